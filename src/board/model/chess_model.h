@@ -1,0 +1,133 @@
+#pragma once
+// The board's rules model and game record: cells, side to move, castling rights,
+// en passant square, legality, move execution with its events, navigation,
+// move list and repetition. Plain C++; view and thinking are reached through hooks.
+
+#include "board/model/board_hooks.h"
+#include "board/model/chess_types.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabulim {
+
+class ChessModel;
+
+using MoveEvent = std::function<void(ChessModel& sender, Square oldSq, Square newSq)>;
+using CaptureEvent = std::function<void(ChessModel& sender, Square oldSq, Square newSq, char capturedPiece)>;
+using PromotionEvent = std::function<void(ChessModel& sender, Square oldSq, Square newSq, char& newPiece)>;
+using NotifyEvent = std::function<void(ChessModel& sender)>;
+using OneSquareEvent = std::function<void(ChessModel& sender, Square square)>;
+
+class ChessModel {
+ public:
+  ChessModel();
+  virtual ~ChessModel();
+  ChessModel(const ChessModel&) = delete;
+  ChessModel& operator=(const ChessModel&) = delete;
+
+  // Hooks are not owned; null means "none".
+  void SetViewHooks(BoardViewHooks* view) { view_ = view; }
+  void SetThinkingHooks(ThinkingHooks* thinking) { thinking_ = thinking; }
+
+  // --- State and position string ---
+  std::string Position() const;
+  void SetPosition(std::string_view text);
+  bool WhiteToMove() const { return whiteToMove_; }
+  void SetWhiteToMove(bool value);
+  CastleSet CastlingAllowed() const { return castlingAllowed_; }
+  void SetCastlingAllowed(CastleSet value) { castlingAllowed_ = value; }
+  Square EnPassant() const { return enPassant_; }
+  void SetEnPassant(Square value);  // accepted for ranks 6 and 3 only
+  int CurrentMove() const { return currentMove_; }
+  void SetCurrentMove(int) {}  // read-only in effect
+  char PromotionPiece() const { return promotionPiece_; }
+  void SetPromotionPiece(char letter) { promotionPiece_ = letter; }
+  int FirstMove() const { return firstMove_; }
+  bool FirstWhite() const { return firstWhite_; }
+  int LastMove() const { return lastMove_; }
+  bool LastWhite() const { return lastWhite_; }
+
+  // Read-only views for the search worker; it reads them only while every writer
+  // waits (worker resumed after StopThinking, or blocked in a hand-back).
+  const bool& WhiteToMoveRef() const { return whiteToMove_; }
+  const CastleSet& CastlingRef() const { return castlingAllowed_; }
+  const Square& EnPassantRef() const { return enPassant_; }
+
+  // Cells 0..65: 0 is a filler, 1..64 the squares by ordinal, 65 a NUL.
+  const char* Cells() const { return board_.data(); }
+  char PieceAt(Square s) const { return board_[Ord(s)]; }
+  // 1 white, 0 black, -1 no piece (None reads cell 0).
+  int PieceColor(Square s) const;
+
+  void ResetGame();
+  void NewGame();
+
+  // --- Legality ---
+  bool IsLegalMove(Square oldSq, Square newSq) const;
+  bool HasLegalMove() const;
+  bool WhiteKingAttacked(Square oldSq, Square newSq) const;
+  bool BlackKingAttacked(Square oldSq, Square newSq) const;
+  bool PawnMoveOk(Square oldSq, Square newSq) const;
+  bool KnightMoveOk(Square oldSq, Square newSq) const;
+  bool BishopMoveOk(Square oldSq, Square newSq) const;
+  bool RookMoveOk(Square oldSq, Square newSq) const;
+  bool QueenMoveOk(Square oldSq, Square newSq) const;
+  bool KingMoveOk(Square oldSq, Square newSq) const;
+
+  // --- Moves ---
+  bool MakeMove(Square oldSq, Square newSq);
+  bool PerformMove(Square oldSq, Square newSq);
+
+  // --- Game record ---
+  bool GotoMove(int moveNumber, bool white);
+  bool TakeBackMove();
+  bool ForwardMove();
+  void GetMoveList(std::vector<std::string>& list) const;
+  bool IsThreefoldPosition() const;
+  // Entry (moveNumber, side) of the record; an empty entry outside what was ever written.
+  const MoveInfo& HistoryEntry(int moveNumber, bool white) const;
+
+  // --- Flags shared with the thinking control ---
+  bool Halted() const { return halted_; }
+  void SetHalted(bool value) { halted_ = value; }
+  bool EndEventGuard() const { return endEventGuard_; }
+
+  // --- Events (fired only when assigned, sender first) ---
+  MoveEvent OnLegalMove;
+  CaptureEvent OnCapture;
+  PromotionEvent OnPromotion;
+  MoveEvent OnCastle;
+  MoveEvent OnCheck;
+  MoveEvent OnMate;
+  MoveEvent OnStaleMate;
+  NotifyEvent OnNoMatingMaterial;
+  NotifyEvent OnThreefoldPosition;
+  NotifyEvent OnDraw;
+  NotifyEvent OnPaint;
+
+ protected:
+  BoardViewHooks* view_ = nullptr;
+  ThinkingHooks* thinking_ = nullptr;
+
+ private:
+  // Implementation state is the implementer's; these are the documented fields.
+  std::array<char, 66> board_{};
+  bool whiteToMove_ = true;
+  CastleSet castlingAllowed_ = CastleSet::All();
+  Square enPassant_ = Square::None;
+  int currentMove_ = 1;
+  char promotionPiece_ = 'q';
+  int firstMove_ = 1;
+  int lastMove_ = 1;
+  bool firstWhite_ = true;
+  bool lastWhite_ = true;
+  bool halted_ = false;
+  bool endEventGuard_ = false;
+  std::vector<std::array<MoveInfo, 2>> history_;  // [move][0 white, 1 black]; grows as needed
+};
+
+}  // namespace tabulim
