@@ -36,7 +36,7 @@ class ThinkingHooks {
  public:
   virtual ~ThinkingHooks() = default;
   // Returns only when the worker is parked (or at once: no worker, outside engine,
-  // or the end-of-game guard is set). The model sets Halted itself around it.
+  // or the end-of-game guard is set). The model sets Halted after it returns.
   virtual void StopThinking() = 0;
   // Lets the computer move if it is its turn.
   virtual void StartThinking() = 0;
