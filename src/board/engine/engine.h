@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace tabulim {
 
@@ -29,8 +30,32 @@ struct SearchIteration {
   int pvLength = 0;
 };
 
+// A move packed in 32 bits: origin, destination, promotion piece code, flags
+// (lowest byte first). Squares are engine squares 0..63 (a8 = 0, h1 = 63).
+namespace engine_move {
+inline constexpr int kCapture = 1, kCastling = 2, kEnPassant = 4, kDoubleStep = 8, kPawnMove = 16,
+                     kPromotion = 32;
+constexpr std::uint32_t Pack(int origin, int destination, int promotion, int flags) {
+  return static_cast<std::uint32_t>(origin) | (static_cast<std::uint32_t>(destination) << 8) |
+         (static_cast<std::uint32_t>(promotion) << 16) | (static_cast<std::uint32_t>(flags) << 24);
+}
+constexpr int Origin(std::uint32_t m) { return static_cast<int>(m & 0xFF); }
+constexpr int Destination(std::uint32_t m) { return static_cast<int>((m >> 8) & 0xFF); }
+constexpr int Promotion(std::uint32_t m) { return static_cast<int>((m >> 16) & 0xFF); }
+constexpr int Flags(std::uint32_t m) { return static_cast<int>(m >> 24); }
+// Long algebraic text ("e2e4", "e7e8q").
+std::string Text(std::uint32_t m);
+}  // namespace engine_move
+
 class Engine {
  public:
+  // Colour and piece codes of the engine board.
+  static constexpr int kWhite = 0, kBlack = 1, kEmpty = 6;
+  static constexpr int kPawn = 0, kKnight = 1, kBishop = 2, kRook = 3, kQueen = 4, kKing = 5;
+  static constexpr int kMaxPly = 64;
+  static constexpr int kMoveStackSize = 4096;
+  static constexpr int kInfinity = 10000;
+
   Engine();  // loads the constant tables
 
   void SetLinks(const EngineLinks& links) { links_ = links; }
@@ -49,9 +74,114 @@ class Engine {
   // Optional; called on the searching thread after each completed iteration.
   std::function<void(const SearchIteration&)> OnIteration;
 
+  // --- Single steps of the search, public for tests and tools (perft) ---
+  // The first step of FindBestMove: copy the position through the links, build
+  // the score tables, clear the history; ply 0 and an empty move stack.
+  void PrepareSearch();
+  int AlphaBeta(int alpha, int beta, int depth);
+  int CaptureSearch(int alpha, int beta);
+  int Evaluate() const;
+  // Fill the current ply's list; read it with ListBegin/ListEnd/MoveAt/MoveScore.
+  void GenerateMoves();
+  void GenerateCaptures();
+  int ListBegin() const { return first_[ply_]; }
+  int ListEnd() const { return first_[ply_ + 1]; }
+  std::uint32_t MoveAt(int index) const { return stack_[index].move; }
+  int MoveScore(int index) const { return stack_[index].score; }
+  bool DoMove(std::uint32_t move);
+  void UndoMove();
+  bool KingAttacked(int colour) const;
+  bool SquareAttacked(int square, int by) const;
+  // Leaf count of the generator filtered by DoMove.
+  std::uint64_t Perft(int depth);
+
+  int Ply() const { return ply_; }
+  int Side() const { return side_; }
+  int ColourAt(int square) const { return colour_[square]; }
+  int PieceAt(int square) const { return piece_[square]; }
+  int CastlingBits() const { return castling_; }
+  int EnPassantSquare() const { return enPassant_; }
+  int ScoreTable(int colour, int kind, int square) const { return score_[colour][kind][square]; }
+  int HistoryAt(int origin, int destination) const { return history_[origin][destination]; }
+  std::uint32_t PrincipalMove(int column) const { return pv_[0][column]; }
+  int PrincipalLength() const { return pvEnd_[0]; }
+
  private:
+  struct StackedMove {
+    std::uint32_t move;
+    std::int32_t score;
+  };
+  struct UndoRecord {
+    std::uint32_t move;
+    int captured;
+    int castling;
+    int enPassant;
+    int fifty;
+  };
+
+  void LoadTables();
+  void CopyPosition();
+  void BuildScoreTables();
+  void RebuildIncremental();
+  template <bool kCapturesOnly>
+  void Generate();
+  void AddMove(int origin, int destination, int flags);
+  void AddPromotions(int origin, int destination, int flags);
+  void BoostPVMove();
+  void PickNext(int index);
+  void TakeLine(std::uint32_t move);
+  void Put(int square, int colour, int kind);
+  void Remove(int square);
+  int FirstKing(int colour) const;
+
   EngineLinks links_;
-  // The search's board, move stack, tables and counters are the implementer's.
+
+  // Engine board.
+  std::uint8_t colour_[64];
+  std::uint8_t piece_[64];
+  int side_ = kWhite;
+  int opponent_ = kBlack;
+  int castling_ = 0;
+  int enPassant_ = -1;
+  int fifty_ = 0;
+  int ply_ = 0;
+
+  // Kept in step with the board by Put and Remove, so that Evaluate and the
+  // attack tests need not scan the squares.
+  std::uint64_t occupied_[2] = {0, 0};
+  int kingCount_[2] = {0, 0};
+  int kingSquare_[2] = {-1, -1};
+  int material_[2] = {0, 0};        // score-table sum of every piece
+  int pawnsOnFile_[2][10] = {};     // files a..h in cells 1..8
+  int pawnScoreOnFile_[2][10] = {};
+  int rooksOnFile_[2][10] = {};
+
+  // Search state.
+  StackedMove stack_[kMoveStackSize];
+  int first_[kMaxPly + 1] = {};
+  bool stackOverflow_ = false;
+  UndoRecord undo_[kMaxPly];
+  int history_[64][64] = {};
+  std::uint32_t pv_[kMaxPly][kMaxPly] = {};
+  int pvEnd_[kMaxPly] = {};
+  bool followPV_ = false;
+  std::uint64_t nodes_ = 0;
+
+  // Score tables, rebuilt at every search: [colour][kind][square], material included.
+  int score_[2][7][64] = {};
+
+  // Walks of the mailbox, prepared by LoadTables: for each square and each of
+  // the eight line directions (-11, -10, -9, -1, 1, 9, 10, 11) the squares in
+  // order up to the border; knight and king targets in direction order.
+  std::uint8_t rayLength_[64][8];
+  std::uint8_t ray_[64][8][7];
+  std::uint8_t knightCount_[64];
+  std::uint8_t knightTargets_[64][8];
+  std::uint8_t kingCount8_[64];
+  std::uint8_t kingTargets_[64][8];
+  // White pawns that attack a square stand on these squares, black ones on the others.
+  std::int8_t whitePawnAttackers_[64][2];
+  std::int8_t blackPawnAttackers_[64][2];
 };
 
 }  // namespace tabulim

@@ -1,0 +1,362 @@
+// Move generation, making and taking back moves, attack tests.
+#include "board/engine/engine.h"
+
+#include <bit>
+
+namespace tabulim {
+namespace {
+
+constexpr int kCastleMask[64] = {
+    7,  15, 15, 15, 3,  15, 15, 11,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    13, 15, 15, 15, 12, 15, 15, 14,
+};
+
+// Indexes into the eight line directions (-11, -10, -9, -1, 1, 9, 10, 11) in
+// each kind's own direction order.
+constexpr int kBishopLines[4] = {0, 2, 5, 7};
+constexpr int kRookLines[4] = {1, 3, 4, 6};
+constexpr int kQueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr bool kDiagonalLine[8] = {true, false, true, false, false, true, false, true};
+
+constexpr int kA8 = 0, kC8 = 2, kD8 = 3, kE8 = 4, kF8 = 5, kG8 = 6, kH8 = 7, kB8 = 1;
+constexpr int kA1 = 56, kB1 = 57, kC1 = 58, kD1 = 59, kE1 = 60, kF1 = 61, kG1 = 62, kH1 = 63;
+
+}  // namespace
+
+// --- Board bookkeeping ---
+
+void Engine::Put(int square, int colour, int kind) {
+  colour_[square] = static_cast<std::uint8_t>(colour);
+  piece_[square] = static_cast<std::uint8_t>(kind);
+  occupied_[colour] |= std::uint64_t{1} << square;
+  material_[colour] += score_[colour][kind][square];
+  const int f = square % 8 + 1;
+  if (kind == kPawn) {
+    ++pawnsOnFile_[colour][f];
+    pawnScoreOnFile_[colour][f] += score_[colour][kPawn][square];
+  } else if (kind == kRook) {
+    ++rooksOnFile_[colour][f];
+  } else if (kind == kKing) {
+    if (++kingCount_[colour] == 1) kingSquare_[colour] = square;
+  }
+}
+
+void Engine::Remove(int square) {
+  const int colour = colour_[square];
+  const int kind = piece_[square];
+  colour_[square] = kEmpty;
+  piece_[square] = kEmpty;
+  occupied_[colour] &= ~(std::uint64_t{1} << square);
+  material_[colour] -= score_[colour][kind][square];
+  const int f = square % 8 + 1;
+  if (kind == kPawn) {
+    --pawnsOnFile_[colour][f];
+    pawnScoreOnFile_[colour][f] -= score_[colour][kPawn][square];
+  } else if (kind == kRook) {
+    --rooksOnFile_[colour][f];
+  } else if (kind == kKing) {
+    if (--kingCount_[colour] == 1) kingSquare_[colour] = FirstKing(colour);
+  }
+}
+
+int Engine::FirstKing(int colour) const {
+  for (int n = 0; n < 64; ++n)
+    if (colour_[n] == colour && piece_[n] == kKing) return n;
+  return -1;
+}
+
+void Engine::RebuildIncremental() {
+  std::uint8_t colours[64], pieces[64];
+  for (int n = 0; n < 64; ++n) {
+    colours[n] = colour_[n];
+    pieces[n] = piece_[n];
+    colour_[n] = piece_[n] = kEmpty;
+  }
+  occupied_[0] = occupied_[1] = 0;
+  for (int c = 0; c < 2; ++c) {
+    kingCount_[c] = 0;
+    kingSquare_[c] = -1;
+    material_[c] = 0;
+    for (int f = 0; f < 10; ++f) pawnsOnFile_[c][f] = pawnScoreOnFile_[c][f] = rooksOnFile_[c][f] = 0;
+  }
+  for (int n = 0; n < 64; ++n)
+    if (colours[n] != kEmpty) Put(n, colours[n], pieces[n]);
+}
+
+// --- Generation ---
+
+void Engine::AddPromotions(int origin, int destination, int flags) {
+  for (int code = kKnight; code <= kQueen; ++code) {
+    int& end = first_[ply_ + 1];
+    if (end >= kMoveStackSize) {
+      stackOverflow_ = true;
+      return;
+    }
+    stack_[end].move = engine_move::Pack(origin, destination, code, flags | engine_move::kPromotion);
+    stack_[end].score = 1000000 + 10 * code;
+    ++end;
+  }
+}
+
+void Engine::AddMove(int origin, int destination, int flags) {
+  if ((flags & engine_move::kPawnMove) &&
+      (side_ == kWhite ? destination <= 7 : destination >= 56)) {
+    AddPromotions(origin, destination, flags);
+    return;
+  }
+  int& end = first_[ply_ + 1];
+  if (end >= kMoveStackSize) {
+    stackOverflow_ = true;
+    return;
+  }
+  stack_[end].move = engine_move::Pack(origin, destination, 0, flags);
+  stack_[end].score = (flags & engine_move::kCapture)
+                          ? 1000000 + 10 * piece_[destination] - piece_[origin]
+                          : history_[origin][destination];
+  ++end;
+}
+
+template <bool kCapturesOnly>
+void Engine::Generate() {
+  first_[ply_ + 1] = first_[ply_];
+  const int side = side_;
+  const int opponent = opponent_;
+  std::uint64_t own = occupied_[side];
+  while (own) {
+    const int n = std::countr_zero(own);
+    own &= own - 1;
+    const int kind = piece_[n];
+    if (kind == kPawn) {
+      const int file = n % 8;
+      if (side == kWhite) {
+        if (n < 8) continue;  // on its last rank: nowhere to go
+        if (file != 0 && colour_[n - 9] == kBlack) AddMove(n, n - 9, 17);
+        if (file != 7 && colour_[n - 7] == kBlack) AddMove(n, n - 7, 17);
+        if (colour_[n - 8] == kEmpty) {
+          if (!kCapturesOnly) {
+            AddMove(n, n - 8, 16);
+            if (n >= 48 && colour_[n - 16] == kEmpty) AddMove(n, n - 16, 24);
+          } else if (n <= 15) {
+            AddMove(n, n - 8, 16);
+          }
+        }
+      } else {
+        if (n >= 56) continue;
+        if (file != 0 && colour_[n + 7] == kWhite) AddMove(n, n + 7, 17);
+        if (file != 7 && colour_[n + 9] == kWhite) AddMove(n, n + 9, 17);
+        if (colour_[n + 8] == kEmpty) {
+          if (!kCapturesOnly) {
+            AddMove(n, n + 8, 16);
+            if (n <= 15 && colour_[n + 16] == kEmpty) AddMove(n, n + 16, 24);
+          } else if (n >= 48) {
+            AddMove(n, n + 8, 16);
+          }
+        }
+      }
+      continue;
+    }
+    if (kind == kKnight || kind == kKing) {
+      const std::uint8_t* targets = kind == kKnight ? knightTargets_[n] : kingTargets_[n];
+      const int count = kind == kKnight ? knightCount_[n] : kingCount8_[n];
+      for (int i = 0; i < count; ++i) {
+        const int to = targets[i];
+        const int c = colour_[to];
+        if (c == opponent)
+          AddMove(n, to, 1);
+        else if (!kCapturesOnly && c == kEmpty)
+          AddMove(n, to, 0);
+      }
+      continue;
+    }
+    const int* lines = kind == kBishop ? kBishopLines : kind == kRook ? kRookLines : kQueenLines;
+    const int lineCount = kind == kQueen ? 8 : 4;
+    for (int l = 0; l < lineCount; ++l) {
+      const int d = lines[l];
+      const std::uint8_t* ray = ray_[n][d];
+      const int length = rayLength_[n][d];
+      for (int i = 0; i < length; ++i) {
+        const int to = ray[i];
+        const int c = colour_[to];
+        if (c == kEmpty) {
+          if (!kCapturesOnly) AddMove(n, to, 0);
+          continue;
+        }
+        if (c == opponent) AddMove(n, to, 1);
+        break;
+      }
+    }
+  }
+  if (!kCapturesOnly) {
+    if (side == kWhite) {
+      if (castling_ & 1) AddMove(kE1, kG1, 2);
+      if (castling_ & 2) AddMove(kE1, kC1, 2);
+    } else {
+      if (castling_ & 4) AddMove(kE8, kG8, 2);
+      if (castling_ & 8) AddMove(kE8, kC8, 2);
+    }
+  }
+  const int e = enPassant_;
+  if (e >= 0) {
+    const int file = e % 8;
+    if (side == kWhite) {
+      if (file != 0 && e + 7 < 64 && colour_[e + 7] == kWhite && piece_[e + 7] == kPawn) AddMove(e + 7, e, 21);
+      if (file != 7 && e + 9 < 64 && colour_[e + 9] == kWhite && piece_[e + 9] == kPawn) AddMove(e + 9, e, 21);
+    } else {
+      if (file != 0 && e - 9 >= 0 && colour_[e - 9] == kBlack && piece_[e - 9] == kPawn) AddMove(e - 9, e, 21);
+      if (file != 7 && e - 7 >= 0 && colour_[e - 7] == kBlack && piece_[e - 7] == kPawn) AddMove(e - 7, e, 21);
+    }
+  }
+}
+
+void Engine::GenerateMoves() { Generate<false>(); }
+void Engine::GenerateCaptures() { Generate<true>(); }
+
+// --- Attacks ---
+
+bool Engine::SquareAttacked(int square, int by) const {
+  // Looked at from the square outward; the same answer as walking every piece of `by`.
+  const std::int8_t* pawns = by == kWhite ? whitePawnAttackers_[square] : blackPawnAttackers_[square];
+  for (int i = 0; i < 2; ++i) {
+    const int n = pawns[i];
+    if (n >= 0 && colour_[n] == by && piece_[n] == kPawn) return true;
+  }
+  for (int i = 0; i < knightCount_[square]; ++i) {
+    const int n = knightTargets_[square][i];
+    if (colour_[n] == by && piece_[n] == kKnight) return true;
+  }
+  for (int i = 0; i < kingCount8_[square]; ++i) {
+    const int n = kingTargets_[square][i];
+    if (colour_[n] == by && piece_[n] == kKing) return true;
+  }
+  for (int d = 0; d < 8; ++d) {
+    const std::uint8_t* ray = ray_[square][d];
+    const int length = rayLength_[square][d];
+    for (int i = 0; i < length; ++i) {
+      const int n = ray[i];
+      if (colour_[n] == kEmpty) continue;
+      if (colour_[n] == by) {
+        const int kind = piece_[n];
+        if (kind == kQueen || kind == (kDiagonalLine[d] ? kBishop : kRook)) return true;
+      }
+      break;
+    }
+  }
+  return false;
+}
+
+bool Engine::KingAttacked(int colour) const {
+  const int count = kingCount_[colour];
+  if (count == 0) return false;
+  const int king = count == 1 ? kingSquare_[colour] : FirstKing(colour);
+  return SquareAttacked(king, colour ^ 1);
+}
+
+// --- Making and taking back moves ---
+
+bool Engine::DoMove(std::uint32_t move) {
+  const int from = engine_move::Origin(move);
+  const int to = engine_move::Destination(move);
+  const int flags = engine_move::Flags(move);
+  const int side = side_;
+  if (flags & engine_move::kCastling) {
+    if (KingAttacked(side)) return false;
+    // Refused as well when the rights do not match the pieces (a position set up
+    // by hand), so that taking the move back restores the board.
+    if (colour_[from] != side || piece_[from] != kKing) return false;
+    const int opponent = opponent_;
+    int corner, rookTo;
+    switch (to) {
+      case kG1:
+        if (colour_[kF1] != kEmpty || colour_[kG1] != kEmpty || SquareAttacked(kF1, opponent) ||
+            SquareAttacked(kG1, opponent))
+          return false;
+        corner = kH1, rookTo = kF1;
+        break;
+      case kC1:
+        if (colour_[kB1] != kEmpty || colour_[kC1] != kEmpty || colour_[kD1] != kEmpty ||
+            SquareAttacked(kC1, opponent) || SquareAttacked(kD1, opponent))
+          return false;
+        corner = kA1, rookTo = kD1;
+        break;
+      case kG8:
+        if (colour_[kF8] != kEmpty || colour_[kG8] != kEmpty || SquareAttacked(kF8, opponent) ||
+            SquareAttacked(kG8, opponent))
+          return false;
+        corner = kH8, rookTo = kF8;
+        break;
+      case kC8:
+        if (colour_[kB8] != kEmpty || colour_[kC8] != kEmpty || colour_[kD8] != kEmpty ||
+            SquareAttacked(kC8, opponent) || SquareAttacked(kD8, opponent))
+          return false;
+        corner = kA8, rookTo = kD8;
+        break;
+      default:
+        return false;
+    }
+    if (colour_[corner] != side || piece_[corner] != kRook) return false;
+    Remove(corner);
+    Put(rookTo, side, kRook);
+  }
+
+  UndoRecord& u = undo_[ply_];
+  u.move = move;
+  u.captured = piece_[to];
+  u.castling = castling_;
+  u.enPassant = enPassant_;
+  u.fifty = fifty_;
+  ++ply_;
+
+  castling_ &= kCastleMask[from] & kCastleMask[to];
+  enPassant_ = (flags & engine_move::kDoubleStep) ? (side == kWhite ? to + 8 : to - 8) : -1;
+  fifty_ = (flags & (engine_move::kCapture | engine_move::kPawnMove)) ? 0 : fifty_ + 1;
+
+  const int mover = piece_[from];
+  if (u.captured != kEmpty) Remove(to);
+  Remove(from);
+  Put(to, side, (flags & engine_move::kPromotion) ? engine_move::Promotion(move) : mover);
+  if (flags & engine_move::kEnPassant) Remove(side == kWhite ? to + 8 : to - 8);
+
+  side_ ^= 1;
+  opponent_ ^= 1;
+  if (KingAttacked(side)) {
+    UndoMove();
+    return false;
+  }
+  return true;
+}
+
+void Engine::UndoMove() {
+  side_ ^= 1;
+  opponent_ ^= 1;
+  --ply_;
+  const UndoRecord& u = undo_[ply_];
+  castling_ = u.castling;
+  enPassant_ = u.enPassant;
+  fifty_ = u.fifty;
+  const int from = engine_move::Origin(u.move);
+  const int to = engine_move::Destination(u.move);
+  const int flags = engine_move::Flags(u.move);
+  const int side = side_;
+  const int mover = (flags & engine_move::kPromotion) ? kPawn : piece_[to];
+  Remove(to);
+  Put(from, side, mover);
+  if (u.captured != kEmpty) Put(to, opponent_, u.captured);
+  if (flags & engine_move::kCastling) {
+    switch (to) {
+      case kG1: Remove(kF1); Put(kH1, side, kRook); break;
+      case kC1: Remove(kD1); Put(kA1, side, kRook); break;
+      case kG8: Remove(kF8); Put(kH8, side, kRook); break;
+      case kC8: Remove(kD8); Put(kA8, side, kRook); break;
+      default: break;
+    }
+  }
+  if (flags & engine_move::kEnPassant) Put(side == kWhite ? to + 8 : to - 8, opponent_, kPawn);
+}
+
+}  // namespace tabulim
