@@ -1,0 +1,115 @@
+// Search results: mate and stalemate scores, horizon, ties, the kept line, stop.
+#include "engine_test_support.h"
+
+namespace tabulim::test {
+namespace {
+
+struct Result {
+  std::string move;
+  int score = 0;
+  std::uint64_t nodes = 0;
+  std::vector<int> depths;
+};
+
+Result Search(EngineFixture& f, std::string_view fen, int depth) {
+  f.Load(fen, depth);
+  Result r;
+  f.engine->OnIteration = [&](const SearchIteration& it) {
+    r.score = it.score;
+    r.depths.push_back(it.depth);
+    if (it.pvLength > 0) {
+      EXPECT_EQ(it.pv[0], f.engine->PrincipalMove(0));
+    }
+  };
+  f.engine->FindBestMove();
+  r.move = engine_move::Text(f.engine->PrincipalMove(0));
+  r.nodes = f.engine->Nodes();
+  return r;
+}
+
+TEST(EngineSearch, MateAndStalemateScores) {
+  EngineFixture f;
+  Engine& mated = f.Load("7k/6Q1/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(mated.AlphaBeta(-10000, 10000, 2), -10000);
+  EXPECT_EQ(mated.CaptureSearch(-10000, 10000), -10000);
+
+  Engine& stalemated = f.Load("7k/8/6QK/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(stalemated.AlphaBeta(-10000, 10000, 2), 0);
+
+  // Mate one ply below the root: 10000 - 1 for the mating side.
+  const Result r = Search(f, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1);
+  EXPECT_EQ(r.move, "a1a8");
+  EXPECT_EQ(r.score, 9999);
+}
+
+TEST(EngineSearch, DepthOneAnswersEachRootMoveWithCapturesOnly) {
+  // Taking the knight opens the back rank to a quiet mate that depth 1 cannot see.
+  const char* fen = "3r2k1/5ppp/8/n7/8/8/5PPP/R5K1 w - - 0 1";
+  EngineFixture f;
+  const Result one = Search(f, fen, 1);
+  EXPECT_EQ(one.move, "a1a5");
+  const Result two = Search(f, fen, 2);
+  EXPECT_NE(two.move, "a1a5");
+  EXPECT_GT(two.score, -9000);
+  EXPECT_EQ(two.depths, (std::vector<int>{1, 2}));
+}
+
+TEST(EngineSearch, FirstOfEqualMovesStays) {
+  // Kd2, Ke2 and Kf2 all score 5; they are generated in that order.
+  EngineFixture f;
+  const Result r = Search(f, "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 1);
+  EXPECT_EQ(r.move, "e1d2");
+  EXPECT_EQ(r.score, 5);
+}
+
+TEST(EngineSearch, CheckExtendsTheDepthAndTheHistoryCountsIt) {
+  EngineFixture f;
+  Engine& e = f.Load("k3r3/8/8/8/8/8/8/4K3 w - - 0 1");
+  e.AlphaBeta(-10000, 10000, 1);
+  const std::uint32_t best = e.PrincipalMove(0);
+  EXPECT_EQ(e.HistoryAt(engine_move::Origin(best), engine_move::Destination(best)), 2);
+  // The reply below the extended root was searched full width, so the line has two moves.
+  EXPECT_EQ(e.PrincipalLength(), 2);
+}
+
+TEST(EngineSearch, SameInputsGiveSameMoveScoreAndNodes) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  EngineFixture a, b;
+  const Result ra = Search(a, fen, 4);
+  const Result rb = Search(b, fen, 4);
+  EXPECT_EQ(ra.move, rb.move);
+  EXPECT_EQ(ra.score, rb.score);
+  EXPECT_EQ(ra.nodes, rb.nodes);
+  EXPECT_EQ(ra.depths, (std::vector<int>{1, 2, 3, 4}));
+
+  // The kept line changes the order of the next search, not its move.
+  const Result again = Search(a, fen, 4);
+  EXPECT_EQ(again.move, ra.move);
+  EXPECT_EQ(again.score, ra.score);
+  EXPECT_NE(again.nodes, ra.nodes);
+  a.engine->ClearPrincipalVariation();
+  EXPECT_EQ(Search(a, fen, 4).nodes, ra.nodes);
+}
+
+TEST(EngineSearch, NoLegalMoveLeavesThePreviousBestMove) {
+  EngineFixture f;
+  const Result first = Search(f, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2);
+  const Result mated = Search(f, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 2);
+  EXPECT_EQ(mated.move, first.move);
+  EXPECT_EQ(mated.score, -10000);
+}
+
+TEST(EngineSearch, StopRequestUnwindsAtOnce) {
+  EngineFixture f;
+  Engine& e = f.Load("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 5);
+  e.StopRequested = true;
+  EXPECT_EQ(e.AlphaBeta(-10000, 10000, 3), 0);
+  bool reported = false;
+  e.OnIteration = [&](const SearchIteration&) { reported = true; };
+  e.FindBestMove();
+  EXPECT_EQ(e.Nodes(), 0u);
+  EXPECT_FALSE(reported);
+}
+
+}  // namespace
+}  // namespace tabulim::test
