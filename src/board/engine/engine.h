@@ -117,6 +117,8 @@ class Engine {
     int castling;
     int enPassant;
     int fifty;
+    int pawnTerm;
+    bool pawnTermValid;
   };
 
   void LoadTables();
@@ -133,6 +135,7 @@ class Engine {
   void Put(int square, int colour, int kind);
   void Remove(int square);
   int FirstKing(int colour) const;
+  int PawnTerm() const;
 
   EngineLinks links_;
 
@@ -148,13 +151,16 @@ class Engine {
 
   // Kept in step with the board by Put and Remove, so that Evaluate and the
   // attack tests need not scan the squares.
+  std::uint64_t pieces_[2][6] = {};  // [colour][kind] square sets
   std::uint64_t occupied_[2] = {0, 0};
-  int kingCount_[2] = {0, 0};
-  int kingSquare_[2] = {-1, -1};
   int material_[2] = {0, 0};        // score-table sum of every piece
   int pawnsOnFile_[2][10] = {};     // files a..h in cells 1..8
   int pawnScoreOnFile_[2][10] = {};
-  int rooksOnFile_[2][10] = {};
+  unsigned pawnFiles_[2] = {0, 0};  // bit f set when file f (0 = a) holds a pawn
+  // The pawn-structure part of Evaluate (White's minus Black's) only changes
+  // when a pawn does; it is worked out again on the first Evaluate after that.
+  mutable int pawnTerm_ = 0;
+  mutable bool pawnTermValid_ = false;
 
   // Search state.
   StackedMove stack_[kMoveStackSize];
@@ -179,9 +185,14 @@ class Engine {
   std::uint8_t knightTargets_[64][8];
   std::uint8_t kingCount8_[64];
   std::uint8_t kingTargets_[64][8];
-  // White pawns that attack a square stand on these squares, black ones on the others.
-  std::int8_t whitePawnAttackers_[64][2];
-  std::int8_t blackPawnAttackers_[64][2];
+  // Square sets of the same walks: pawns of colour c attacking a square stand on
+  // pawnAttackers_[c][square]; rayMask_ holds each line walk as a set.
+  std::uint64_t pawnAttackers_[2][64];
+  std::uint64_t knightMask_[64];
+  std::uint64_t kingMask_[64];
+  std::uint64_t rayMask_[64][8];
+  std::uint64_t diagonalMask_[64];
+  std::uint64_t straightMask_[64];
 };
 
 }  // namespace tabulim

@@ -22,7 +22,6 @@ constexpr int kCastleMask[64] = {
 constexpr int kBishopLines[4] = {0, 2, 5, 7};
 constexpr int kRookLines[4] = {1, 3, 4, 6};
 constexpr int kQueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-constexpr bool kDiagonalLine[8] = {true, false, true, false, false, true, false, true};
 
 constexpr int kA8 = 0, kC8 = 2, kD8 = 3, kE8 = 4, kF8 = 5, kG8 = 6, kH8 = 7, kB8 = 1;
 constexpr int kA1 = 56, kB1 = 57, kC1 = 58, kD1 = 59, kE1 = 60, kF1 = 61, kG1 = 62, kH1 = 63;
@@ -34,16 +33,16 @@ constexpr int kA1 = 56, kB1 = 57, kC1 = 58, kD1 = 59, kE1 = 60, kF1 = 61, kG1 = 
 void Engine::Put(int square, int colour, int kind) {
   colour_[square] = static_cast<std::uint8_t>(colour);
   piece_[square] = static_cast<std::uint8_t>(kind);
-  occupied_[colour] |= std::uint64_t{1} << square;
+  const std::uint64_t bit = std::uint64_t{1} << square;
+  occupied_[colour] |= bit;
+  pieces_[colour][kind] |= bit;
   material_[colour] += score_[colour][kind][square];
-  const int f = square % 8 + 1;
   if (kind == kPawn) {
+    const int f = square % 8 + 1;
     ++pawnsOnFile_[colour][f];
     pawnScoreOnFile_[colour][f] += score_[colour][kPawn][square];
-  } else if (kind == kRook) {
-    ++rooksOnFile_[colour][f];
-  } else if (kind == kKing) {
-    if (++kingCount_[colour] == 1) kingSquare_[colour] = square;
+    pawnFiles_[colour] |= 1u << (f - 1);
+    pawnTermValid_ = false;
   }
 }
 
@@ -52,16 +51,15 @@ void Engine::Remove(int square) {
   const int kind = piece_[square];
   colour_[square] = kEmpty;
   piece_[square] = kEmpty;
-  occupied_[colour] &= ~(std::uint64_t{1} << square);
+  const std::uint64_t bit = std::uint64_t{1} << square;
+  occupied_[colour] &= ~bit;
+  pieces_[colour][kind] &= ~bit;
   material_[colour] -= score_[colour][kind][square];
-  const int f = square % 8 + 1;
   if (kind == kPawn) {
-    --pawnsOnFile_[colour][f];
+    const int f = square % 8 + 1;
+    if (--pawnsOnFile_[colour][f] == 0) pawnFiles_[colour] &= ~(1u << (f - 1));
     pawnScoreOnFile_[colour][f] -= score_[colour][kPawn][square];
-  } else if (kind == kRook) {
-    --rooksOnFile_[colour][f];
-  } else if (kind == kKing) {
-    if (--kingCount_[colour] == 1) kingSquare_[colour] = FirstKing(colour);
+    pawnTermValid_ = false;
   }
 }
 
@@ -80,11 +78,12 @@ void Engine::RebuildIncremental() {
   }
   occupied_[0] = occupied_[1] = 0;
   for (int c = 0; c < 2; ++c) {
-    kingCount_[c] = 0;
-    kingSquare_[c] = -1;
+    for (int k = 0; k < 6; ++k) pieces_[c][k] = 0;
     material_[c] = 0;
-    for (int f = 0; f < 10; ++f) pawnsOnFile_[c][f] = pawnScoreOnFile_[c][f] = rooksOnFile_[c][f] = 0;
+    pawnFiles_[c] = 0;
+    for (int f = 0; f < 10; ++f) pawnsOnFile_[c][f] = pawnScoreOnFile_[c][f] = 0;
   }
+  pawnTermValid_ = false;
   for (int n = 0; n < 64; ++n)
     if (colours[n] != kEmpty) Put(n, colours[n], pieces[n]);
 }
@@ -128,6 +127,7 @@ void Engine::Generate() {
   const int side = side_;
   const int opponent = opponent_;
   std::uint64_t own = occupied_[side];
+  const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
   while (own) {
     const int n = std::countr_zero(own);
     own &= own - 1;
@@ -162,6 +162,7 @@ void Engine::Generate() {
       continue;
     }
     if (kind == kKnight || kind == kKing) {
+      if (kCapturesOnly && !((kind == kKnight ? knightMask_[n] : kingMask_[n]) & occupied_[opponent])) continue;
       const std::uint8_t* targets = kind == kKnight ? knightTargets_[n] : kingTargets_[n];
       const int count = kind == kKnight ? knightCount_[n] : kingCount8_[n];
       for (int i = 0; i < count; ++i) {
@@ -178,6 +179,14 @@ void Engine::Generate() {
     const int lineCount = kind == kQueen ? 8 : 4;
     for (int l = 0; l < lineCount; ++l) {
       const int d = lines[l];
+      if (kCapturesOnly) {
+        // Only the first piece on the line matters; lines 0 to 3 run towards a8.
+        const std::uint64_t blockers = rayMask_[n][d] & all;
+        if (!blockers) continue;
+        const int to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
+        if (colour_[to] == opponent) AddMove(n, to, 1);
+        continue;
+      }
       const std::uint8_t* ray = ray_[n][d];
       const int length = rayLength_[n][d];
       for (int i = 0; i < length; ++i) {
@@ -221,40 +230,42 @@ void Engine::GenerateCaptures() { Generate<true>(); }
 
 bool Engine::SquareAttacked(int square, int by) const {
   // Looked at from the square outward; the same answer as walking every piece of `by`.
-  const std::int8_t* pawns = by == kWhite ? whitePawnAttackers_[square] : blackPawnAttackers_[square];
-  for (int i = 0; i < 2; ++i) {
-    const int n = pawns[i];
-    if (n >= 0 && colour_[n] == by && piece_[n] == kPawn) return true;
+  const std::uint64_t* p = pieces_[by];
+  if ((pawnAttackers_[by][square] & p[kPawn]) || (knightMask_[square] & p[kKnight]) ||
+      (kingMask_[square] & p[kKing]))
+    return true;
+  const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
+  const std::uint64_t diagonal = p[kBishop] | p[kQueen];
+  if (diagonal & diagonalMask_[square]) {
+    // Lines 0 and 2 run towards a8 (the nearest blocker is the highest square),
+    // lines 5 and 7 towards h1.
+    for (int d : {0, 2}) {
+      const std::uint64_t blockers = rayMask_[square][d] & all;
+      if (blockers && ((diagonal >> (63 - std::countl_zero(blockers))) & 1)) return true;
+    }
+    for (int d : {5, 7}) {
+      const std::uint64_t blockers = rayMask_[square][d] & all;
+      if (blockers && ((diagonal >> std::countr_zero(blockers)) & 1)) return true;
+    }
   }
-  for (int i = 0; i < knightCount_[square]; ++i) {
-    const int n = knightTargets_[square][i];
-    if (colour_[n] == by && piece_[n] == kKnight) return true;
-  }
-  for (int i = 0; i < kingCount8_[square]; ++i) {
-    const int n = kingTargets_[square][i];
-    if (colour_[n] == by && piece_[n] == kKing) return true;
-  }
-  for (int d = 0; d < 8; ++d) {
-    const std::uint8_t* ray = ray_[square][d];
-    const int length = rayLength_[square][d];
-    for (int i = 0; i < length; ++i) {
-      const int n = ray[i];
-      if (colour_[n] == kEmpty) continue;
-      if (colour_[n] == by) {
-        const int kind = piece_[n];
-        if (kind == kQueen || kind == (kDiagonalLine[d] ? kBishop : kRook)) return true;
-      }
-      break;
+  const std::uint64_t straight = p[kRook] | p[kQueen];
+  if (straight & straightMask_[square]) {
+    for (int d : {1, 3}) {
+      const std::uint64_t blockers = rayMask_[square][d] & all;
+      if (blockers && ((straight >> (63 - std::countl_zero(blockers))) & 1)) return true;
+    }
+    for (int d : {4, 6}) {
+      const std::uint64_t blockers = rayMask_[square][d] & all;
+      if (blockers && ((straight >> std::countr_zero(blockers)) & 1)) return true;
     }
   }
   return false;
 }
 
 bool Engine::KingAttacked(int colour) const {
-  const int count = kingCount_[colour];
-  if (count == 0) return false;
-  const int king = count == 1 ? kingSquare_[colour] : FirstKing(colour);
-  return SquareAttacked(king, colour ^ 1);
+  const std::uint64_t kings = pieces_[colour][kKing];
+  if (!kings) return false;
+  return SquareAttacked(std::countr_zero(kings), colour ^ 1);
 }
 
 // --- Making and taking back moves ---
@@ -310,6 +321,8 @@ bool Engine::DoMove(std::uint32_t move) {
   u.castling = castling_;
   u.enPassant = enPassant_;
   u.fifty = fifty_;
+  u.pawnTerm = pawnTerm_;
+  u.pawnTermValid = pawnTermValid_;
   ++ply_;
 
   castling_ &= kCastleMask[from] & kCastleMask[to];
@@ -357,6 +370,8 @@ void Engine::UndoMove() {
     }
   }
   if (flags & engine_move::kEnPassant) Put(side == kWhite ? to + 8 : to - 8, opponent_, kPawn);
+  pawnTerm_ = u.pawnTerm;
+  pawnTermValid_ = u.pawnTermValid;
 }
 
 }  // namespace tabulim

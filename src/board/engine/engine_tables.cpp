@@ -2,6 +2,7 @@
 // the static evaluation.
 #include "board/engine/engine.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tabulim {
@@ -117,11 +118,20 @@ void Engine::LoadTables() {
     }
     knightCount_[sq] = static_cast<std::uint8_t>(knights);
     kingCount8_[sq] = static_cast<std::uint8_t>(kings);
+  }
+  auto bit = [](int sq) { return sq < 0 ? std::uint64_t{0} : std::uint64_t{1} << sq; };
+  for (int sq = 0; sq < 64; ++sq) {
     // A white pawn takes towards a8 (cells -11 and -9), a black one towards h1.
-    whitePawnAttackers_[sq][0] = static_cast<std::int8_t>(kMailbox[Cell(sq) + 11]);
-    whitePawnAttackers_[sq][1] = static_cast<std::int8_t>(kMailbox[Cell(sq) + 9]);
-    blackPawnAttackers_[sq][0] = static_cast<std::int8_t>(kMailbox[Cell(sq) - 9]);
-    blackPawnAttackers_[sq][1] = static_cast<std::int8_t>(kMailbox[Cell(sq) - 11]);
+    pawnAttackers_[kWhite][sq] = bit(kMailbox[Cell(sq) + 11]) | bit(kMailbox[Cell(sq) + 9]);
+    pawnAttackers_[kBlack][sq] = bit(kMailbox[Cell(sq) - 9]) | bit(kMailbox[Cell(sq) - 11]);
+    knightMask_[sq] = kingMask_[sq] = diagonalMask_[sq] = straightMask_[sq] = 0;
+    for (int i = 0; i < knightCount_[sq]; ++i) knightMask_[sq] |= bit(knightTargets_[sq][i]);
+    for (int i = 0; i < kingCount8_[sq]; ++i) kingMask_[sq] |= bit(kingTargets_[sq][i]);
+    for (int d = 0; d < 8; ++d) {
+      rayMask_[sq][d] = 0;
+      for (int i = 0; i < rayLength_[sq][d]; ++i) rayMask_[sq][d] |= bit(ray_[sq][d][i]);
+      (d == 0 || d == 2 || d == 5 || d == 7 ? diagonalMask_ : straightMask_)[sq] |= rayMask_[sq][d];
+    }
   }
 }
 
@@ -159,29 +169,43 @@ void Engine::BuildScoreTables() {
   }
 }
 
-int Engine::Evaluate() const {
-  int sum[2] = {material_[kWhite], material_[kBlack]};
+int Engine::PawnTerm() const {
+  int sum[2] = {0, 0};
   for (int c = kWhite; c <= kBlack; ++c) {
     const int* own = pawnsOnFile_[c];
     const int* opp = pawnsOnFile_[c ^ 1];
-    for (int f = 1; f <= 8; ++f) {
+    for (unsigned files = pawnFiles_[c]; files; files &= files - 1) {
+      const int f = std::countr_zero(files) + 1;
       const int pawns = own[f];
-      if (pawns > 0) {
-        if (pawns > 1) sum[c] -= 5 * pawns;
-        if (own[f - 1] == 0 && own[f + 1] == 0) {
-          sum[c] -= 20 * pawns;
-          if (opp[f] == 0) sum[c] -= 10 * pawns;
-        }
-        if (opp[f - 1] == 0 && opp[f] == 0 && opp[f + 1] == 0) sum[c] += 2 * pawnScoreOnFile_[c][f];
+      if (pawns > 1) sum[c] -= 5 * pawns;
+      if (own[f - 1] == 0 && own[f + 1] == 0) {
+        sum[c] -= 20 * pawns;
+        if (opp[f] == 0) sum[c] -= 10 * pawns;
       }
-      const int rooks = rooksOnFile_[c][f];
-      if (rooks > 0 && pawns == 0) {
-        sum[c] += 10 * rooks;
-        if (opp[f] == 0) sum[c] += 5 * rooks;
-      }
+      if (opp[f - 1] == 0 && opp[f] == 0 && opp[f + 1] == 0) sum[c] += 2 * pawnScoreOnFile_[c][f];
     }
   }
-  return side_ == kWhite ? sum[kWhite] - sum[kBlack] : sum[kBlack] - sum[kWhite];
+  return sum[kWhite] - sum[kBlack];
+}
+
+int Engine::Evaluate() const {
+  if (!pawnTermValid_) {
+    pawnTerm_ = PawnTerm();
+    pawnTermValid_ = true;
+  }
+  int white = material_[kWhite] - material_[kBlack] + pawnTerm_;
+  for (int c = kWhite; c <= kBlack; ++c) {
+    int rooks = 0;
+    for (std::uint64_t r = pieces_[c][kRook]; r; r &= r - 1) {
+      const int f = std::countr_zero(r) % 8;
+      if (!((pawnFiles_[c] >> f) & 1)) {
+        rooks += 10;
+        if (!((pawnFiles_[c ^ 1] >> f) & 1)) rooks += 5;
+      }
+    }
+    white += c == kWhite ? rooks : -rooks;
+  }
+  return side_ == kWhite ? white : -white;
 }
 
 }  // namespace tabulim
