@@ -64,6 +64,7 @@ void Engine::CopyPosition() {
   fifty_ = 0;
   ply_ = 0;
   first_[0] = 0;
+  inCheck_[0] = -1;
 }
 
 void Engine::PrepareSearch() {
@@ -71,6 +72,8 @@ void Engine::PrepareSearch() {
   BuildScoreTables();
   RebuildIncremental();
   std::memset(history_, 0, sizeof history_);
+  // No placement has white and black pawns on one square: these entries never match.
+  for (PawnEntry& entry : pawnEntries_) entry.white = entry.black = ~std::uint64_t{0};
   stackOverflow_ = false;
   nodes_ = 0;
 }
@@ -111,9 +114,11 @@ void Engine::BoostPVMove() {
 }
 
 void Engine::PickNext(int index) {
+  int bestScore = stack_[index].score;
+  // Already the first of the highest remaining scores.
+  if (bestScore == lastPicked_[ply_]) return;
   const int end = first_[ply_ + 1];
   int best = index;
-  int bestScore = stack_[index].score;
   for (int i = index + 1; i < end; ++i) {
     if (stack_[i].score > bestScore) {
       bestScore = stack_[i].score;
@@ -125,6 +130,7 @@ void Engine::PickNext(int index) {
     stack_[index] = stack_[best];
     stack_[best] = t;
   }
+  lastPicked_[ply_] = bestScore;
 }
 
 void Engine::TakeLine(std::uint32_t move) {
@@ -141,6 +147,7 @@ int Engine::AlphaBeta(int alpha, int beta, int depth) {
   if (depth == 0) return CaptureSearch(alpha, beta);
   pvEnd_[ply_] = ply_;
   const bool inCheck = KingAttacked(side_);
+  inCheck_[ply_] = inCheck;
   if (inCheck) ++depth;
   GenerateMoves();
   if (stackOverflow_) {
@@ -177,6 +184,7 @@ int Engine::CaptureSearch(int alpha, int beta) {
   ++nodes_;
   pvEnd_[ply_] = ply_;
   const bool inCheck = KingAttacked(side_);
+  inCheck_[ply_] = inCheck;
   if (inCheck) {
     GenerateMoves();
   } else {

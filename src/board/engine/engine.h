@@ -161,10 +161,23 @@ class Engine {
   // when a pawn does; it is worked out again on the first Evaluate after that.
   mutable int pawnTerm_ = 0;
   mutable bool pawnTermValid_ = false;
+  // Pawn-structure terms already worked out in this search, by pawn placement.
+  struct PawnEntry {
+    std::uint64_t white;
+    std::uint64_t black;
+    int term;
+  };
+  static constexpr int kPawnEntries = 1 << 12;
+  mutable PawnEntry pawnEntries_[kPawnEntries];
 
   // Search state.
   StackedMove stack_[kMoveStackSize];
   int first_[kMaxPly + 1] = {};
+  // Score of the move PickNext last brought forward at each ply: nothing left
+  // in the list can score higher.
+  int lastPicked_[kMaxPly + 1] = {};
+  // Whether the side to move at each ply is in check: 0 no, 1 yes, -1 not known.
+  std::int8_t inCheck_[kMaxPly + 1] = {};
   bool stackOverflow_ = false;
   UndoRecord undo_[kMaxPly];
   int history_[64][64] = {};

@@ -124,6 +124,7 @@ void Engine::AddMove(int origin, int destination, int flags) {
 template <bool kCapturesOnly>
 void Engine::Generate() {
   first_[ply_ + 1] = first_[ply_];
+  lastPicked_[ply_] = -1;
   const int side = side_;
   const int opponent = opponent_;
   std::uint64_t own = occupied_[side];
@@ -174,6 +175,12 @@ void Engine::Generate() {
           AddMove(n, to, 0);
       }
       continue;
+    }
+    if (kCapturesOnly) {
+      const std::uint64_t lines = kind == kBishop ? diagonalMask_[n]
+                                  : kind == kRook ? straightMask_[n]
+                                                  : diagonalMask_[n] | straightMask_[n];
+      if (!(lines & occupied_[opponent])) continue;
     }
     const int* lines = kind == kBishop ? kBishopLines : kind == kRook ? kRookLines : kQueenLines;
     const int lineCount = kind == kQueen ? 8 : 4;
@@ -337,9 +344,17 @@ bool Engine::DoMove(std::uint32_t move) {
 
   side_ ^= 1;
   opponent_ ^= 1;
-  if (KingAttacked(side)) {
-    UndoMove();
-    return false;
+  // Out of check before, and neither the king nor a piece on one of its lines
+  // moved: no line to the king can have opened, so the full test is not needed.
+  const bool wasInCheck = inCheck_[ply_ - 1] != 0;
+  inCheck_[ply_] = -1;
+  const std::uint64_t king = pieces_[side][kKing];
+  if (wasInCheck || mover == kKing || (flags & engine_move::kEnPassant) || !king ||
+      ((diagonalMask_[std::countr_zero(king)] | straightMask_[std::countr_zero(king)]) >> from) & 1) {
+    if (KingAttacked(side)) {
+      UndoMove();
+      return false;
+    }
   }
   return true;
 }
