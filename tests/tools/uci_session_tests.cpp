@@ -117,7 +117,8 @@ TEST(UciExecutable, AnswersOnStandardOutput) {
   EXPECT_EQ(pclose(pipe), 0);
   std::remove(path);
   EXPECT_EQ(output,
-            "id name Tabulim\nuciok\nreadyok\ninfo string illegal move e1e3\n"
+            "id name Tabulim\noption name Depth type spin default 5 min 1 max 8\n"
+            "uciok\nreadyok\ninfo string illegal move e1e3\n"
             "legal a2a3 a2a4 b1a3 b1c3 b2b3 b2b4 c2c3 c2c4 d1e2 d1f3 d1g4 d1h5 d2d3 d2d4 e1e2 f1a6 f1b5 f1c4 "
             "f1d3 f1e2 f2f3 f2f4 g1e2 g1f3 g1h3 g2g3 g2g4 h2h3 h2h4\n"
             "info string invalid fen\nlegal a1a2 a1b1 a1b2\n");

@@ -1,4 +1,5 @@
 // tabulim-uci: the rules model spoken to over standard input and output.
+#include "uci_search.h"
 #include "uci_session.h"
 
 #include <iostream>
@@ -7,6 +8,7 @@
 int main() {
   std::ios::sync_with_stdio(false);
   tabulim::UciSession session(std::cout);
+  tabulim::AddSearchCommands(session);
   for (std::string line; std::getline(std::cin, line);)
     if (!session.HandleLine(line)) break;
   return 0;
