@@ -134,6 +134,7 @@ class Engine {
   void TakeLine(std::uint32_t move);
   void Put(int square, int colour, int kind);
   void Remove(int square);
+  void Shift(int from, int to);  // the piece on `from` to the empty square `to`
   int FirstKing(int colour) const;
   int PawnTerm() const;
 

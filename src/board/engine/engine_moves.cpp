@@ -63,6 +63,24 @@ void Engine::Remove(int square) {
   }
 }
 
+void Engine::Shift(int from, int to) {
+  const int colour = colour_[from];
+  const int kind = piece_[from];
+  if (kind == kPawn) {
+    Remove(from);
+    Put(to, colour, kPawn);
+    return;
+  }
+  colour_[to] = static_cast<std::uint8_t>(colour);
+  piece_[to] = static_cast<std::uint8_t>(kind);
+  colour_[from] = kEmpty;
+  piece_[from] = kEmpty;
+  const std::uint64_t bits = (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
+  occupied_[colour] ^= bits;
+  pieces_[colour][kind] ^= bits;
+  material_[colour] += score_[colour][kind][to] - score_[colour][kind][from];
+}
+
 int Engine::FirstKing(int colour) const {
   for (int n = 0; n < 64; ++n)
     if (colour_[n] == colour && piece_[n] == kKing) return n;
@@ -318,8 +336,7 @@ bool Engine::DoMove(std::uint32_t move) {
         return false;
     }
     if (colour_[corner] != side || piece_[corner] != kRook) return false;
-    Remove(corner);
-    Put(rookTo, side, kRook);
+    Shift(corner, rookTo);
   }
 
   UndoRecord& u = undo_[ply_];
@@ -338,8 +355,12 @@ bool Engine::DoMove(std::uint32_t move) {
 
   const int mover = piece_[from];
   if (u.captured != kEmpty) Remove(to);
-  Remove(from);
-  Put(to, side, (flags & engine_move::kPromotion) ? engine_move::Promotion(move) : mover);
+  if (flags & engine_move::kPromotion) {
+    Remove(from);
+    Put(to, side, engine_move::Promotion(move));
+  } else {
+    Shift(from, to);
+  }
   if (flags & engine_move::kEnPassant) Remove(side == kWhite ? to + 8 : to - 8);
 
   side_ ^= 1;
@@ -371,16 +392,19 @@ void Engine::UndoMove() {
   const int to = engine_move::Destination(u.move);
   const int flags = engine_move::Flags(u.move);
   const int side = side_;
-  const int mover = (flags & engine_move::kPromotion) ? kPawn : piece_[to];
-  Remove(to);
-  Put(from, side, mover);
+  if (flags & engine_move::kPromotion) {
+    Remove(to);
+    Put(from, side, kPawn);
+  } else {
+    Shift(to, from);
+  }
   if (u.captured != kEmpty) Put(to, opponent_, u.captured);
   if (flags & engine_move::kCastling) {
     switch (to) {
-      case kG1: Remove(kF1); Put(kH1, side, kRook); break;
-      case kC1: Remove(kD1); Put(kA1, side, kRook); break;
-      case kG8: Remove(kF8); Put(kH8, side, kRook); break;
-      case kC8: Remove(kD8); Put(kA8, side, kRook); break;
+      case kG1: Shift(kF1, kH1); break;
+      case kC1: Shift(kD1, kA1); break;
+      case kG8: Shift(kF8, kH8); break;
+      case kC8: Shift(kD8, kA8); break;
       default: break;
     }
   }
