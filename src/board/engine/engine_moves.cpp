@@ -147,6 +147,17 @@ void Engine::Generate() {
   const int opponent = opponent_;
   std::uint64_t own = occupied_[side];
   const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
+  // Pawns with a capture or a step onto the last rank.
+  std::uint64_t busyPawns = ~std::uint64_t{0};
+  if (kCapturesOnly) {
+    constexpr std::uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7;
+    const std::uint64_t targets = occupied_[opponent];
+    if (side == kWhite)
+      busyPawns = (targets & ~kFileH) << 9 | (targets & ~kFileA) << 7 | (~all & 0xFFull) << 8;
+    else
+      busyPawns = (targets & ~kFileH) >> 7 | (targets & ~kFileA) >> 9 | (~all & (0xFFull << 56)) >> 8;
+    own &= ~pieces_[side][kPawn] | busyPawns;
+  }
   while (own) {
     const int n = std::countr_zero(own);
     own &= own - 1;
