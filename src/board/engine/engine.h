@@ -128,6 +128,9 @@ class Engine {
   template <bool kCapturesOnly>
   void Generate();
   void AddMove(int origin, int destination, int flags);
+  // AddMove for a piece other than a pawn, quiet (flags 0) or capturing (flags 1).
+  template <int kFlags>
+  void AddPieceMove(int origin, int destination);
   void AddPromotions(int origin, int destination, int flags);
   void BoostPVMove();
   void PickNext(int index);

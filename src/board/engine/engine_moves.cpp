@@ -139,6 +139,18 @@ void Engine::AddMove(int origin, int destination, int flags) {
   ++end;
 }
 
+template <int kFlags>
+inline void Engine::AddPieceMove(int origin, int destination) {
+  int& end = first_[ply_ + 1];
+  if (end >= kMoveStackSize) {
+    stackOverflow_ = true;
+    return;
+  }
+  StackedMove& m = stack_[end++];
+  m.move = engine_move::Pack(origin, destination, 0, kFlags);
+  m.score = kFlags ? 1000000 + 10 * piece_[destination] - piece_[origin] : history_[origin][destination];
+}
+
 template <bool kCapturesOnly>
 void Engine::Generate() {
   first_[ply_ + 1] = first_[ply_];
@@ -199,9 +211,9 @@ void Engine::Generate() {
         const int to = targets[i];
         const int c = colour_[to];
         if (c == opponent)
-          AddMove(n, to, 1);
+          AddPieceMove<1>(n, to);
         else if (!kCapturesOnly && c == kEmpty)
-          AddMove(n, to, 0);
+          AddPieceMove<0>(n, to);
       }
       continue;
     }
@@ -220,7 +232,7 @@ void Engine::Generate() {
         const std::uint64_t blockers = rayMask_[n][d] & all;
         if (!blockers) continue;
         const int to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
-        if (colour_[to] == opponent) AddMove(n, to, 1);
+        if (colour_[to] == opponent) AddPieceMove<1>(n, to);
         continue;
       }
       const std::uint8_t* ray = ray_[n][d];
@@ -229,10 +241,10 @@ void Engine::Generate() {
         const int to = ray[i];
         const int c = colour_[to];
         if (c == kEmpty) {
-          if (!kCapturesOnly) AddMove(n, to, 0);
+          if (!kCapturesOnly) AddPieceMove<0>(n, to);
           continue;
         }
-        if (c == opponent) AddMove(n, to, 1);
+        if (c == opponent) AddPieceMove<1>(n, to);
         break;
       }
     }
