@@ -78,6 +78,12 @@ void Engine::PrepareSearch() {
   nodes_ = 0;
 }
 
+void Engine::StartAt(int ply, int firstIndex) {
+  ply_ = ply < 0 ? 0 : ply >= kMaxPly ? kMaxPly - 1 : ply;
+  first_[ply_] = firstIndex < 0 ? 0 : firstIndex > kMoveStackSize ? kMoveStackSize : firstIndex;
+  inCheck_[ply_] = -1;
+}
+
 void Engine::FindBestMove() {
   PrepareSearch();
   followPV_ = true;

@@ -94,6 +94,9 @@ class Engine {
   bool SquareAttacked(int square, int by) const;
   // Leaf count of the generator filtered by DoMove.
   std::uint64_t Perft(int depth);
+  // Continue from a deeper ply and a later point of the move stack, as if a line
+  // had led to the current position (for testing the ends of the tables).
+  void StartAt(int ply, int firstIndex);
 
   int Ply() const { return ply_; }
   int Side() const { return side_; }

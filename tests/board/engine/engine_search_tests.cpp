@@ -113,3 +113,41 @@ TEST(EngineSearch, StopRequestUnwindsAtOnce) {
 
 }  // namespace
 }  // namespace tabulim::test
+
+namespace tabulim::test {
+namespace {
+
+// Lines that would run past the ply tables or the move stack end in Evaluate;
+// short of those ends nothing changes.
+TEST(EngineSearch, TablesBoundTheLineWithoutChangingResultsShortOfTheirEnds) {
+  const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - - 0 8";
+  EngineFixture f;
+  Engine& e = f.Load(fen);
+  const int atRoot = e.AlphaBeta(-10000, 10000, 3);
+
+  f.Load(fen);
+  e.StartAt(20, 1500);
+  EXPECT_EQ(e.AlphaBeta(-10000, 10000, 3), atRoot);
+  EXPECT_EQ(e.Ply(), 20);
+
+  const struct {
+    int ply;
+    int firstIndex;
+  } ends[] = {{Engine::kMaxPly - 1, 0}, {Engine::kMaxPly - 3, 0}, {0, Engine::kMoveStackSize - 10},
+              {30, Engine::kMoveStackSize}};
+  for (const auto& end : ends) {
+    f.Load(fen);
+    e.StartAt(end.ply, end.firstIndex);
+    const int score = e.AlphaBeta(-10000, 10000, 4);
+    EXPECT_GT(score, -10000);
+    EXPECT_LT(score, 10000);
+    EXPECT_EQ(e.Ply(), end.ply);
+    f.Load(fen);
+    e.StartAt(end.ply, end.firstIndex);
+    e.CaptureSearch(-10000, 10000);
+    EXPECT_EQ(e.Ply(), end.ply);
+  }
+}
+
+}  // namespace
+}  // namespace tabulim::test
