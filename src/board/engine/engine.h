@@ -211,6 +211,7 @@ class Engine {
   std::uint64_t knightMask_[64];
   std::uint64_t kingMask_[64];
   std::uint64_t rayMask_[64][8];
+  std::uint8_t rayIndex_[64][64];  // place of a square on the line from another, counted from 0
   std::uint64_t diagonalMask_[64];
   std::uint64_t straightMask_[64];
 };

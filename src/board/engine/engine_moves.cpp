@@ -235,18 +235,17 @@ void Engine::Generate() {
         if (colour_[to] == opponent) AddPieceMove<1>(n, to);
         continue;
       }
+      // Quiet moves up to the first piece on the line, then that piece if it can be taken.
       const std::uint8_t* ray = ray_[n][d];
-      const int length = rayLength_[n][d];
-      for (int i = 0; i < length; ++i) {
-        const int to = ray[i];
-        const int c = colour_[to];
-        if (c == kEmpty) {
-          if (!kCapturesOnly) AddPieceMove<0>(n, to);
-          continue;
-        }
-        if (c == opponent) AddPieceMove<1>(n, to);
-        break;
+      const std::uint64_t blockers = rayMask_[n][d] & all;
+      int length = rayLength_[n][d];
+      int to = -1;
+      if (blockers) {
+        to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
+        length = rayIndex_[n][to];
       }
+      for (int i = 0; i < length; ++i) AddPieceMove<0>(n, ray[i]);
+      if (to >= 0 && colour_[to] == opponent) AddPieceMove<1>(n, to);
     }
   }
   if (!kCapturesOnly) {

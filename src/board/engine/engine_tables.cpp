@@ -129,7 +129,10 @@ void Engine::LoadTables() {
     for (int i = 0; i < kingCount8_[sq]; ++i) kingMask_[sq] |= bit(kingTargets_[sq][i]);
     for (int d = 0; d < 8; ++d) {
       rayMask_[sq][d] = 0;
-      for (int i = 0; i < rayLength_[sq][d]; ++i) rayMask_[sq][d] |= bit(ray_[sq][d][i]);
+      for (int i = 0; i < rayLength_[sq][d]; ++i) {
+        rayMask_[sq][d] |= bit(ray_[sq][d][i]);
+        rayIndex_[sq][ray_[sq][d][i]] = static_cast<std::uint8_t>(i);
+      }
       (d == 0 || d == 2 || d == 5 || d == 7 ? diagonalMask_ : straightMask_)[sq] |= rayMask_[sq][d];
     }
   }
