@@ -2,6 +2,8 @@
 
 #include "thinking_fixture.h"
 
+#include <string>
+
 namespace tabulim::testing {
 namespace {
 
@@ -105,9 +107,15 @@ TEST_P(DestructionTest, EndsTheWorkerAndDeliversNothing) {
   EXPECT_TRUE(model.MakeMove(Square::A2, Square::A3));
 }
 
+std::string StateName(const ::testing::TestParamInfo<WorkerState>& info) {
+  constexpr const char* kNames[] = {"NeverStarted", "Cycling", "Searching", "Stopped"};
+  return kNames[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(States, DestructionTest,
                          ::testing::Values(WorkerState::NeverStarted, WorkerState::Cycling,
-                                           WorkerState::Searching, WorkerState::Stopped));
+                                           WorkerState::Searching, WorkerState::Stopped),
+                         StateName);
 
 }  // namespace
 }  // namespace tabulim::testing

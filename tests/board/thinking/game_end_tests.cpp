@@ -3,6 +3,7 @@
 
 #include "thinking_fixture.h"
 
+#include <ostream>
 #include <string>
 
 namespace tabulim::testing {
@@ -14,6 +15,8 @@ struct GameEndCase {
   bool mate;             // OnMate, otherwise OnDraw
   CastleSet castling;
 };
+
+void PrintTo(const GameEndCase& c, std::ostream* os) { *os << c.name; }
 
 class GameEndTest : public ThinkingTest, public ::testing::WithParamInterface<GameEndCase> {};
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+// Read by ThreadSanitizer at start-up (ignored in other builds), so the suppressions
+// apply however the tests are run; TSAN_OPTIONS from the environment still wins.
+extern "C" const char* __tsan_default_options() { return "suppressions=" TABULIM_TSAN_SUPPRESSIONS; }
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

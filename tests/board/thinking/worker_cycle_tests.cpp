@@ -4,6 +4,7 @@
 
 #include "board/model/chess_types.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct NoMoveCase {
   bool whiteToMove;
   CastleSet castling;
 };
+
+void PrintTo(const NoMoveCase& c, std::ostream* os) { *os << c.name; }
 
 class NoMoveTest : public ThinkingTest, public ::testing::WithParamInterface<NoMoveCase> {};
 
