@@ -94,9 +94,9 @@ bool TChessThread::CallOnGuiThread(Call call) {
   if (terminating_) return false;
   pending_ = call;
   callDone_ = false;
-  lock.unlock();
+  // Posted under the lock, which the GUI side takes before running the call: all
+  // done here, the event's own allocation included, is ordered before it.
   QMetaObject::invokeMethod(this, "RunPendingCall", Qt::QueuedConnection);
-  lock.lock();
   wake_.wait(lock, [this] { return callDone_ || terminating_; });
   return !terminating_;
 }
