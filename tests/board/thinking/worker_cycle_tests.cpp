@@ -4,6 +4,8 @@
 
 #include "board/model/chess_types.h"
 
+#include <QTimer>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,6 +43,20 @@ TEST_F(WorkerCycleTest, PlaysBothSidesUntilStopped) {
   // Thinking again picks up where it stopped.
   control->StartThinking();
   EXPECT_TRUE(WaitFor([&] { return moves.size() > played || gameOver; }));
+}
+
+TEST_F(WorkerCycleTest, StartThinkingRunWhileAStopWaitsDoesNotKeepItWaiting) {
+  control->SetComputerPlaysWhite(true);
+  control->SetComputerPlaysBlack(true);
+  control->StartThinking();
+  ASSERT_TRUE(WaitFor([&] { return moves.size() >= 2; }));
+  // Runs inside the wait below, as any handler of an event might.
+  QTimer::singleShot(0, control.get(), [this] { control->StartThinking(); });
+  control->StopThinking();
+  EXPECT_TRUE(control->WorkerParked());
+  const auto played = moves.size();
+  ProcessEventsFor(100);
+  EXPECT_EQ(moves.size(), played);
 }
 
 // A side that is mated or stalemated has no move: every delivered move is refused,
