@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,10 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   void SetCustomEngine(bool value);
   bool Thinking() const;  // the worker's thinking flag; False without a worker
   bool HasWorker() const;
+  // Whether the worker is parked (True without a worker) and how many cycles it has
+  // begun: for diagnostics and tests.
+  bool WorkerParked() const;
+  std::uint64_t WorkerCycles() const;
 
   // While set (loading saved settings into the board), StartThinking does nothing.
   void SetLoading(bool value);
@@ -56,8 +62,31 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   MoveEvent OnCalculationFailed;
 
  private:
-  // Implementation details are the implementer's.
+  bool ComputerToMove() const;
+  // Makes a running worker unwind and waits, processing events, until it is parked.
+  void ParkWorker();
+  void AskCustomEngine();
+  // GUI side of the worker's two hand-backs.
+  void DeliveredMove(Square origin, Square destination);
+  void IdleStep();
+
   ChessModel& model_;
+  const bool designMode_;
+  bool loading_ = false;
+  bool customEngine_ = false;
+  // Set while the worker's move is being performed: the worker is then blocked in
+  // its hand-back until PerformMove returns, so it cannot read the board.
+  bool delivering_ = false;
+  // Set while a call of the outside engine started by CustomEngineCheck runs.
+  bool checking_ = false;
+  // Read by the worker.
+  std::atomic<bool> computerPlaysWhite_{false};
+  std::atomic<bool> computerPlaysBlack_{false};
+  std::atomic<int> searchDepth_{1};
+  std::atomic<TThreadPriority> priority_{TThreadPriority::tpNormal};
+  QTimer heartbeat_;
+  // Last, so that it goes first even without the destructor's explicit stop.
+  std::unique_ptr<TChessThread> worker_;
 };
 
 }  // namespace tabulim

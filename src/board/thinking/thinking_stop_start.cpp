@@ -1,0 +1,94 @@
+// Stopping and starting the computer: the worker's parking, its hand-backs on the
+// GUI thread, and the outside engine.
+
+#include "board/thinking/chess_thread.h"
+#include "board/thinking/thinking_control.h"
+#include "platform/event_wait.h"
+
+namespace tabulim {
+
+namespace {
+
+// Sets a flag for the lifetime of a scope, exceptions included.
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = before_; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
+}  // namespace
+
+bool ThinkingControl::ComputerToMove() const {
+  const bool whiteToMove = model_.WhiteToMove();
+  return (computerPlaysWhite_.load() && whiteToMove) || (computerPlaysBlack_.load() && !whiteToMove);
+}
+
+void ThinkingControl::StopThinking() {
+  ParkWorker();
+  model_.SetHalted(true);
+}
+
+// Whatever the end-of-game guard says, only a call made inside the worker's own
+// delivered move may return without the worker parked: that one would otherwise
+// wait for ever, and there the worker is blocked until PerformMove returns. Any
+// other call waits, so that no change of the position can overlap a search.
+void ThinkingControl::ParkWorker() {
+  if (!worker_ || delivering_ || worker_->Parked()) return;
+  std::atomic<bool>& stop = worker_->StopRequested();
+  stop.store(true);
+  WaitProcessingEvents([&] {
+    if (worker_->Parked()) return true;
+    // A StartThinking run by an event handled meanwhile must not keep it going.
+    stop.store(true);
+    return false;
+  });
+}
+
+void ThinkingControl::StartThinking() {
+  if (designMode_ || loading_) return;
+  if (!customEngine_) {
+    if (worker_) {
+      worker_->StopRequested().store(false);
+      worker_->Resume();
+    }
+    return;
+  }
+  AskCustomEngine();
+}
+
+void ThinkingControl::AskCustomEngine() {
+  if (!ComputerToMove() || !OnCalculateMove || model_.Halted()) return;
+  // A worker still running from before CustomEngine was set must not see the move.
+  ParkWorker();
+  Square origin = Square::None;
+  Square destination = Square::None;
+  OnCalculateMove(model_, origin, destination);
+  if (model_.Halted()) return;
+  if (!model_.PerformMove(origin, destination) && OnCalculationFailed)
+    OnCalculationFailed(model_, origin, destination);
+}
+
+void ThinkingControl::CustomEngineCheck() {
+  if (checking_ || designMode_ || loading_ || !customEngine_ || model_.Halted() || !ComputerToMove()) return;
+  ScopedFlag checking(checking_);
+  StartThinking();
+}
+
+void ThinkingControl::DeliveredMove(Square origin, Square destination) {
+  ScopedFlag delivering(delivering_);
+  model_.PerformMove(origin, destination);
+}
+
+void ThinkingControl::IdleStep() {
+  worker_->ClearThinkingFlag();
+  worker_->Park();
+  if (!worker_->StopRequested().load()) StartThinking();
+}
+
+}  // namespace tabulim
