@@ -128,6 +128,23 @@ class ChessModel {
   bool halted_ = false;
   bool endEventGuard_ = false;
   std::vector<std::array<MoveInfo, 2>> history_;  // [move][0 white, 1 black]; grows as needed
+  // Repetition status of the current entry: -1 unknown, else 0/1. Every change of the
+  // record, the side to move or the move number forgets it.
+  mutable signed char repetitionCache_ = -1;
+
+  void StopThinkingHook();
+  void ForgetRepetition() { repetitionCache_ = -1; }
+  MoveInfo& EntryForWrite(int moveNumber, bool white);
+  void RecordPosition(MoveInfo& entry) const;
+  // Legality without the repetition freeze.
+  bool IsLegalByRules(Square oldSq, Square newSq) const;
+  bool HasLegalMoveByRules() const;
+  bool KingAttacked(bool whiteKing, Square oldSq, Square newSq) const;
+  // Square of the pawn an en passant capture old->new would take; None when the move is none.
+  Square EnPassantVictim(Square oldSq, Square newSq) const;
+  bool SlideOk(Square oldSq, Square newSq, bool diagonal) const;
+  // Material of one side for the mating-material rule.
+  int Material(bool white) const;
 };
 
 }  // namespace tabulim

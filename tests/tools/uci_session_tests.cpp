@@ -1,0 +1,127 @@
+// The UCI front: answers, positions with moves, legal move lists and refusals.
+#include "uci_session.h"
+
+#include "board/model/fen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace tabulim {
+namespace {
+
+class UciTest : public ::testing::Test {
+ protected:
+  std::ostringstream out;
+  UciSession session{out};
+
+  // Answers to the given lines, one string.
+  std::string Send(std::initializer_list<const char*> lines) {
+    out.str("");
+    for (const char* l : lines) session.HandleLine(l);
+    return out.str();
+  }
+};
+
+constexpr const char* kStartLegal =
+    "legal a2a3 a2a4 b1a3 b1c3 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g1f3 g1h3 g2g3 g2g4 h2h3 h2h4\n";
+
+TEST_F(UciTest, HandshakeAndUnknownCommands) {
+  EXPECT_EQ(Send({"uci"}), "id name Tabulim\nuciok\n");
+  EXPECT_EQ(Send({"isready"}), "readyok\n");
+  EXPECT_EQ(Send({"", "   ", "debug on", "xyzzy 1 2", "register later"}), "");
+  EXPECT_FALSE(session.HandleLine("quit"));
+  EXPECT_TRUE(session.HandleLine("isready"));
+}
+
+TEST_F(UciTest, LegalListsSortedMovesOfTheCurrentPosition) {
+  EXPECT_EQ(Send({"legal"}), kStartLegal);
+  EXPECT_EQ(Send({"position startpos moves e2e4 e7e5 g1f3"}), "");
+  EXPECT_EQ(ToFen(session.Model()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2");
+  EXPECT_EQ(Send({"position fen 7k/8/8/8/8/8/8/K7 w - - 0 1", "legal"}), "legal a1a2 a1b1 a1b2\n");
+  EXPECT_EQ(Send({"position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1", "legal"}), "legal\n");
+}
+
+TEST_F(UciTest, PromotionIsFourMovesAndTheFifthLetterChoosesThePiece) {
+  Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1"});
+  EXPECT_EQ(Send({"legal"}),
+            "legal a7a8b a7a8n a7a8q a7a8r a7b8b a7b8n a7b8q a7b8r h1g1 h1g2 h1h2\n");
+  EXPECT_EQ(Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1 moves a7b8n"}), "");
+  EXPECT_EQ(session.Model().PieceAt(Square::B8), 'N');
+  Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1 moves a7a8"});
+  EXPECT_EQ(session.Model().PieceAt(Square::A8), 'Q');
+  // A fifth letter on a move that promotes nothing, or naming no piece, is refused.
+  EXPECT_EQ(Send({"position startpos moves e2e4q"}), "info string illegal move e2e4q\n");
+  EXPECT_EQ(Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1 moves a7a8k"}), "info string illegal move a7a8k\n");
+  EXPECT_EQ(session.Model().PieceAt(Square::A7), 'P');
+}
+
+TEST_F(UciTest, IllegalMoveStopsTheListAndKeepsWhatWasPlayed) {
+  EXPECT_EQ(Send({"position startpos moves e2e4 e7e5 e4e5 g1f3"}), "info string illegal move e4e5\n");
+  EXPECT_EQ(ToFen(session.Model()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+  for (const char* bad : {"e2", "e2e4e", "i2i4", "e2e4qq", "E2E4x"}) {
+    std::string line = std::string("position startpos moves ") + bad;
+    EXPECT_EQ(Send({line.c_str()}), std::string("info string illegal move ") + bad + "\n");
+    EXPECT_EQ(ToFen(session.Model()), kStartFen);
+  }
+}
+
+TEST_F(UciTest, InvalidFenKeepsThePreviousPosition) {
+  Send({"position startpos moves d2d4"});
+  const std::string before = ToFen(session.Model());
+  for (const char* bad : {"position fen", "position fen garbage", "position fen 8/8/8/8 w - - 0 1 moves e2e4",
+                          "position", "position startpos e2e4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"}) {
+    EXPECT_EQ(Send({bad}), "info string invalid fen\n") << bad;
+    EXPECT_EQ(ToFen(session.Model()), before);
+  }
+}
+
+TEST_F(UciTest, NewGameAndBlackToMoveRecords) {
+  Send({"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5"});
+  EXPECT_FALSE(session.Model().FirstWhite());
+  Send({"ucinewgame"});
+  EXPECT_EQ(ToFen(session.Model()), kStartFen);
+  EXPECT_EQ(Send({"legal"}), kStartLegal);
+}
+
+TEST_F(UciTest, AddedCommandsAndIdentityLines) {
+  session.AddIdentityLine("option name Depth type spin default 3 min 1 max 8");
+  session.AddCommand("go", [](UciSession& s, const UciSession::Args& args) {
+    s.Out() << "bestmove " << s.LegalMoves().front() << " " << args.size() << '\n';
+  });
+  EXPECT_EQ(Send({"uci"}), "id name Tabulim\noption name Depth type spin default 3 min 1 max 8\nuciok\n");
+  EXPECT_EQ(Send({"go depth 3"}), "bestmove a2a3 2\n");
+}
+
+// The built program, fed through a pipe like any UCI host would.
+TEST(UciExecutable, AnswersOnStandardOutput) {
+  char path[] = "/tmp/tabulim_uci_inputXXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  {
+    std::ofstream in(path);
+    in << "uci\nisready\nposition startpos moves e2e4 e7e5 e1e3\nlegal\nfoo\n"
+          "position fen nonsense\nposition fen 7k/8/8/8/8/8/8/K7 w - - 0 1\nlegal\nquit\nisready\n";
+  }
+  const std::string command = std::string("'") + TABULIM_UCI_EXE + "' < " + path;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  std::remove(path);
+  EXPECT_EQ(output,
+            "id name Tabulim\nuciok\nreadyok\ninfo string illegal move e1e3\n"
+            "legal a2a3 a2a4 b1a3 b1c3 b2b3 b2b4 c2c3 c2c4 d1e2 d1f3 d1g4 d1h5 d2d3 d2d4 e1e2 f1a6 f1b5 f1c4 "
+            "f1d3 f1e2 f2f3 f2f4 g1e2 g1f3 g1h3 g2g3 g2g4 h2h3 h2h4\n"
+            "info string invalid fen\nlegal a1a2 a1b1 a1b2\n");
+}
+
+}  // namespace
+}  // namespace tabulim
