@@ -22,6 +22,9 @@
 
 namespace {
 
+// Alpha at or above this counts as piece in the mask.
+constexpr int kMaskAlpha = 8;
+
 constexpr std::array<const char*, 6> kKinds = {"pawn", "knight", "bishop", "rook", "queen", "king"};
 
 // White colours as written in the SVG files -> black colours.
@@ -31,9 +34,6 @@ constexpr std::array<std::pair<const char*, const char*>, 4> kBlackColours = {{
     {"#1e1e1e", "#050505"},  // outline
     {"#1f1f1f", "#d2d2d2"},  // inner details (slit, mane, eye) show light on a black piece
 }};
-
-// Alpha at or above this counts as piece in the mask.
-constexpr int kMaskAlpha = 8;
 
 QImage RenderPiece(const QString& dir, int kind, bool black, int cell) {
   QFile f(dir + "/" + kKinds[kind] + ".svg");
@@ -56,7 +56,12 @@ QImage RenderPiece(const QString& dir, int kind, bool black, int cell) {
   p.setRenderHint(QPainter::Antialiasing);
   renderer.render(&p, QRectF(0, 0, cell, cell));
   p.end();
-  return img.convertToFormat(QImage::Format_ARGB32);
+  // Faint edge pixels that the mask leaves out are dropped from the image too.
+  img = img.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qAlpha(img.pixel(x, y)) < kMaskAlpha) img.setPixel(x, y, 0);
+  return img;
 }
 
 QImage MaskOf(const QImage& piece) {

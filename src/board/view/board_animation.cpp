@@ -74,22 +74,18 @@ void TChessBrd::SlideStraight(int x1, int y1, int x2, int y2, int d) {
   const int dx = x2 - x1;
   const int dy = y2 - y1;
   if (std::abs(dy) > std::abs(dx)) {
-    const double inc = static_cast<double>(dx) / std::abs(dy);
+    // x advances by dx / |dy| per step, computed from the start so that no error
+    // builds up and the last step lands on the destination.
     const int step = dy < 0 ? -1 : 1;
-    double x = x1;
-    for (int y = y1;; y += step) {
-      AnimationStep(QPoint(static_cast<int>(x), y), y, d);
+    for (int i = 0, y = y1;; ++i, y += step) {
+      AnimationStep(QPoint(static_cast<int>(x1 + static_cast<double>(dx) * i / std::abs(dy)), y), y, d);
       if (y == y2) break;
-      x += inc;
     }
   } else {
-    const double inc = static_cast<double>(dy) / std::abs(dx);
     const int step = dx < 0 ? -1 : 1;
-    double y = y1;
-    for (int x = x1;; x += step) {
-      AnimationStep(QPoint(x, static_cast<int>(y)), x, d);
+    for (int i = 0, x = x1;; ++i, x += step) {
+      AnimationStep(QPoint(x, static_cast<int>(y1 + static_cast<double>(dy) * i / std::abs(dx))), x, d);
       if (x == x2) break;
-      y += inc;
     }
   }
 }

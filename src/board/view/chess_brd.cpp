@@ -28,7 +28,7 @@ TChessBrd::TChessBrd(QWidget* parent) : QWidget(parent) {
 TChessBrd::~TChessBrd() {
   thinker_.reset();
   SetViewHooks(nullptr);
-  if (dragging_) releaseKeyboard();
+  qApp->removeEventFilter(this);
   delete floating_.data();
 }
 
@@ -212,12 +212,12 @@ void TChessBrd::mouseReleaseEvent(QMouseEvent* e) {
   if (dragging_) FinishDrag(pos);
 }
 
-void TChessBrd::keyPressEvent(QKeyEvent* e) {
-  if (dragging_ && e->key() == Qt::Key_Escape) {
+bool TChessBrd::eventFilter(QObject* watched, QEvent* e) {
+  if (dragging_ && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
     CancelDrag(lastDragPos_);
-    return;
+    return true;
   }
-  QWidget::keyPressEvent(e);
+  return QWidget::eventFilter(watched, e);
 }
 
 void TChessBrd::ResizeMouseMove(QMouseEvent* e) {
@@ -244,7 +244,7 @@ void TChessBrd::BeginDrag() {
   dragging_ = true;
   overBoard_ = false;
   lastAccept_ = false;
-  grabKeyboard();  // Escape cancels wherever the keyboard focus is
+  qApp->installEventFilter(this);
   if (OnStartDrag) OnStartDrag(*this);
 }
 
@@ -271,7 +271,7 @@ void TChessBrd::DragMoveTo(QPoint pos) {
 void TChessBrd::FinishDrag(QPoint pos) {
   if (pos != lastDragPos_) DragMoveTo(pos);
   dragging_ = false;
-  releaseKeyboard();
+  qApp->removeEventFilter(this);
   if (overBoard_ && lastAccept_) {
     DragDrop(this, pos.x(), pos.y());
     if (OnEndDrag) OnEndDrag(*this, this, pos.x(), pos.y());
@@ -283,7 +283,7 @@ void TChessBrd::FinishDrag(QPoint pos) {
 
 void TChessBrd::CancelDrag(QPoint pos) {
   dragging_ = false;
-  releaseKeyboard();
+  qApp->removeEventFilter(this);
   DragCanceled();
   if (OnEndDrag) OnEndDrag(*this, nullptr, pos.x(), pos.y());
 }

@@ -177,7 +177,8 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
+  // Escape anywhere in the application cancels a drag.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
   // The drag's stages; Source is the board the drag came from.
   virtual void DragOver(QObject* source, int x, int y, DragState state, bool& accept);

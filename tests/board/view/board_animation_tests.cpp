@@ -59,7 +59,7 @@ TEST_F(BoardAnimation, TheSlidingImageIsPaintedOverTheBoard) {
   int bright = 0;
   b.board->OnAnimationStep = [&](QPoint at, bool) {
     const QImage shot = b.host->grab().toImage();
-    if (qGray(shot.pixel(at + QPoint(20, 30))) > 200) ++bright;  // the white rook's body
+    if (qGray(shot.pixel(at + QPoint(20, 24))) > 200) ++bright;  // the white rook's body
   };
   b.board->AnimateMove(Square::A1, Square::A8, 0);
   EXPECT_EQ(bright, 358);

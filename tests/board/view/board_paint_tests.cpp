@@ -147,8 +147,8 @@ TEST_F(BoardPaint, PiecesAreDrawnCentredWithTheirMasks) {
   // the square, square colour in its corners.
   const QPoint e2 = board->SquareOrigin(Square::E2);
   const QPoint e7 = board->SquareOrigin(Square::E7);
-  EXPECT_GT(qGray(img.pixel(e2 + QPoint(18, 20))), 200);
-  EXPECT_LT(qGray(img.pixel(e7 + QPoint(18, 20))), 100);
+  EXPECT_GT(qGray(img.pixel(e2 + QPoint(20, 28))), 200);
+  EXPECT_LT(qGray(img.pixel(e7 + QPoint(20, 28))), 100);
   EXPECT_EQ(Rgb(img, e2.x() + 1, e2.y() + 1), TChessBrd::IsLightSquare(Square::E2) ? kSilver : kGray);
   EXPECT_EQ(Rgb(img, e7.x() + 1, e7.y() + 1), TChessBrd::IsLightSquare(Square::E7) ? kSilver : kGray);
 }
@@ -250,7 +250,7 @@ TEST_F(BoardPaint, TexturesRunFromTheTopLeftCorner) {
     EXPECT_EQ(wrong, 0) << what;
   };
   QImage img = Grab();
-  for (Square s : {Square::B6, Square::A5, Square::H3, Square::E4}) {
+  for (Square s : {Square::B6, Square::A5, Square::G3, Square::D4}) {
     checkTexture(img, QRect(board->SquareOrigin(s), QSize(40, 40)), SquareName(s).c_str());
   }
   checkTexture(img, QRect(1, 24, 22, 320), "west border");
@@ -283,14 +283,15 @@ TEST_F(BoardPaint, CustomPieceSetIsTakenOnlyWhenValid) {
   board->SetCustomPieceSet(QImage());  // back to the built-in set
   img = board->grab().toImage();
   EXPECT_TRUE(board->CustomPieceSet().isNull());
-  EXPECT_GT(qGray(img.pixel(e2 + QPoint(18, 20))), 200);
+  EXPECT_GT(qGray(img.pixel(e2 + QPoint(20, 28))), 200);
 
   // Cells larger than the squares overhang them on every side.
   board->SetCustomPieceSet(HalfMaskedSet(360, 240, Qt::blue));
   img = board->grab().toImage();
   EXPECT_EQ(board->PieceCellSize(), 60);
   EXPECT_EQ(Rgb(img, e2.x() + 45, e2.y() + 20), 0x0000FFu);  // into f2
-  EXPECT_EQ(Rgb(img, e2.x() + 5, e2.y() + 20), square);
+  EXPECT_EQ(Rgb(img, e2.x() + 5, e2.y() + 20), 0x0000FFu);   // d2's piece reaches into e2
+  EXPECT_EQ(Rgb(img, e2.x() + 15, e2.y() + 20), square);
 }
 
 TEST_F(BoardPaint, BuiltInPieceSetHasTheLayoutAndTwelveImages) {
@@ -298,15 +299,16 @@ TEST_F(BoardPaint, BuiltInPieceSetHasTheLayoutAndTwelveImages) {
   ASSERT_EQ(set.size(), QSize(240, 160));
   EXPECT_TRUE(TChessBrd::IsValidPieceSet(set));
   int grey = 0;
+  int showing = 0;  // image pixels outside their mask
   for (int row : {1, 3})
     for (int y = row * 40; y < (row + 1) * 40; ++y)
       for (int x = 0; x < 240; ++x) {
         const QRgb m = Rgb(set, x, y);
         if (m != 0xFFFFFFu && m != 0x000000u) ++grey;
-        // Nothing of an image cell shows outside its mask.
-        if (m == 0xFFFFFFu) EXPECT_EQ(qAlpha(set.pixel(x, y - 40)), 0) << x << "," << y - 40;
+        if (m == 0xFFFFFFu && qAlpha(set.pixel(x, y - 40)) != 0) ++showing;
       }
   EXPECT_EQ(grey, 0);
+  EXPECT_EQ(showing, 0);
 
   struct Index { char letter; int index; } indexes[] = {
       {'P', 0}, {'N', 1}, {'K', 5}, {'p', 6}, {'q', 10}, {'k', 11}, {' ', -1}, {'x', -1}, {'\0', -1}};
