@@ -114,7 +114,7 @@ class ChessModel {
   ThinkingHooks* thinking_ = nullptr;
 
  private:
-  // Implementation state is the implementer's; these are the documented fields.
+  // The board's fields; caches and helpers follow.
   std::array<char, 66> board_{};
   bool whiteToMove_ = true;
   CastleSet castlingAllowed_ = CastleSet::All();

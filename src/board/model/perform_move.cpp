@@ -33,6 +33,7 @@ bool ChessModel::PerformMove(Square oldSq, Square newSq) {
   RecordPosition(before);
   before.OldSq = oldSq;
   before.NewSq = newSq;
+  ForgetRepetition();
 
   if (view_) {
     view_->RedrawSquare(oldSq);

@@ -38,33 +38,40 @@ std::uint64_t Perft(ChessModel& m, int depth) {
   return leaves;
 }
 
+// Placement, side, castling and en passant of a FEN text.
+std::string FirstFields(const std::string& fen) {
+  std::size_t end = 0;
+  for (int i = 0; i < 4; ++i) end = fen.find(' ', end + 1);
+  return fen.substr(0, end);
+}
+
 struct PerftCase {
   const char* name;
   const char* fen;
-  std::uint64_t counts[4];  // depths 1.. ; 0 where not run
+  std::uint64_t counts[4];  // depths 1 to 4; 0 where not published here
 };
 
-// Depths kept small enough for the sanitizer build; the deeper counts run in optimised builds.
+// The unoptimised sanitizer build leaves out the depths with the most leaves.
 #ifdef TABULIM_SLOW_TESTS
-constexpr int kExtraDepth = 0;
+constexpr std::uint64_t kMaxLeaves = 100000;
 #else
-constexpr int kExtraDepth = 1;
+constexpr std::uint64_t kMaxLeaves = 1000000;
 #endif
 
 class PerftTest : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(PerftTest, LeafCountsMatchPublishedFigures) {
   const PerftCase& c = GetParam();
-  int maxDepth = 0;
-  while (maxDepth < 4 && c.counts[maxDepth] != 0) ++maxDepth;
-  const int limit = std::min(maxDepth, (maxDepth >= 4 ? 3 : 2) + kExtraDepth);
+  int limit = 0;
+  while (limit < 4 && c.counts[limit] != 0 && c.counts[limit] <= kMaxLeaves) ++limit;
   ChessModel m;
   ASSERT_TRUE(LoadFen(m, c.fen));
   for (int depth = 1; depth <= limit; ++depth) {
     SCOPED_TRACE(depth);
     EXPECT_EQ(Perft(m, depth), c.counts[depth - 1]);
   }
-  EXPECT_EQ(ToFen(m).substr(0, ToFen(m).find(' ')), std::string(c.fen).substr(0, std::string(c.fen).find(' ')));
+  // Every move was taken back: the position is the loaded one.
+  EXPECT_EQ(FirstFields(ToFen(m)), FirstFields(c.fen));
 }
 
 INSTANTIATE_TEST_SUITE_P(
