@@ -4,6 +4,7 @@
 #include "board/view/floating_image.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <cstdlib>
 
@@ -91,6 +92,8 @@ void TChessBrd::SlideStraight(int x1, int y1, int x2, int y2, int d) {
 }
 
 void TChessBrd::AnimateMove(Square origin, Square destination, int delay) {
+  ++viewBusy_;
+  const auto done = qScopeGuard([this] { --viewBusy_; });
   // A drag of the user under way: no slide, and its image goes until the next drag-over.
   if (!imageShowing_) {
     const char letter = PieceAt(origin);

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScopeGuard>
 
 namespace tabulim {
 
@@ -45,6 +46,8 @@ void TChessBrd::paintEvent(QPaintEvent* e) {
 
 void TChessBrd::Paint() {
   if (loading_) return;
+  ++viewBusy_;
+  const auto done = qScopeGuard([this] { --viewBusy_; });
   if (OnPaint) OnPaint(*this);
   if (!firstPaintDone_) BuildPieceImages();
   // The board is always square; its square size follows the mean of width and height.

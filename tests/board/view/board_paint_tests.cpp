@@ -153,6 +153,27 @@ TEST_F(BoardPaint, PiecesAreDrawnCentredWithTheirMasks) {
   EXPECT_EQ(Rgb(img, e7.x() + 1, e7.y() + 1), TChessBrd::IsLightSquare(Square::E7) ? kSilver : kGray);
 }
 
+TEST_F(BoardPaint, MovesRedrawOnlyTheSquaresTheyChange) {
+  // White pawn on a7, queen on d1; a8 and d1 are both light squares.
+  std::string position(64, ' ');
+  position[Ord(Square::E8) - 1] = 'k';
+  position[Ord(Square::A7) - 1] = 'P';
+  position[Ord(Square::D1) - 1] = 'Q';
+  position[Ord(Square::E1) - 1] = 'K';
+  board->SetPosition(position);
+  board->SetAnimateMoves(false);
+  auto square = [&](Square s) { return board->grab().toImage().copy(QRect(board->SquareOrigin(s), QSize(40, 40))); };
+  QImage empty(40, 40, QImage::Format_RGB32);
+  empty.fill(QColor(192, 192, 192));
+
+  ASSERT_TRUE(board->MakeMove(Square::A7, Square::A8));  // promotes to the queen
+  EXPECT_EQ(square(Square::A8), square(Square::D1));
+
+  ASSERT_TRUE(board->TakeBackMove());
+  EXPECT_EQ(square(Square::A8).convertToFormat(QImage::Format_RGB32), empty);
+  EXPECT_EQ(board->PieceAt(Square::A7), 'P');
+}
+
 TEST_F(BoardPaint, CoordinatesArePlacedInTheBorder) {
   board->SetDisplayCoords(DisplayCoord::West | DisplayCoord::North | DisplayCoord::East | DisplayCoord::South);
   const QFontMetrics fm(board->CoordFont(), board.get());
@@ -393,6 +414,8 @@ TEST_F(BoardPaint, MouseResizingFollowsThePointerFromTheCorner) {
   EXPECT_NE(board->cursor().shape(), Qt::SizeFDiagCursor);
 }
 
+// The first paint asks the outside engine; its move, slid and drawn by the board, is
+// played once, whatever events the drawing sends to the board meanwhile.
 TEST_F(BoardPaint, FirstPaintStartsThinking) {
   int asked = 0;
   board->SetCustomEngine(true);
@@ -407,6 +430,8 @@ TEST_F(BoardPaint, FirstPaintStartsThinking) {
   board->Paint();
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(board->PieceAt(Square::E4), 'P');
+  EXPECT_EQ(board->PieceAt(Square::E2), ' ');
+  EXPECT_FALSE(board->WhiteToMove());
 }
 
 }  // namespace
