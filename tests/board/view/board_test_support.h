@@ -17,8 +17,9 @@ inline QApplication& App() {
   static int argc = 1;
   static char name[] = "board_view_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own statics (the test pointing device) go at exit, after it.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
 }
 
 inline QRgb Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0x00FFFFFFu; }
