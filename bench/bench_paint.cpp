@@ -14,8 +14,8 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "bench_paint";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static auto* app = new QApplication(argc, argv);  // lives until the process ends
+  return *app;
 }
 
 void BM_FullPaint(benchmark::State& state) {
