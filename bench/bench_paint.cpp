@@ -1,0 +1,37 @@
+// A full Paint of the board as the main window shows it: 464 x 464, pieces of the
+// start position, grid lines and coordinates on all four sides.
+
+#include "board/view/chess_brd.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QApplication& App() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "bench_paint";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);  // lives until the process ends
+  return *app;
+}
+
+void BM_FullPaint(benchmark::State& state) {
+  App();
+  tabulim::TChessBrd board;
+  board.resize(464, 464);
+  board.SetBoardLines(true);
+  board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North |
+                         tabulim::DisplayCoord::East | tabulim::DisplayCoord::South);
+  board.Paint();
+  for (auto _ : state) {
+    board.Paint();
+    benchmark::ClobberMemory();
+  }
+  state.counters["square"] = board.SizeOfSquare();
+}
+BENCHMARK(BM_FullPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
