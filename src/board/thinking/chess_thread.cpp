@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include <chrono>
+
 #include <utility>
 
 namespace tabulim {
@@ -60,6 +62,7 @@ void TChessThread::Terminate() {
 void TChessThread::run() {
   while (WaitWhileParked()) {
     cycles_.fetch_add(1);
+    bool moved = false;
     if (ComputerToMove()) {
       setPriority(ToQtPriority(links_.priority->load()));
       thinking_.store(true);
@@ -67,11 +70,29 @@ void TChessThread::run() {
       engine_.FindBestMove();
       if (!engine_.StopRequested.load()) {
         thinking_.store(false);
+        const bool whiteBefore = *links_.whiteToMove;
         if (!CallOnGuiThread(Call::DeliverMove)) return;
+        moved = *links_.whiteToMove != whiteBefore;
       }
     }
+    if (!moved) PauseBeforeRecheck();
     if (!CallOnGuiThread(Call::IdleStep)) return;
   }
+}
+
+void TChessThread::RequestStop() {
+  engine_.StopRequested.store(true);
+  // Taken so that a worker between its test of the flag and its wait cannot miss the wake.
+  { std::lock_guard lock(mutex_); }
+  wake_.notify_all();
+}
+
+void TChessThread::PauseBeforeRecheck() {
+  // Every change that can make it the computer's turn stops and restarts the worker,
+  // and a stop ends this pause, so the pace of idle re-checks is never felt.
+  constexpr auto kRecheckPause = std::chrono::milliseconds(20);
+  std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, kRecheckPause, [this] { return terminating_ || engine_.StopRequested.load(); });
 }
 
 bool TChessThread::WaitWhileParked() {

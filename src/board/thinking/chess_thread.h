@@ -53,6 +53,8 @@ class TChessThread : public QThread {
   bool ThinkingFlag() const { return thinking_.load(); }
   void ClearThinkingFlag() { thinking_.store(false); }
   std::atomic<bool>& StopRequested() { return engine_.StopRequested; }
+  // Sets StopRequested and wakes a worker pausing between idle re-checks.
+  void RequestStop();
   // Cycles begun since creation (the idle step of each is reached or skipped at termination).
   std::uint64_t Cycles() const { return cycles_.load(); }
 
@@ -66,6 +68,9 @@ class TChessThread : public QThread {
   bool CallOnGuiThread(Call call);
   bool WaitWhileParked();
   bool ComputerToMove() const;
+  // After a cycle that changed nothing: a short pause, ended early by a stop or
+  // termination, so that an idle board does not keep both threads busy.
+  void PauseBeforeRecheck();
 
   // GUI side: runs the call the worker is blocked on.
   Q_INVOKABLE void RunPendingCall();

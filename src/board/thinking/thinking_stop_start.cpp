@@ -40,12 +40,11 @@ void ThinkingControl::StopThinking() {
 // other call waits, so that no change of the position can overlap a search.
 void ThinkingControl::ParkWorker() {
   if (!worker_ || delivering_ || worker_->Parked()) return;
-  std::atomic<bool>& stop = worker_->StopRequested();
-  stop.store(true);
+  worker_->RequestStop();
   WaitProcessingEvents([&] {
     if (worker_->Parked()) return true;
     // A StartThinking run by an event handled meanwhile must not keep it going.
-    stop.store(true);
+    worker_->RequestStop();
     return false;
   });
 }

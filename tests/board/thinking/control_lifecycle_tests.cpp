@@ -37,6 +37,19 @@ TEST_F(ControlTest, NotThinkingWhileIdleOrCyclingWithoutAComputerSide) {
   EXPECT_TRUE(moves.empty());
 }
 
+TEST_F(ControlTest, IdleReChecksArePacedAndAStopEndsThePauseAtOnce) {
+  control->StartThinking();
+  ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= 1; }));
+  const auto before = control->WorkerCycles();
+  ProcessEventsFor(400);
+  // Unpaced, an idle worker runs thousands of cycles in that time.
+  EXPECT_LT(control->WorkerCycles() - before, 60u);
+
+  // A computer side chosen in the middle of a pause moves without waiting for it.
+  control->SetComputerPlaysWhite(true);
+  EXPECT_TRUE(WaitFor([&] { return !moves.empty(); }));
+}
+
 TEST_F(ControlTest, LoadingKeepsTheWorkerParked) {
   control->SetLoading(true);
   control->SetComputerPlaysWhite(true);
