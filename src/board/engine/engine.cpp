@@ -161,12 +161,13 @@ int Engine::AlphaBeta(int alpha, int beta, int depth) {
     return Evaluate();
   }
   if (followPV_) BoostPVMove();
+  const std::uint64_t evasions = inCheck ? EvasionTargets() : ~std::uint64_t{0};
   bool legal = false;
   for (int i = first_[ply_]; i < first_[ply_ + 1]; ++i) {
     if (StopRequested.load(std::memory_order_relaxed)) break;
     PickNext(i);
     const std::uint32_t move = stack_[i].move;
-    if (!DoMove(move)) continue;
+    if (!Escapes(move, evasions) || !DoMove(move)) continue;
     legal = true;
     if (ply_ >= kMaxPly) {  // the tables end here: no deeper line
       UndoMove();
@@ -204,11 +205,12 @@ int Engine::CaptureSearch(int alpha, int beta) {
     return Evaluate();
   }
   if (followPV_) BoostPVMove();
+  const std::uint64_t evasions = inCheck ? EvasionTargets() : ~std::uint64_t{0};
   bool legal = false;
   for (int i = first_[ply_]; i < first_[ply_ + 1]; ++i) {
     PickNext(i);
     const std::uint32_t move = stack_[i].move;
-    if (!DoMove(move)) continue;
+    if (!Escapes(move, evasions) || !DoMove(move)) continue;
     legal = true;
     if (ply_ >= kMaxPly) {
       UndoMove();

@@ -92,6 +92,10 @@ class Engine {
   void UndoMove();
   bool KingAttacked(int colour) const;
   bool SquareAttacked(int square, int by) const;
+  // With the side to move in check: the squares where a move by a piece other
+  // than its king must land to end every check (the checkers and the squares
+  // between them and the king). A move landing elsewhere leaves the king attacked.
+  std::uint64_t EvasionTargets() const;
   // Leaf count of the generator filtered by DoMove.
   std::uint64_t Perft(int depth);
   // Continue from a deeper ply and a later point of the move stack, as if a line
@@ -138,6 +142,14 @@ class Engine {
   void BoostPVMove();
   void PickNext(int index);
   void TakeLine(std::uint32_t move);
+  // False for a move that certainly leaves the king in check, so that DoMove
+  // would refuse it: one by a piece other than the king, not taking en passant,
+  // that lands outside `evasions` (all squares when not in check).
+  bool Escapes(std::uint32_t move, std::uint64_t evasions) const {
+    const int to = engine_move::Destination(move);
+    return ((evasions >> to) & 1) || piece_[engine_move::Origin(move)] == kKing ||
+           (engine_move::Flags(move) & engine_move::kEnPassant);
+  }
   void Put(int square, int colour, int kind);
   void Remove(int square);
   void Shift(int from, int to);  // the piece on `from` to the empty square `to`

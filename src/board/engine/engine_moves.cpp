@@ -309,6 +309,29 @@ bool Engine::SquareAttacked(int square, int by) const {
   return false;
 }
 
+std::uint64_t Engine::EvasionTargets() const {
+  const std::uint64_t kings = pieces_[side_][kKing];
+  if (!kings) return ~std::uint64_t{0};
+  const int king = std::countr_zero(kings);
+  const std::uint64_t* p = pieces_[opponent_];
+  const std::uint64_t near = (pawnAttackers_[opponent_][king] & p[kPawn]) | (knightMask_[king] & p[kKnight]) |
+                             (kingMask_[king] & p[kKing]);
+  // Two checkers that do not slide cannot both be taken by one move.
+  std::uint64_t targets = near == 0 ? ~std::uint64_t{0} : (near & (near - 1)) ? 0 : near;
+  const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
+  const std::uint64_t diagonal = p[kBishop] | p[kQueen];
+  const std::uint64_t straight = p[kRook] | p[kQueen];
+  for (int d = 0; d < 8; ++d) {
+    const std::uint64_t blockers = rayMask_[king][d] & all;
+    if (!blockers) continue;
+    // Lines 0 to 3 run towards a8: the nearest piece is the highest square.
+    const int first = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
+    const std::uint64_t sliders = d == 0 || d == 2 || d == 5 || d == 7 ? diagonal : straight;
+    if ((sliders >> first) & 1) targets &= rayMask_[king][d] & ~rayMask_[first][d];
+  }
+  return targets;
+}
+
 bool Engine::KingAttacked(int colour) const {
   const std::uint64_t kings = pieces_[colour][kKing];
   if (!kings) return false;
