@@ -86,8 +86,8 @@ class Engine {
   void GenerateCaptures();
   int ListBegin() const { return first_[ply_]; }
   int ListEnd() const { return first_[ply_ + 1]; }
-  std::uint32_t MoveAt(int index) const { return stack_[index].move; }
-  int MoveScore(int index) const { return stack_[index].score; }
+  std::uint32_t MoveAt(int index) const { return moves_[index]; }
+  int MoveScore(int index) const { return scores_[index]; }
   bool DoMove(std::uint32_t move);
   void UndoMove();
   bool KingAttacked(int colour) const;
@@ -114,10 +114,6 @@ class Engine {
   int PrincipalLength() const { return pvEnd_[0]; }
 
  private:
-  struct StackedMove {
-    std::uint32_t move;
-    std::int32_t score;
-  };
   struct UndoRecord {
     std::uint32_t move;
     int captured;
@@ -134,11 +130,13 @@ class Engine {
   void RebuildIncremental();
   template <bool kCapturesOnly>
   void Generate();
-  void AddMove(int origin, int destination, int flags);
+  // These append at `end`, the end of the list being built, kept apart from the
+  // per-ply table while generating so that it stays in a register.
+  void AddMove(int& end, int origin, int destination, int flags);
   // AddMove for a piece other than a pawn, quiet (flags 0) or capturing (flags 1).
   template <int kFlags>
-  void AddPieceMove(int origin, int destination);
-  void AddPromotions(int origin, int destination, int flags);
+  void AddPieceMove(int& end, int origin, int destination);
+  void AddPromotions(int& end, int origin, int destination, int flags);
   void BoostPVMove();
   void PickNext(int index);
   void TakeLine(std::uint32_t move);
@@ -150,9 +148,10 @@ class Engine {
     return ((evasions >> to) & 1) || piece_[engine_move::Origin(move)] == kKing ||
            (engine_move::Flags(move) & engine_move::kEnPassant);
   }
-  void Put(int square, int colour, int kind);
-  void Remove(int square);
-  void Shift(int from, int to);  // the piece on `from` to the empty square `to`
+  // Inlined into DoMove and UndoMove, which call them on every move.
+  [[gnu::always_inline]] void Put(int square, int colour, int kind);
+  [[gnu::always_inline]] void Remove(int square);
+  [[gnu::always_inline]] void Shift(int from, int to);  // the piece on `from` to the empty square `to`
   int FirstKing(int colour) const;
   int PawnTerm() const;
 
@@ -190,7 +189,10 @@ class Engine {
   mutable PawnEntry pawnEntries_[kPawnEntries];
 
   // Search state.
-  StackedMove stack_[kMoveStackSize];
+  // The move stack: moves and their ordering scores apart, so that PickNext
+  // scans the scores alone.
+  std::uint32_t moves_[kMoveStackSize];
+  std::int32_t scores_[kMoveStackSize];
   int first_[kMaxPly + 1] = {};
   // Score of the move PickNext last brought forward at each ply: nothing left
   // in the list can score higher.
