@@ -185,7 +185,8 @@ class Engine {
     std::uint64_t black;
     int term;
   };
-  static constexpr int kPawnEntries = 1 << 12;
+  static constexpr int kPawnBits = 15;
+  static constexpr int kPawnEntries = 1 << kPawnBits;
   mutable PawnEntry pawnEntries_[kPawnEntries];
 
   // Search state.

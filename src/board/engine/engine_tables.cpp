@@ -195,7 +195,7 @@ int Engine::Evaluate() const {
   if (!pawnTermValid_) {
     const std::uint64_t white = pieces_[kWhite][kPawn], black = pieces_[kBlack][kPawn];
     PawnEntry& entry =
-        pawnEntries_[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >> (64 - 12)];
+        pawnEntries_[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >> (64 - kPawnBits)];
     if (entry.white != white || entry.black != black) {
       entry.white = white;
       entry.black = black;
