@@ -241,7 +241,16 @@ void Engine::Generate() {
         to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
         length = rayIndex_[n][to];
       }
-      for (int i = 0; i < length; ++i) AddPieceMove<0>(end, n, ray[i]);
+      if (end + length <= kMoveStackSize) {
+        // Room for the whole walk: no test per square.
+        for (int i = 0; i < length; ++i) {
+          moves_[end + i] = engine_move::Pack(n, ray[i], 0, 0);
+          scores_[end + i] = history_[n][ray[i]];
+        }
+        end += length;
+      } else {
+        for (int i = 0; i < length; ++i) AddPieceMove<0>(end, n, ray[i]);
+      }
       if (to >= 0 && colour_[to] == opponent) AddPieceMove<1>(end, n, to);
     }
   }
