@@ -111,30 +111,32 @@ void Engine::BoostPVMove() {
   const std::uint32_t pv = pv_[0][ply_];
   const int end = first_[ply_ + 1];
   for (int i = first_[ply_]; i < end; ++i) {
-    if (((stack_[i].move ^ pv) & 0xFFFF) == 0) {
+    if (((moves_[i] ^ pv) & 0xFFFF) == 0) {
       followPV_ = true;
-      stack_[i].score += 10000000;
+      scores_[i] += 10000000;
       return;
     }
   }
 }
 
 void Engine::PickNext(int index) {
-  int bestScore = stack_[index].score;
+  int bestScore = scores_[index];
   // Already the first of the highest remaining scores.
   if (bestScore == lastPicked_[ply_]) return;
   const int end = first_[ply_ + 1];
   int best = index;
   for (int i = index + 1; i < end; ++i) {
-    if (stack_[i].score > bestScore) {
-      bestScore = stack_[i].score;
+    if (scores_[i] > bestScore) {
+      bestScore = scores_[i];
       best = i;
     }
   }
   if (best != index) {
-    const StackedMove t = stack_[index];
-    stack_[index] = stack_[best];
-    stack_[best] = t;
+    const std::uint32_t move = moves_[index];
+    moves_[index] = moves_[best];
+    moves_[best] = move;
+    scores_[best] = scores_[index];
+    scores_[index] = bestScore;
   }
   lastPicked_[ply_] = bestScore;
 }
@@ -161,12 +163,13 @@ int Engine::AlphaBeta(int alpha, int beta, int depth) {
     return Evaluate();
   }
   if (followPV_) BoostPVMove();
+  const std::uint64_t evasions = inCheck ? EvasionTargets() : ~std::uint64_t{0};
   bool legal = false;
   for (int i = first_[ply_]; i < first_[ply_ + 1]; ++i) {
     if (StopRequested.load(std::memory_order_relaxed)) break;
     PickNext(i);
-    const std::uint32_t move = stack_[i].move;
-    if (!DoMove(move)) continue;
+    const std::uint32_t move = moves_[i];
+    if (!Escapes(move, evasions) || !DoMove(move)) continue;
     legal = true;
     if (ply_ >= kMaxPly) {  // the tables end here: no deeper line
       UndoMove();
@@ -204,11 +207,12 @@ int Engine::CaptureSearch(int alpha, int beta) {
     return Evaluate();
   }
   if (followPV_) BoostPVMove();
+  const std::uint64_t evasions = inCheck ? EvasionTargets() : ~std::uint64_t{0};
   bool legal = false;
   for (int i = first_[ply_]; i < first_[ply_ + 1]; ++i) {
     PickNext(i);
-    const std::uint32_t move = stack_[i].move;
-    if (!DoMove(move)) continue;
+    const std::uint32_t move = moves_[i];
+    if (!Escapes(move, evasions) || !DoMove(move)) continue;
     legal = true;
     if (ply_ >= kMaxPly) {
       UndoMove();
@@ -232,7 +236,7 @@ std::uint64_t Engine::Perft(int depth) {
   std::uint64_t count = 0;
   const int end = first_[ply_ + 1];
   for (int i = first_[ply_]; i < end; ++i) {
-    if (!DoMove(stack_[i].move)) continue;
+    if (!DoMove(moves_[i])) continue;
     count += depth == 1 || ply_ >= kMaxPly ? 1 : Perft(depth - 1);
     UndoMove();
   }

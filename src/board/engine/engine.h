@@ -86,12 +86,16 @@ class Engine {
   void GenerateCaptures();
   int ListBegin() const { return first_[ply_]; }
   int ListEnd() const { return first_[ply_ + 1]; }
-  std::uint32_t MoveAt(int index) const { return stack_[index].move; }
-  int MoveScore(int index) const { return stack_[index].score; }
+  std::uint32_t MoveAt(int index) const { return moves_[index]; }
+  int MoveScore(int index) const { return scores_[index]; }
   bool DoMove(std::uint32_t move);
   void UndoMove();
   bool KingAttacked(int colour) const;
   bool SquareAttacked(int square, int by) const;
+  // With the side to move in check: the squares where a move by a piece other
+  // than its king must land to end every check (the checkers and the squares
+  // between them and the king). A move landing elsewhere leaves the king attacked.
+  std::uint64_t EvasionTargets() const;
   // Leaf count of the generator filtered by DoMove.
   std::uint64_t Perft(int depth);
   // Continue from a deeper ply and a later point of the move stack, as if a line
@@ -110,10 +114,6 @@ class Engine {
   int PrincipalLength() const { return pvEnd_[0]; }
 
  private:
-  struct StackedMove {
-    std::uint32_t move;
-    std::int32_t score;
-  };
   struct UndoRecord {
     std::uint32_t move;
     int captured;
@@ -130,17 +130,28 @@ class Engine {
   void RebuildIncremental();
   template <bool kCapturesOnly>
   void Generate();
-  void AddMove(int origin, int destination, int flags);
+  // These append at `end`, the end of the list being built, kept apart from the
+  // per-ply table while generating so that it stays in a register.
+  void AddMove(int& end, int origin, int destination, int flags);
   // AddMove for a piece other than a pawn, quiet (flags 0) or capturing (flags 1).
   template <int kFlags>
-  void AddPieceMove(int origin, int destination);
-  void AddPromotions(int origin, int destination, int flags);
+  void AddPieceMove(int& end, int origin, int destination);
+  void AddPromotions(int& end, int origin, int destination, int flags);
   void BoostPVMove();
   void PickNext(int index);
   void TakeLine(std::uint32_t move);
-  void Put(int square, int colour, int kind);
-  void Remove(int square);
-  void Shift(int from, int to);  // the piece on `from` to the empty square `to`
+  // False for a move that certainly leaves the king in check, so that DoMove
+  // would refuse it: one by a piece other than the king, not taking en passant,
+  // that lands outside `evasions` (all squares when not in check).
+  bool Escapes(std::uint32_t move, std::uint64_t evasions) const {
+    const int to = engine_move::Destination(move);
+    return ((evasions >> to) & 1) || piece_[engine_move::Origin(move)] == kKing ||
+           (engine_move::Flags(move) & engine_move::kEnPassant);
+  }
+  // Inlined into DoMove and UndoMove, which call them on every move.
+  [[gnu::always_inline]] void Put(int square, int colour, int kind);
+  [[gnu::always_inline]] void Remove(int square);
+  [[gnu::always_inline]] void Shift(int from, int to);  // the piece on `from` to the empty square `to`
   int FirstKing(int colour) const;
   int PawnTerm() const;
 
@@ -174,11 +185,15 @@ class Engine {
     std::uint64_t black;
     int term;
   };
-  static constexpr int kPawnEntries = 1 << 12;
+  static constexpr int kPawnBits = 15;
+  static constexpr int kPawnEntries = 1 << kPawnBits;
   mutable PawnEntry pawnEntries_[kPawnEntries];
 
   // Search state.
-  StackedMove stack_[kMoveStackSize];
+  // The move stack: moves and their ordering scores apart, so that PickNext
+  // scans the scores alone.
+  std::uint32_t moves_[kMoveStackSize];
+  std::int32_t scores_[kMoveStackSize];
   int first_[kMaxPly + 1] = {};
   // Score of the move PickNext last brought forward at each ply: nothing left
   // in the list can score higher.

@@ -30,7 +30,7 @@ constexpr int kA1 = 56, kB1 = 57, kC1 = 58, kD1 = 59, kE1 = 60, kF1 = 61, kG1 = 
 
 // --- Board bookkeeping ---
 
-void Engine::Put(int square, int colour, int kind) {
+inline void Engine::Put(int square, int colour, int kind) {
   colour_[square] = static_cast<std::uint8_t>(colour);
   piece_[square] = static_cast<std::uint8_t>(kind);
   const std::uint64_t bit = std::uint64_t{1} << square;
@@ -46,7 +46,7 @@ void Engine::Put(int square, int colour, int kind) {
   }
 }
 
-void Engine::Remove(int square) {
+inline void Engine::Remove(int square) {
   const int colour = colour_[square];
   const int kind = piece_[square];
   colour_[square] = kEmpty;
@@ -63,7 +63,7 @@ void Engine::Remove(int square) {
   }
 }
 
-void Engine::Shift(int from, int to) {
+inline void Engine::Shift(int from, int to) {
   const int colour = colour_[from];
   const int kind = piece_[from];
   if (kind == kPawn) {
@@ -108,52 +108,49 @@ void Engine::RebuildIncremental() {
 
 // --- Generation ---
 
-void Engine::AddPromotions(int origin, int destination, int flags) {
+void Engine::AddPromotions(int& end, int origin, int destination, int flags) {
   for (int code = kKnight; code <= kQueen; ++code) {
-    int& end = first_[ply_ + 1];
     if (end >= kMoveStackSize) {
       stackOverflow_ = true;
       return;
     }
-    stack_[end].move = engine_move::Pack(origin, destination, code, flags | engine_move::kPromotion);
-    stack_[end].score = 1000000 + 10 * code;
+    moves_[end] = engine_move::Pack(origin, destination, code, flags | engine_move::kPromotion);
+    scores_[end] = 1000000 + 10 * code;
     ++end;
   }
 }
 
-void Engine::AddMove(int origin, int destination, int flags) {
+void Engine::AddMove(int& end, int origin, int destination, int flags) {
   if ((flags & engine_move::kPawnMove) &&
       (side_ == kWhite ? destination <= 7 : destination >= 56)) {
-    AddPromotions(origin, destination, flags);
+    AddPromotions(end, origin, destination, flags);
     return;
   }
-  int& end = first_[ply_ + 1];
   if (end >= kMoveStackSize) {
     stackOverflow_ = true;
     return;
   }
-  stack_[end].move = engine_move::Pack(origin, destination, 0, flags);
-  stack_[end].score = (flags & engine_move::kCapture)
+  moves_[end] = engine_move::Pack(origin, destination, 0, flags);
+  scores_[end] = (flags & engine_move::kCapture)
                           ? 1000000 + 10 * piece_[destination] - piece_[origin]
                           : history_[origin][destination];
   ++end;
 }
 
 template <int kFlags>
-inline void Engine::AddPieceMove(int origin, int destination) {
-  int& end = first_[ply_ + 1];
+inline void Engine::AddPieceMove(int& end, int origin, int destination) {
   if (end >= kMoveStackSize) {
     stackOverflow_ = true;
     return;
   }
-  StackedMove& m = stack_[end++];
-  m.move = engine_move::Pack(origin, destination, 0, kFlags);
-  m.score = kFlags ? 1000000 + 10 * piece_[destination] - piece_[origin] : history_[origin][destination];
+  moves_[end] = engine_move::Pack(origin, destination, 0, kFlags);
+  scores_[end] = kFlags ? 1000000 + 10 * piece_[destination] - piece_[origin] : history_[origin][destination];
+  ++end;
 }
 
 template <bool kCapturesOnly>
 void Engine::Generate() {
-  first_[ply_ + 1] = first_[ply_];
+  int end = first_[ply_];
   lastPicked_[ply_] = -1;
   const int side = side_;
   const int opponent = opponent_;
@@ -178,26 +175,26 @@ void Engine::Generate() {
       const int file = n % 8;
       if (side == kWhite) {
         if (n < 8) continue;  // on its last rank: nowhere to go
-        if (file != 0 && colour_[n - 9] == kBlack) AddMove(n, n - 9, 17);
-        if (file != 7 && colour_[n - 7] == kBlack) AddMove(n, n - 7, 17);
+        if (file != 0 && colour_[n - 9] == kBlack) AddMove(end, n, n - 9, 17);
+        if (file != 7 && colour_[n - 7] == kBlack) AddMove(end, n, n - 7, 17);
         if (colour_[n - 8] == kEmpty) {
           if (!kCapturesOnly) {
-            AddMove(n, n - 8, 16);
-            if (n >= 48 && colour_[n - 16] == kEmpty) AddMove(n, n - 16, 24);
+            AddMove(end, n, n - 8, 16);
+            if (n >= 48 && colour_[n - 16] == kEmpty) AddMove(end, n, n - 16, 24);
           } else if (n <= 15) {
-            AddMove(n, n - 8, 16);
+            AddMove(end, n, n - 8, 16);
           }
         }
       } else {
         if (n >= 56) continue;
-        if (file != 0 && colour_[n + 7] == kWhite) AddMove(n, n + 7, 17);
-        if (file != 7 && colour_[n + 9] == kWhite) AddMove(n, n + 9, 17);
+        if (file != 0 && colour_[n + 7] == kWhite) AddMove(end, n, n + 7, 17);
+        if (file != 7 && colour_[n + 9] == kWhite) AddMove(end, n, n + 9, 17);
         if (colour_[n + 8] == kEmpty) {
           if (!kCapturesOnly) {
-            AddMove(n, n + 8, 16);
-            if (n <= 15 && colour_[n + 16] == kEmpty) AddMove(n, n + 16, 24);
+            AddMove(end, n, n + 8, 16);
+            if (n <= 15 && colour_[n + 16] == kEmpty) AddMove(end, n, n + 16, 24);
           } else if (n >= 48) {
-            AddMove(n, n + 8, 16);
+            AddMove(end, n, n + 8, 16);
           }
         }
       }
@@ -211,9 +208,9 @@ void Engine::Generate() {
         const int to = targets[i];
         const int c = colour_[to];
         if (c == opponent)
-          AddPieceMove<1>(n, to);
+          AddPieceMove<1>(end, n, to);
         else if (!kCapturesOnly && c == kEmpty)
-          AddPieceMove<0>(n, to);
+          AddPieceMove<0>(end, n, to);
       }
       continue;
     }
@@ -232,7 +229,7 @@ void Engine::Generate() {
         const std::uint64_t blockers = rayMask_[n][d] & all;
         if (!blockers) continue;
         const int to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
-        if (colour_[to] == opponent) AddPieceMove<1>(n, to);
+        if (colour_[to] == opponent) AddPieceMove<1>(end, n, to);
         continue;
       }
       // Quiet moves up to the first piece on the line, then that piece if it can be taken.
@@ -244,30 +241,40 @@ void Engine::Generate() {
         to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
         length = rayIndex_[n][to];
       }
-      for (int i = 0; i < length; ++i) AddPieceMove<0>(n, ray[i]);
-      if (to >= 0 && colour_[to] == opponent) AddPieceMove<1>(n, to);
+      if (end + length <= kMoveStackSize) {
+        // Room for the whole walk: no test per square.
+        for (int i = 0; i < length; ++i) {
+          moves_[end + i] = engine_move::Pack(n, ray[i], 0, 0);
+          scores_[end + i] = history_[n][ray[i]];
+        }
+        end += length;
+      } else {
+        for (int i = 0; i < length; ++i) AddPieceMove<0>(end, n, ray[i]);
+      }
+      if (to >= 0 && colour_[to] == opponent) AddPieceMove<1>(end, n, to);
     }
   }
   if (!kCapturesOnly) {
     if (side == kWhite) {
-      if (castling_ & 1) AddMove(kE1, kG1, 2);
-      if (castling_ & 2) AddMove(kE1, kC1, 2);
+      if (castling_ & 1) AddMove(end, kE1, kG1, 2);
+      if (castling_ & 2) AddMove(end, kE1, kC1, 2);
     } else {
-      if (castling_ & 4) AddMove(kE8, kG8, 2);
-      if (castling_ & 8) AddMove(kE8, kC8, 2);
+      if (castling_ & 4) AddMove(end, kE8, kG8, 2);
+      if (castling_ & 8) AddMove(end, kE8, kC8, 2);
     }
   }
   const int e = enPassant_;
   if (e >= 0) {
     const int file = e % 8;
     if (side == kWhite) {
-      if (file != 0 && e + 7 < 64 && colour_[e + 7] == kWhite && piece_[e + 7] == kPawn) AddMove(e + 7, e, 21);
-      if (file != 7 && e + 9 < 64 && colour_[e + 9] == kWhite && piece_[e + 9] == kPawn) AddMove(e + 9, e, 21);
+      if (file != 0 && e + 7 < 64 && colour_[e + 7] == kWhite && piece_[e + 7] == kPawn) AddMove(end, e + 7, e, 21);
+      if (file != 7 && e + 9 < 64 && colour_[e + 9] == kWhite && piece_[e + 9] == kPawn) AddMove(end, e + 9, e, 21);
     } else {
-      if (file != 0 && e - 9 >= 0 && colour_[e - 9] == kBlack && piece_[e - 9] == kPawn) AddMove(e - 9, e, 21);
-      if (file != 7 && e - 7 >= 0 && colour_[e - 7] == kBlack && piece_[e - 7] == kPawn) AddMove(e - 7, e, 21);
+      if (file != 0 && e - 9 >= 0 && colour_[e - 9] == kBlack && piece_[e - 9] == kPawn) AddMove(end, e - 9, e, 21);
+      if (file != 7 && e - 7 >= 0 && colour_[e - 7] == kBlack && piece_[e - 7] == kPawn) AddMove(end, e - 7, e, 21);
     }
   }
+  first_[ply_ + 1] = end;
 }
 
 void Engine::GenerateMoves() { Generate<false>(); }
@@ -307,6 +314,29 @@ bool Engine::SquareAttacked(int square, int by) const {
     }
   }
   return false;
+}
+
+std::uint64_t Engine::EvasionTargets() const {
+  const std::uint64_t kings = pieces_[side_][kKing];
+  if (!kings) return ~std::uint64_t{0};
+  const int king = std::countr_zero(kings);
+  const std::uint64_t* p = pieces_[opponent_];
+  const std::uint64_t near = (pawnAttackers_[opponent_][king] & p[kPawn]) | (knightMask_[king] & p[kKnight]) |
+                             (kingMask_[king] & p[kKing]);
+  // Two checkers that do not slide cannot both be taken by one move.
+  std::uint64_t targets = near == 0 ? ~std::uint64_t{0} : (near & (near - 1)) ? 0 : near;
+  const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
+  const std::uint64_t diagonal = p[kBishop] | p[kQueen];
+  const std::uint64_t straight = p[kRook] | p[kQueen];
+  for (int d = 0; d < 8; ++d) {
+    const std::uint64_t blockers = rayMask_[king][d] & all;
+    if (!blockers) continue;
+    // Lines 0 to 3 run towards a8: the nearest piece is the highest square.
+    const int first = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
+    const std::uint64_t sliders = d == 0 || d == 2 || d == 5 || d == 7 ? diagonal : straight;
+    if ((sliders >> first) & 1) targets &= rayMask_[king][d] & ~rayMask_[first][d];
+  }
+  return targets;
 }
 
 bool Engine::KingAttacked(int colour) const {

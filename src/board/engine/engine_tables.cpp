@@ -99,6 +99,14 @@ constexpr int kKingEndgame[64] = {
 
 constexpr int Mirror(int square) { return square ^ 56; }
 
+// Bits set, without a library call where the processor has no count instruction.
+inline int Count(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 void Engine::LoadTables() {
@@ -195,7 +203,7 @@ int Engine::Evaluate() const {
   if (!pawnTermValid_) {
     const std::uint64_t white = pieces_[kWhite][kPawn], black = pieces_[kBlack][kPawn];
     PawnEntry& entry =
-        pawnEntries_[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >> (64 - 12)];
+        pawnEntries_[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >> (64 - kPawnBits)];
     if (entry.white != white || entry.black != black) {
       entry.white = white;
       entry.black = black;
@@ -204,18 +212,17 @@ int Engine::Evaluate() const {
     pawnTerm_ = entry.term;
     pawnTermValid_ = true;
   }
-  int white = material_[kWhite] - material_[kBlack] + pawnTerm_;
+  // Rooks on files without pawns of their own side get 10, and 5 more where the
+  // file has no pawns at all; a set of files times kFiles is those files' squares.
+  constexpr std::uint64_t kFiles = 0x0101010101010101ull;
+  const std::uint64_t noPawns = (~(pawnFiles_[kWhite] | pawnFiles_[kBlack]) & 0xFFu) * kFiles;
+  int rooks[2];
   for (int c = kWhite; c <= kBlack; ++c) {
-    int rooks = 0;
-    for (std::uint64_t r = pieces_[c][kRook]; r; r &= r - 1) {
-      const int f = std::countr_zero(r) % 8;
-      if (!((pawnFiles_[c] >> f) & 1)) {
-        rooks += 10;
-        if (!((pawnFiles_[c ^ 1] >> f) & 1)) rooks += 5;
-      }
-    }
-    white += c == kWhite ? rooks : -rooks;
+    const std::uint64_t r = pieces_[c][kRook];
+    const std::uint64_t noOwnPawns = (~pawnFiles_[c] & 0xFFu) * kFiles;
+    rooks[c] = 10 * Count(r & noOwnPawns) + 5 * Count(r & noPawns);
   }
+  const int white = material_[kWhite] - material_[kBlack] + pawnTerm_ + rooks[kWhite] - rooks[kBlack];
   return side_ == kWhite ? white : -white;
 }
 

@@ -176,5 +176,44 @@ TEST(EngineMoves, OddPlacementsGenerateNothingOffTheBoardAndSearchSafely) {
   }
 }
 
+
+// In check, a move by a piece other than the king that lands outside the evasion
+// squares is never accepted, and every accepted one lands inside them.
+void CheckEvasions(Engine& e, int depth, int& inCheck) {
+  e.GenerateMoves();
+  const bool checked = e.KingAttacked(e.Side());
+  const std::uint64_t targets = checked ? e.EvasionTargets() : 0;
+  inCheck += checked;
+  for (int i = e.ListBegin(); i < e.ListEnd(); ++i) {
+    const std::uint32_t m = e.MoveAt(i);
+    const bool bypass = e.PieceAt(engine_move::Origin(m)) == Engine::kKing || (Flags(m) & engine_move::kEnPassant);
+    const bool inside = (targets >> engine_move::Destination(m)) & 1;
+    if (!e.DoMove(m)) continue;
+    if (checked && !bypass) {
+      ASSERT_TRUE(inside) << engine_move::Text(m);
+    }
+    if (depth > 1) CheckEvasions(e, depth - 1, inCheck);
+    e.UndoMove();
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(EngineMoves, MovesOutsideTheEvasionSquaresNeverEndACheck) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      // Double check, and a check by a pawn that can be taken en passant.
+      "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+  };
+  int inCheck = 0;
+  for (const char* fen : fens) {
+    EngineFixture f;
+    CheckEvasions(f.Load(fen), 4, inCheck);
+  }
+  EXPECT_GT(inCheck, 1000);
+}
+
 }  // namespace
 }  // namespace tabulim::test

@@ -91,6 +91,35 @@ TEST(EngineSearch, SameInputsGiveSameMoveScoreAndNodes) {
   EXPECT_EQ(Search(a, fen, 4).nodes, ra.nodes);
 }
 
+// Move, score, node count and line of middlegame searches, fresh and again with
+// the kept line: any change to generation, ordering, legality or evaluation shows.
+TEST(EngineSearch, MiddlegameSearchesArePinned) {
+  const struct {
+    const char* fen;
+    const char* line;
+    int score;
+    std::uint64_t freshNodes;
+    std::uint64_t againNodes;
+  } cases[] = {
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+       "b1c3 f8c5 d2d3 f6g4 h1f1 g4f2 f1f2 c5f2 e1f2", 14, 308345, 309465},
+      {"r4rk1/1b2qppp/p2bpn2/1p6/3N4/P1N1P3/1P2BPPP/R2Q1RK1 w - - 0 15", "c3b5 d6e5 a1c1 f8d8 e2d3", 120,
+       524842, 528057},
+  };
+  for (const auto& c : cases) {
+    EngineFixture f;
+    for (std::uint64_t nodes : {c.freshNodes, c.againNodes}) {
+      const Result r = Search(f, c.fen, 5);
+      std::string line;
+      for (int i = 0; i < f.engine->PrincipalLength(); ++i)
+        line += (i ? " " : "") + engine_move::Text(f.engine->PrincipalMove(i));
+      EXPECT_EQ(line, c.line) << c.fen;
+      EXPECT_EQ(r.score, c.score) << c.fen;
+      EXPECT_EQ(r.nodes, nodes) << c.fen;
+    }
+  }
+}
+
 TEST(EngineSearch, NoLegalMoveLeavesThePreviousBestMove) {
   EngineFixture f;
   const Result first = Search(f, "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 2);
