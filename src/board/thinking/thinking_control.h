@@ -77,8 +77,9 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   // Set while the worker's move is being performed: the worker is then blocked in
   // its hand-back until PerformMove returns, so it cannot read the board.
   bool delivering_ = false;
-  // Set while a call of the outside engine started by CustomEngineCheck runs.
-  bool checking_ = false;
+  // Set while the outside engine is asked and its move performed: events handled
+  // meanwhile (a slide repaints) must not ask it again for the same turn.
+  bool asking_ = false;
   // Read by the worker.
   std::atomic<bool> computerPlaysWhite_{false};
   std::atomic<bool> computerPlaysBlack_{false};

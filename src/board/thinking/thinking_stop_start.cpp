@@ -62,7 +62,8 @@ void ThinkingControl::StartThinking() {
 }
 
 void ThinkingControl::AskCustomEngine() {
-  if (!ComputerToMove() || !OnCalculateMove || model_.Halted()) return;
+  if (asking_ || !ComputerToMove() || !OnCalculateMove || model_.Halted()) return;
+  ScopedFlag asking(asking_);
   // A worker still running from before CustomEngine was set must not see the move.
   ParkWorker();
   Square origin = Square::None;
@@ -74,8 +75,7 @@ void ThinkingControl::AskCustomEngine() {
 }
 
 void ThinkingControl::CustomEngineCheck() {
-  if (checking_ || designMode_ || loading_ || !customEngine_ || model_.Halted() || !ComputerToMove()) return;
-  ScopedFlag checking(checking_);
+  if (asking_ || designMode_ || loading_ || !customEngine_ || model_.Halted() || !ComputerToMove()) return;
   StartThinking();
 }
 

@@ -92,8 +92,6 @@ void TChessBrd::SlideStraight(int x1, int y1, int x2, int y2, int d) {
 }
 
 void TChessBrd::AnimateMove(Square origin, Square destination, int delay) {
-  ++viewBusy_;
-  const auto done = qScopeGuard([this] { --viewBusy_; });
   // A drag of the user under way: no slide, and its image goes until the next drag-over.
   if (!imageShowing_) {
     const char letter = PieceAt(origin);

@@ -46,8 +46,6 @@ void TChessBrd::paintEvent(QPaintEvent* e) {
 
 void TChessBrd::Paint() {
   if (loading_) return;
-  ++viewBusy_;
-  const auto done = qScopeGuard([this] { --viewBusy_; });
   if (OnPaint) OnPaint(*this);
   if (!firstPaintDone_) BuildPieceImages();
   // The board is always square; its square size follows the mean of width and height.

@@ -49,9 +49,7 @@ bool TChessBrd::event(QEvent* e) {
   const bool wasPainting = inPaintEvent_;
   if (painting) inPaintEvent_ = true;
   const bool result = QWidget::event(e);
-  // Showing, moving and repainting send events to the board in the middle of a move
-  // being drawn; an outside engine's move started there would be played inside it.
-  if (thinker_ && viewBusy_ == 0) thinker_->CustomEngineCheck();
+  if (thinker_) thinker_->CustomEngineCheck();
   inPaintEvent_ = wasPainting;
   return result;
 }

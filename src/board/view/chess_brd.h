@@ -240,8 +240,6 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool firstPaintDone_ = false;
   bool loading_ = false;
   bool inPaintEvent_ = false;
-  // Nonzero inside Paint and AnimateMove, whose own events must not start an engine move.
-  int viewBusy_ = 0;
   bool resizing_ = false;
   QCursor savedCursor_;
 

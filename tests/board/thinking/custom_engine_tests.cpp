@@ -2,6 +2,8 @@
 
 #include "thinking_fixture.h"
 
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,43 @@ TEST_F(CustomEngineTest, ItsMoveIsPerformedBeforeMakeMoveReturns) {
   EXPECT_TRUE(model.WhiteToMove());
   EXPECT_TRUE(failed.empty());
   EXPECT_TRUE(control->WorkerParked()) << "the worker is never resumed for an outside engine";
+}
+
+// A view whose slide handles events, as a shown board's repaints do.
+class EventfulSlide : public BoardViewHooks {
+ public:
+  std::function<void()> duringSlide;
+  void Paint() override {}
+  void RedrawSquare(Square) override {}
+  void DrawPiece(Square, char) override {}
+  void DrawBoardLines() override {}
+  void PlacePromotedPiece(Square) override {}
+  void RedrawChangedSquares(const std::string&) override {}
+  void AnimateMove(Square, Square, int) override { duringSlide(); }
+  bool AnimateMoves() const override { return true; }
+  int AnimationDelay() const override { return 0; }
+  Square DragStartSquare() const override { return Square::None; }
+  Square DropSquare() const override { return Square::None; }
+};
+
+TEST_F(CustomEngineTest, EventsDuringItsMoveDoNotAskItAgain) {
+  EventfulSlide view;
+  view.duringSlide = [this] { control->CustomEngineCheck(); };
+  model.SetViewHooks(&view);
+  answer = {Square::E7, Square::E5};
+  // The slide of its own move runs with black still to move: a check there must
+  // not start that move a second time.
+  ASSERT_TRUE(model.MakeMove(Square::E2, Square::E4));
+  EXPECT_EQ(asked, 1);
+  answer = {Square::D7, Square::D5};
+  ASSERT_TRUE(model.MakeMove(Square::D2, Square::D4));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(moves.size(), 4u);
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(model.PieceAt(Square::E5), 'p');
+  EXPECT_EQ(model.PieceAt(Square::D5), 'p');
+  EXPECT_TRUE(model.WhiteToMove());
+  model.SetViewHooks(nullptr);
 }
 
 TEST_F(CustomEngineTest, RefusedMoveIsReportedAndAskedAgainUntilHalted) {
