@@ -4,7 +4,6 @@
 #include "board/view/floating_image.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 
 #include <cstdlib>
 

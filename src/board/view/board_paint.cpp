@@ -7,7 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QScopeGuard>
 
 namespace tabulim {
 
