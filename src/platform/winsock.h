@@ -1,0 +1,58 @@
+#pragma once
+// A TCP stream socket with the operations and events the game's network code relies
+// on: connect, listen and accept, text out and in, close and state. Events arrive on
+// the GUI thread, also inside waits that process events; each fires only when set,
+// with the socket as sender.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tabulim {
+
+class TWinsock : public QObject {
+  Q_OBJECT
+ public:
+  enum State { sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3, sckResolvingHost = 4,
+               sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9 };
+
+  explicit TWinsock(QObject* parent = nullptr);
+  ~TWinsock() override;
+
+  // Returns at once; success arrives as OnConnect, failure raises nothing.
+  void Connect(const QString& remoteHost, const QString& remotePort);
+  int LocalPort() const;
+  void SetLocalPort(int port);
+  // Listens on LocalPort (all addresses); each incoming connection raises OnConnectionRequest.
+  void StartListening();
+  // Called inside OnConnectionRequest after Close: this socket then carries that connection.
+  // No OnConnect follows.
+  void Accept(int requestId);
+  // The text's characters as Windows-1252 bytes, no terminator.
+  void SendText(const QString& text);
+  // Up to maxLength received bytes as Windows-1252 text.
+  QString ReceiveText(int maxLength);
+  // Ends a listen or a connection; pending requests are dropped.
+  void Close();
+  // 0 closed, 7 connected; other values while listening, resolving or connecting.
+  int SocketState() const;
+  // This machine's address as dotted text.
+  QString LocalAddress() const;
+
+  std::function<void(TWinsock& sender)> OnConnect;
+  std::function<void(TWinsock& sender, int requestId)> OnConnectionRequest;
+  std::function<void(TWinsock& sender, int bytesTotal)> OnDataArrival;
+  std::function<void(TWinsock& sender)> OnClose;
+  std::function<void(TWinsock& sender, int bytesSent, int bytesRemaining)> OnSendProgress;
+  std::function<void(TWinsock& sender)> OnSendComplete;
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace tabulim
