@@ -1,0 +1,54 @@
+#pragma once
+// The one record that the main window, its dialogs and the matchmaking windows share:
+// settings values, names, scores, version numbers and the on-line connection state.
+// It belongs to one main window, which hands it by reference to the windows it
+// creates; every field starts false, 0 or empty.
+
+#include <QString>
+
+namespace tabulim {
+
+struct GameControlState {
+  int Level = 0;
+  bool SoundOn = false;
+  bool WhiteAtBottom = false;
+  bool PlayWhite = false;
+  int AnimationSetting = 0;
+  bool CoordinatesOn = false;
+  bool LinesOn = false;
+  QString IpNick;
+  QString LobbyNick;
+  QString Player1Name;
+  QString Player2Name;
+  int VersionMajor = 0;
+  int VersionMinor = 0;
+  int VersionRelease = 0;
+  QString LocalName;
+  QString OpponentName;
+  int LocalScore = 0;
+  int OpponentScore = 0;
+  QString GameStartTime;
+  bool AutoPlayOnline = false;
+  bool OnlineRequested = false;
+  bool Online = false;
+  QString Role;              // "Servidor" or "Cliente"
+  int ConnectedSocket = 0;   // 0 none, 1 WS, 2 WS2
+  int ActiveSocket = 0;      // 1 WS, 2 WS2
+  bool RelayMode = false;
+  bool RelayConnecting = false;
+  bool ConnectionClosed = false;
+  bool LeavingGame = false;
+  int LocalColour = 0;       // 1 white, 2 black
+  bool PeerNegotiatesColour = false;
+  bool MoveFromPeer = false;
+  int LastMover = 0;         // 1 local, 2 peer
+  bool SavedBoardEnabled = false;
+  bool LobbyGame = false;
+  bool InfoArmed = false;
+  bool AnnounceAddress = false;
+  int SavedMainTop = 0;
+  int SavedNewGameTop = 0;
+  int SavedLobbyTop = 0;
+};
+
+}  // namespace tabulim

@@ -1,0 +1,159 @@
+#include "storage/ini_file.h"
+
+#include "platform/cp1252.h"
+#include "platform/tabulim_error.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+namespace tabulim {
+
+namespace {
+
+struct Line {
+  qsizetype begin = 0;  // offsets into the file's bytes, the line end excluded
+  qsizetype end = 0;
+  qsizetype next = 0;   // start of the following line
+};
+
+std::vector<Line> SplitLines(const QByteArray& bytes) {
+  std::vector<Line> lines;
+  qsizetype pos = 0;
+  while (pos < bytes.size()) {
+    const qsizetype lf = bytes.indexOf('\n', pos);
+    Line line;
+    line.begin = pos;
+    line.next = lf < 0 ? bytes.size() : lf + 1;
+    line.end = lf < 0 ? bytes.size() : lf;
+    if (line.end > line.begin && bytes[line.end - 1] == '\r') --line.end;
+    lines.push_back(line);
+    pos = line.next;
+  }
+  return lines;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+QString Trimmed(const QByteArray& bytes, qsizetype begin, qsizetype end) {
+  while (begin < end && IsBlank(bytes[begin])) ++begin;
+  while (end > begin && IsBlank(bytes[end - 1])) --end;
+  return FromCp1252(bytes.mid(begin, end - begin));
+}
+
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// The section a line opens, if it is a section header.
+std::optional<QString> SectionName(const QByteArray& bytes, const Line& line) {
+  qsizetype p = line.begin;
+  while (p < line.end && IsBlank(bytes[p])) ++p;
+  if (p >= line.end || bytes[p] != '[') return std::nullopt;
+  const qsizetype close = bytes.indexOf(']', p);
+  if (close < 0 || close >= line.end) return std::nullopt;  // read as a key line, as Windows does
+  return Trimmed(bytes, p + 1, close);
+}
+
+struct KeyLine {
+  QString name;
+  qsizetype valueBegin = -1;  // -1: a line without "=", which holds no value
+};
+
+KeyLine ParseKey(const QByteArray& bytes, const Line& line) {
+  const qsizetype eq = bytes.indexOf('=', line.begin);
+  if (eq < 0 || eq >= line.end) return {Trimmed(bytes, line.begin, line.end), -1};
+  return {Trimmed(bytes, line.begin, eq), eq + 1};
+}
+
+struct Location {
+  std::optional<std::size_t> sectionHeader;  // index of the first matching section's header
+  std::optional<std::size_t> key;            // index of the key's line in that section
+  std::size_t lastContent = 0;               // last non-blank line of that section
+};
+
+Location Find(const QByteArray& bytes, const std::vector<Line>& lines, const QString& section, const QString& key) {
+  Location at;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto name = SectionName(bytes, lines[i])) {
+      if (at.sectionHeader) break;  // only the first section of that name counts
+      if (SameName(*name, section)) at.sectionHeader = at.lastContent = i;
+      continue;
+    }
+    if (!at.sectionHeader) continue;
+    if (!Trimmed(bytes, lines[i].begin, lines[i].end).isEmpty()) at.lastContent = i;
+    if (!at.key && SameName(ParseKey(bytes, lines[i]).name, key)) at.key = i;
+  }
+  return at;
+}
+
+std::optional<QByteArray> Load(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+void Store(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  // Writing through a temporary file keeps the old settings whole if the write fails.
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw TabulimError(QStringLiteral("Unable to write to %1").arg(path));
+}
+
+QString Unquoted(QString value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.mid(1, value.size() - 2);
+  return value;
+}
+
+}  // namespace
+
+QString IniFile::Read(const QString& section, const QString& key, const QString& def) const {
+  const auto bytes = Load(path_);
+  if (!bytes) return def;
+  const auto lines = SplitLines(*bytes);
+  const Location at = Find(*bytes, lines, section, key);
+  if (!at.key) return def;
+  const Line& line = lines[*at.key];
+  const KeyLine parsed = ParseKey(*bytes, line);
+  if (parsed.valueBegin < 0) return def;
+  return Unquoted(Trimmed(*bytes, parsed.valueBegin, line.end)).left(kMaxValue);
+}
+
+void IniFile::Write(const QString& section, const QString& key, const QString& value) const {
+  const auto breaks = [](const QString& s) { return s.contains('\r') || s.contains('\n') || s.contains(QChar(0)); };
+  if (breaks(value) || breaks(key) || breaks(section) || key.contains('=') || key.trimmed().isEmpty() ||
+      key.trimmed().startsWith('[') || section.contains(']'))
+    throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
+
+  QByteArray bytes = Load(path_).value_or(QByteArray());
+  const auto lines = SplitLines(bytes);
+  const Location at = Find(bytes, lines, section, key);
+  const QByteArray entry = ToCp1252(key) + '=' + ToCp1252(value);
+  if (at.key) {
+    const Line& line = lines[*at.key];
+    bytes.replace(line.begin, line.end - line.begin, entry);
+  } else if (at.sectionHeader) {
+    const Line& after = lines[at.lastContent];
+    // A last line without its end gets one, so the new key starts a line of its own.
+    const bool ended = after.next > after.end;
+    bytes.insert(after.next, ended ? entry + "\r\n" : "\r\n" + entry + "\r\n");
+  } else {
+    if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
+    bytes += '[' + ToCp1252(section) + "]\r\n" + entry + "\r\n";
+  }
+  Store(path_, bytes);
+}
+
+void IniFile::Remove(const QString& section, const QString& key) const {
+  auto bytes = Load(path_);
+  if (!bytes) return;
+  const auto lines = SplitLines(*bytes);
+  const Location at = Find(*bytes, lines, section, key);
+  if (!at.key) return;
+  const Line& line = lines[*at.key];
+  bytes->remove(line.begin, line.next - line.begin);
+  Store(path_, *bytes);
+}
+
+}  // namespace tabulim

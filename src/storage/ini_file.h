@@ -1,0 +1,34 @@
+#pragma once
+// Private-profile INI files as the other copies of the program write them: sections
+// and keys matched without regard to case, plain values, Windows-1252 text, CRLF line
+// ends written and CRLF or LF read. Every call opens and closes the file; a write
+// changes only the one key's line and keeps every other byte as it was.
+
+#include <QString>
+
+namespace tabulim {
+
+class IniFile {
+ public:
+  // Longest value read back, as the Windows profile functions give it.
+  static constexpr int kMaxValue = 2047;
+
+  explicit IniFile(QString path) : path_(std::move(path)) {}
+  const QString& Path() const { return path_; }
+
+  // The value of the first such key in the first such section, or `def` when the file,
+  // the section or the key is missing. Surrounding blanks and one pair of matching
+  // quotes are dropped, as Windows reads them.
+  QString Read(const QString& section, const QString& key, const QString& def) const;
+  // Creates the file (never its folder) when missing. Raises TabulimError
+  // "Unable to write to <path>" when the file cannot be written, and refuses a key or
+  // value that would not read back as written (line breaks, "=" in the key).
+  void Write(const QString& section, const QString& key, const QString& value) const;
+  // Removes the key's line; nothing when it is not there.
+  void Remove(const QString& section, const QString& key) const;
+
+ private:
+  QString path_;
+};
+
+}  // namespace tabulim

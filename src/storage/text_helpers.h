@@ -1,0 +1,26 @@
+#pragma once
+// Small text, time and version helpers of the matchmaking and peer code.
+
+#include "platform/clock.h"
+
+#include <QString>
+
+namespace tabulim {
+
+QString TakeLeft(const QString& text, int n);
+QString TakeRight(const QString& text, int n);
+// Field n (from 1) of the text cut at `separator`; a separator at either end makes no
+// empty first or last field, and a field beyond the last is empty.
+QString TakeField(const QString& text, const QString& separator, int n);
+// Every occurrence replaced, matched without regard to case.
+QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement);
+
+// Waits `ms` milliseconds of `clock` while events are processed. The elapsed time is a
+// tick difference modulo 2^32, so a wrapping tick still waits the full time.
+void WaitMs(Clock& clock, int ms);
+// Seconds since local midnight.
+int SecondsOfDay();
+// The running program's version, "major.minor.release.build".
+QString FileVersionText();
+
+}  // namespace tabulim

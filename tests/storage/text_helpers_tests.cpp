@@ -1,0 +1,67 @@
+#include "storage/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+
+namespace tabulim {
+namespace {
+
+TEST(TextHelpers, TakeFieldTable) {
+  struct Case {
+    const char* text;
+    const char* separator;
+    int n;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a;b;c", ";", 2, "b"},    {"a;b", ";", 3, ""},       {"##x##y##", "##", 1, "x"},
+      {"##x##y##", "##", 2, "y"}, {"##a##b##", "##", 2, "b"}, {"abc", ";", 2, ""},
+      {"abc", ";", 1, "abc"},     {"a;;c", ";", 2, ""},       {"a;;c", ";", 3, "c"},
+      {";a;", ";", 1, "a"},       {"", ";", 1, ""},           {"I_P##10.0.0.7##", "##", 2, "10.0.0.7"},
+      {"**!!h:1**!!k:2", "**!!", 2, "k:2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TakeField(c.text, c.separator, c.n), c.expected) << c.text << " / " << c.separator << " / " << c.n;
+}
+
+TEST(TextHelpers, TakeLeftRightAndReplaceAll) {
+  EXPECT_EQ(TakeLeft("Tabulim", 3), "Tab");
+  EXPECT_EQ(TakeLeft("Tabulim", 99), "Tabulim");
+  EXPECT_EQ(TakeLeft("Tabulim", 0), "");
+  EXPECT_EQ(TakeLeft("Tabulim", -1), "");
+  EXPECT_EQ(TakeRight("Tabulim", 3), "lim");
+  EXPECT_EQ(TakeRight("Tabulim", 99), "Tabulim");
+  EXPECT_EQ(TakeRight("Tabulim", -2), "");
+  EXPECT_EQ(ReplaceAll("Jogador Um", " ", "%20"), "Jogador%20Um");
+  EXPECT_EQ(ReplaceAll("aXbxc", "x", ";"), "a;b;c");
+}
+
+TEST(TextHelpers, WaitMsWaitsTheFullTimeAcrossTheTickWrap) {
+  int argc = 1;
+  char name[] = "storage_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  for (std::uint32_t start : {0x7FFFFF00u, 0xFFFFFF00u}) {
+    std::uint32_t tick = start;
+    // Each reading advances 10 ms: a wrong difference would end the wait at once or never.
+    ScriptedClock clock([&] { return tick += 10; });
+    int timerRuns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++timerRuns; });
+    timer.start(0);
+    WaitMs(clock, 1000);
+    const std::uint32_t elapsed = tick - start;
+    EXPECT_GT(elapsed, 1000u);
+    EXPECT_LE(elapsed, 1030u);
+    EXPECT_GT(timerRuns, 0) << "events are processed while waiting";
+  }
+}
+
+TEST(TextHelpers, VersionIsTheBuildsFourNumbers) { EXPECT_EQ(FileVersionText(), "5.9.1.0"); }
+
+}  // namespace
+}  // namespace tabulim
