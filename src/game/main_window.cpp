@@ -1,0 +1,323 @@
+#include "game/main_window.h"
+
+#include "game/new_game_dialog.h"
+#include "game/picture_box.h"
+#include "platform/error_guard.h"
+#include "platform/inet.h"
+#include "platform/tabulim_error.h"
+#include "platform/winsock.h"
+#include "storage/text_helpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tabulim {
+
+namespace {
+
+QString DefaultProgramFolder() { return QCoreApplication::applicationDirPath(); }
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+}  // namespace
+
+TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      programFolder_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
+      services_(std::make_unique<DesktopServices>(services)),
+      settings_(programFolder_) {
+  EndProcess = [](int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  };
+  Random = SystemRandom();
+  setWindowTitle(QStringLiteral("Tabulim"));
+  setFixedSize(800, 600);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(11);
+  setFont(font);
+  CreateControls();
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  TimerPG.stop();
+  TimerChat.stop();
+}
+
+QString TForm1::DesignPicture(const QString& holder) { return QStringLiteral(":/images/main/%1.png").arg(holder); }
+
+void TForm1::SetLabelPicture(PictureBox* box, const QString& holder) { box->SetPicture(DesignPicture(holder)); }
+
+QString TForm1::ExeFolder() const {
+  return programFolder_.endsWith('/') ? programFolder_ : programFolder_ + '/';
+}
+
+QString TForm1::ServerBaseAddress() const {
+  QString base = settings_.ReadConfig(QStringLiteral("Servidor"), QStringLiteral("http://127.0.0.1:8080"));
+  while (base.endsWith('/')) base.chop(1);
+  return base;
+}
+
+void TForm1::WaitMs(int ms) { tabulim::WaitMs(*Platform().clock, ms); }
+
+bool TForm1::Guarded(const std::function<void()>& handler) { return RunGuarded(*Platform().boxes, handler); }
+
+void TForm1::PlayEffect(const QString& fileName, SoundMode mode) {
+  if (state_.SoundOn) Platform().sound->Play(ExeFolder() + fileName, mode);
+}
+
+// --- Start-up ---
+
+void TForm1::FormCreate() {
+  state_.VersionMajor = 5;
+  state_.VersionMinor = 9;
+  state_.VersionRelease = 1;
+  Guarded([&] {
+    state_.WhiteAtBottom = settings_.ReadConfig("BrancasEmbaixo", "False") == "True";
+    state_.AnimationSetting = SettingToInt(settings_.ReadConfig("AnimationDelay", "1"));
+    state_.CoordinatesOn = settings_.ReadConfig("Coordenadas", "0") != "0";
+    state_.LinesOn = settings_.ReadConfig("Linhas", "1") == "1";
+    state_.SoundOn = settings_.ReadConfig("Som", "1") == "1";
+    state_.Level = SettingToInt(settings_.ReadConfig("Nivel", "1"));
+    state_.IpNick = settings_.ReadConfig("NickIP", "Jogador");
+    state_.LobbyNick = settings_.ReadConfig("NickNet", "Jogador");
+    state_.Player1Name = settings_.ReadConfig("Jog1", "Jogador 1");
+    state_.Player2Name = settings_.ReadConfig("Jog2", "Jogador 2");
+    const QString rj = settings_.ReadConfig("RJ", "False");
+    ImgRamdom->setVisible(rj == QStringLiteral("kelP"));
+
+    ChessBrd1->SetSearchDepth(state_.Level);
+    ChessBrd1->SetBoardLines(state_.LinesOn);
+    ChessBrd1->SetAnimationDelay(state_.AnimationSetting);
+    ChessBrd1->SetWhiteOnTop(!state_.WhiteAtBottom);
+    ApplyCoordinates();
+
+    LbNome_UP->clear();
+    LbNome_Down->clear();
+    LBST_UP->clear();
+    LBST_Down->clear();
+    LBPT_UP->setText(QStringLiteral("0"));
+    LBPT_Down->setText(QStringLiteral("0"));
+  });
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+void TForm1::FormShow() {
+  AjeitaMenuOff(100);
+  AplicaSkin(2);
+}
+
+bool TForm1::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && !Activated)
+    // Outside the activation event itself, since the first activation opens a modal dialog.
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+  return QWidget::event(e);
+}
+
+void TForm1::FormActivate() {
+  ProcessMessages();
+  if (Activated) return;
+  Activated = true;
+  ProcessMessages();
+  if (windows_.newGame) windows_.newGame->ShowModal();
+  ProcessMessages();
+  ExibePlacar();
+  if (!state_.Online) Panel_Menu_off->setFocus();
+}
+
+// --- Layout ---
+
+void TForm1::AjeitaForm() {
+  if (state_.Online) {
+    Panel1->setGeometry(209, 90, 370, 370);
+    ChessBrd1->setGeometry(1, 1, 368, 368);
+    Panel5->setGeometry(163, 468, 462, 97);
+    Panel5->setVisible(true);
+    Panel_Menu_Online->setGeometry(Panel_Menu_off->geometry());
+    Panel_Menu_Online->setStyleSheet(QStringLiteral("background: black;"));
+    Panel_Menu_Online->setVisible(true);
+    Panel_Menu_off->setVisible(false);
+  } else {
+    Panel_Menu_off->setVisible(true);
+    Panel_Menu_Online->setVisible(false);
+    Panel1->setGeometry(163, 98, 466, 466);
+    ChessBrd1->setGeometry(1, 1, 464, 464);
+    Panel5->setVisible(false);
+  }
+  state_.OnlineRequested = state_.Online;
+}
+
+void TForm1::AplicaSkin(int skin) {
+  static const char* const kPairs[][2] = {{"bb1", "bb2"}, {"bc1", "bc2"}, {"ba1", "ba2"}, {"ba1", "ba2"}};
+  if (skin < 0 || skin > 3) return;
+  ChessBrd1->SetSquareLight(QImage(DesignPicture(kPairs[skin][0])));
+  ChessBrd1->SetSquareDark(QImage(DesignPicture(kPairs[skin][1])));
+}
+
+void TForm1::AjeitaMenuOff(int item) {
+  if (item == HoverItem) return;
+  if (item == 100) {
+    for (int i = 0; i < 6; ++i) SetLabelPicture(img_menu[i], QStringLiteral("img_menu_%1a").arg(i + 1));
+    HoverItem = 0;
+    return;
+  }
+  if (HoverItem >= 1 && HoverItem <= 6)
+    SetLabelPicture(img_menu[HoverItem - 1], QStringLiteral("img_menu_%1a").arg(HoverItem));
+  if (item >= 1 && item <= 6) SetLabelPicture(img_menu[item - 1], QStringLiteral("img_menu_%1b").arg(item));
+  HoverItem = item;
+}
+
+void TForm1::AjeitaMenuOnline(int item) {
+  if (item == HoverItem) return;
+  if (!Panel1->isEnabled()) {
+    SetLabelPicture(Img_Menu_Online[2], QStringLiteral("Img_Menu_Online_3a"));
+    HoverItem = item;
+    return;
+  }
+  if (item == 100) {
+    for (int i = 0; i < 3; ++i) SetLabelPicture(Img_Menu_Online[i], QStringLiteral("Img_Menu_Online_%1a").arg(i + 1));
+    HoverItem = 0;
+    return;
+  }
+  if (HoverItem >= 1 && HoverItem <= 3)
+    SetLabelPicture(Img_Menu_Online[HoverItem - 1], QStringLiteral("Img_Menu_Online_%1a").arg(HoverItem));
+  if (item >= 1 && item <= 3)
+    SetLabelPicture(Img_Menu_Online[item - 1], QStringLiteral("Img_Menu_Online_%1b").arg(item));
+  HoverItem = item;
+}
+
+void TForm1::HabilitaObj(bool enabled) {
+  Panel1->setEnabled(enabled);
+  SetLabelPicture(Img_Menu_Online[0], enabled ? QStringLiteral("Img_Menu_Online_1a")
+                                              : QStringLiteral("Img_Menu_Online_1_disabled"));
+  SetLabelPicture(Img_Menu_Online[1], enabled ? QStringLiteral("Img_Menu_Online_2a")
+                                              : QStringLiteral("Img_Menu_Online_2_disabled"));
+}
+
+void TForm1::ApplyCoordinates() {
+  ChessBrd1->SetDisplayCoords(state_.CoordinatesOn ? CoordSet(DisplayCoord::West) | DisplayCoord::North : CoordSet());
+}
+
+bool TForm1::InMoveStrip(QPoint globalPos) const {
+  const QRect r = moveStrip_.translated(geometry().topLeft());
+  // Edges included: the strip's last row and column still move the window.
+  return globalPos.x() >= r.left() && globalPos.x() <= r.left() + r.width() && globalPos.y() >= r.top() &&
+         globalPos.y() <= r.top() + r.height();
+}
+
+// --- Commands ---
+
+void TForm1::Image1Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  if (windows_.about) {
+    windows_.about->show();
+    windows_.about->raise();
+  }
+}
+
+void TForm1::Image3Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  showMinimized();
+}
+
+void TForm1::Label7Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  Platform().shell->Open(QUrl::fromLocalFile(ExeFolder() + QStringLiteral("tabul.html")));
+}
+
+void TForm1::ShowWindowModal(QDialog* dialog) {
+  if (!dialog) return;
+  dialog->exec();
+}
+
+void TForm1::img_menu_1Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
+  AjeitaMenuOff(0);
+  if (!windows_.newGame) return;
+  windows_.newGame->SetExitCaption(state_.LeavingGame ? QStringLiteral("Sair") : QStringLiteral("Cancelar"));
+  state_.LeavingGame = false;
+  windows_.newGame->ShowModal();
+  ProcessMessages();
+  ProcessMessages();
+  ExibePlacar();
+}
+
+void TForm1::img_menu_3Click() {
+  if (state_.Online) return;
+  AjeitaMenuOff(0);
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
+  ShowWindowModal(windows_.optionsDialog);
+}
+
+void TForm1::img_menu_4Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
+  ShowWindowModal(windows_.saveDialog);
+}
+
+void TForm1::img_menu_5Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
+  ShowWindowModal(windows_.openDialog);
+}
+
+void TForm1::Icon1Click() {
+  const QScreen* screen = this->screen();
+  const int screenHeight = screen ? screen->geometry().height() : 0;
+  if (y() < screenHeight) return;
+  move(x(), state_.SavedMainTop);
+  if (windows_.newGame) windows_.newGame->move(windows_.newGame->x(), state_.SavedNewGameTop);
+  if (windows_.lobbyWindow) windows_.lobbyWindow->move(windows_.lobbyWindow->x(), state_.SavedLobbyTop);
+  Icon1->hide();
+  show();
+}
+
+void TForm1::Image9Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  AjeitaMenuOff(0);
+  if (state_.Online) {
+    if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
+    if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
+    ProcessMessages();
+  }
+  close();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (closing_) return e->accept();
+  closing_ = true;
+  FormClose();
+  e->accept();
+}
+
+void TForm1::FormClose() {
+  ChessBrd1->unsetCursor();
+  // A failed write is shown; the program still ends.
+  Guarded([&] {
+    settings_.WriteConfig("AnimationDelay", QString::number(state_.AnimationSetting));
+    settings_.WriteConfig("Coordenadas", state_.CoordinatesOn ? "1" : "0");
+    settings_.WriteConfig("Linhas", state_.LinesOn ? "1" : "0");
+    settings_.WriteConfig("Som", state_.SoundOn ? "1" : "0");
+  });
+  EndProcess(0);
+}
+
+}  // namespace tabulim

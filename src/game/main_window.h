@@ -1,0 +1,227 @@
+#pragma once
+// The main window: the board, the picture menus, the scoreboard, the move list, the chat
+// of on-line games and the two peer sockets. It owns the shared state of all windows
+// and hands it to the windows it works with.
+
+#include "board/view/chess_brd.h"
+#include "game/game_control_state.h"
+#include "game/search_depth.h"
+#include "platform/services.h"
+#include "platform/sound.h"
+#include "storage/settings_store.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace tabulim {
+
+class PictureBox;
+class TFrmNovoJogo;
+class TInet;
+class TWinsock;
+
+// The windows the main window calls on; each is created once by the program's start
+// and may be absent until its part of the program exists.
+struct CompanionWindows {
+  QWidget* about = nullptr;           // TFrmSobre
+  QDialog* saveDialog = nullptr;      // TFrmSalvar
+  QDialog* openDialog = nullptr;      // TFrmAbrir
+  QDialog* ipWindow = nullptr;        // TForm6
+  QDialog* lobbyWindow = nullptr;     // TFrmConnect
+  TFrmNovoJogo* newGame = nullptr;    // TFrmNovoJogo
+  QDialog* optionsDialog = nullptr;   // TFrmOpc
+  // Abandons the lobby window's transfer in progress.
+  std::function<void()> cancelLobbyTransfer;
+};
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
+  explicit TForm1(const QString& programFolder = {}, Services services = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  GameControlState& State() { return state_; }
+  const Services& Platform() const { return services_->Get(); }
+  const SettingsStore& Settings() const { return settings_; }
+  CompanionWindows& Windows() { return windows_; }
+  // How the process ends (exit code); tests replace it.
+  std::function<void(int code)> EndProcess;
+  // The random source of the search depth and the on-line colour; tests replace it.
+  RandomSource Random;
+  // The matchmaking server's base address, "http://host:port" without a trailing slash.
+  QString ServerBaseAddress() const;
+
+  // --- Routines other windows call ---
+  void AjeitaForm();
+  void AplicaSkin(int skin);
+  void AjeitaMenuOff(int item);
+  void AjeitaMenuOnline(int item);
+  void HabilitaObj(bool enabled);
+  void ApplyCoordinates();
+  // The program folder, ending in "/".
+  QString ExeFolder() const;
+  void PlayEffect(const QString& fileName, SoundMode mode);
+  void ExibePlacar();
+  int ChooseSearchDepth();
+  void EnviaMensagem(const QString& text);
+  static Square PegaCasa(int number);
+  void Jogando_Online();
+  // Waits `ms` of the window's clock while events are processed.
+  void WaitMs(int ms);
+  // The new game menu entry's action (also run when an on-line game is left).
+  void img_menu_1Click();
+  // Runs the first activation's steps (also on every later activation, where they stop at once).
+  void FormActivate();
+  void Image9Click();
+  // The restart of an off-line game.
+  void img_menu_2Click();
+  // Runs an event handler; an error ends the handler and shows the error box.
+  bool Guarded(const std::function<void()>& handler);
+
+  // --- Controls (named as in the window's design) ---
+  PictureBox* Image2 = nullptr;
+  PictureBox* Image1 = nullptr;
+  PictureBox* Image3 = nullptr;
+  PictureBox* Image9 = nullptr;
+  QLabel* Label7 = nullptr;
+  QFrame* Panel1 = nullptr;
+  TChessBrd* ChessBrd1 = nullptr;
+  PictureBox* Img_UP = nullptr;
+  PictureBox* Img_Down = nullptr;
+  QLabel* LBST_UP = nullptr;
+  QLabel* LBST_Down = nullptr;
+  QLabel* LBPT_UP = nullptr;
+  QLabel* LBPT_Down = nullptr;
+  QLabel* LbNome_UP = nullptr;
+  QLabel* LbNome_Down = nullptr;
+  QLabel* Label1 = nullptr;
+  PictureBox* ImgVez1 = nullptr;
+  PictureBox* ImgVez2 = nullptr;
+  QFrame* SBRemoto = nullptr;
+  QFrame* PgRemoto = nullptr;
+  QFrame* SBLocal = nullptr;
+  QFrame* PgLocal = nullptr;
+  QListWidget* ListBox1 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;
+  QToolButton* SpeedButton5 = nullptr;
+  QFrame* Panel_Menu_off = nullptr;
+  std::array<PictureBox*, 6> img_menu{};  // img_menu_1 .. img_menu_6
+  QFrame* Panel_Menu_Online = nullptr;
+  std::array<PictureBox*, 3> Img_Menu_Online{};
+  QFrame* Panel5 = nullptr;
+  QLineEdit* Edit3 = nullptr;
+  QPushButton* SpeedButton9 = nullptr;
+  QFrame* Panel6 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  PictureBox* Image4 = nullptr;
+  PictureBox* Image5 = nullptr;
+  PictureBox* ImgRamdom = nullptr;
+  TWinsock* WS = nullptr;
+  TWinsock* WS2 = nullptr;
+  TInet* Inet1 = nullptr;
+  QTimer TimerChat;
+  QTimer TimerPG;
+  QSystemTrayIcon* Icon1 = nullptr;
+
+  // The window's own fields.
+  int HoverItem = 0;
+  int ChatFlashTicks = 0;
+  int ProgressStep = 0;
+  bool DragHintShown = false;
+  bool Activated = false;
+
+  // --- Handlers ---
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void Image1Click();
+  void Image3Click();
+  void Label7Click();
+  void img_menu_3Click();
+  void img_menu_4Click();
+  void img_menu_5Click();
+  void Icon1Click();
+  void SpeedButton4Click();
+  void SpeedButton5Click();
+  void ImgRamdomDblClick();
+  void TimerPGTimer();
+
+  void ChessBrd1LegalMove(Square oldSq, Square newSq);
+  void ChessBrd1Capture();
+  void ChessBrd1Check();
+  void ChessBrd1Promotion();
+  void ChessBrd1Mate();
+  void ChessBrd1Draw();
+  void ChessBrd1IllegalMove();
+  void ChessBrd1DragDrop();
+  void ChessBrd1MouseUp();
+
+  // Peer protocol.
+  void WSConnectionRequest(int requestId);
+  void WS2ConnectionRequest(int requestId);
+  void WSConnect();
+  void WS2Connect();
+  void WSDataArrival(int bytesTotal);
+  void WSClose();
+  void SpeedButton9Click();
+  void Img_Menu_Online_1Click();
+  void Img_Menu_Online_2Click();
+  void Img_Menu_Online_3Click();
+  void Image4Click();
+  void Image5Click();
+  void TimerChatTimer();
+
+  // The pictures of the design, by holder name ("img_menu_1a", "ImgBranca", "ba1" ...).
+  static QString DesignPicture(const QString& holder);
+  // Whether a press at this global position starts moving the window.
+  bool InMoveStrip(QPoint globalPos) const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void CreateControls();
+  void CreateScoreboard();
+  void CreateMenus();
+  void CreateChat();
+  void WireBoard();
+  void WireSockets();
+  void RefillMoveList();
+  QString ElapsedTimeLine() const;
+  void StartNextOnlineGame();
+  void ShowWindowModal(QDialog* dialog);
+  TWinsock& ChosenSocket();
+  QString NickMessage(bool withMarker) const;
+  void SeriesStart(bool reply);
+  void HandleMessage(const QString& message);
+  void PeerMove(const QString& fields);
+  void SetLabelPicture(PictureBox* box, const QString& holder);
+
+  QString programFolder_;
+  std::unique_ptr<DesktopServices> services_;
+  SettingsStore settings_;
+  GameControlState state_;
+  CompanionWindows windows_;
+  QRect moveStrip_;  // ImageAreaMove, in client coordinates
+  bool closing_ = false;
+};
+
+}  // namespace tabulim

@@ -1,0 +1,284 @@
+// Games against the computer and between two players: the board's events, the
+// scoreboard, the move list, take back and step forward, restart and the indicators.
+
+#include "game/main_window.h"
+#include "game/picture_box.h"
+#include "game/scoreboard.h"
+#include "platform/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTime>
+
+namespace tabulim {
+
+namespace {
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+
+}  // namespace
+
+void TForm1::WireBoard() {
+  ChessBrd1->OnLegalMove = [this](ChessModel&, Square o, Square n) { Guarded([&] { ChessBrd1LegalMove(o, n); }); };
+  ChessBrd1->OnCapture = [this](ChessModel&, Square, Square, char) { Guarded([&] { ChessBrd1Capture(); }); };
+  ChessBrd1->OnCheck = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Check(); }); };
+  ChessBrd1->OnPromotion = [this](ChessModel&, Square, Square, char&) { Guarded([&] { ChessBrd1Promotion(); }); };
+  ChessBrd1->OnMate = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Mate(); }); };
+  ChessBrd1->OnDraw = [this](ChessModel&) { Guarded([&] { ChessBrd1Draw(); }); };
+  ChessBrd1->OnIllegalMove = [this](ChessModel&, Square) { Guarded([&] { ChessBrd1IllegalMove(); }); };
+  ChessBrd1->OnDragDrop = [this](TChessBrd&, QObject*, int, int) { ChessBrd1DragDrop(); };
+  ChessBrd1->OnMouseUp = [this](TChessBrd&, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ChessBrd1MouseUp(); };
+}
+
+int TForm1::ChooseSearchDepth() {
+  return tabulim::ChooseSearchDepth(state_.Level, ListBox1->count(), state_.Online, state_.AutoPlayOnline, Random);
+}
+
+void TForm1::RefillMoveList() {
+  std::vector<std::string> lines;
+  ChessBrd1->GetMoveList(lines);
+  ListBox1->clear();
+  for (const auto& line : lines) ListBox1->addItem(QString::fromStdString(line));
+}
+
+void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
+  if (state_.Online) {
+    if (!state_.MoveFromPeer) {
+      if (state_.AutoPlayOnline) {
+        HabilitaObj(false);
+        WaitMs(1000 + Random(4000));
+        WaitMs(500 + Random(4000));
+      }
+      EnviaMensagem(QStringLiteral("Jogada:>:>:%1(/)%2").arg(int(oldSq)).arg(int(newSq)));
+      state_.LastMover = 1;
+    } else {
+      state_.LastMover = 2;
+    }
+    HabilitaObj(state_.MoveFromPeer);
+    state_.MoveFromPeer = false;
+    Edit3->setFocus();
+  }
+  PlayEffect(QStringLiteral("PjdSom1.wav"), SoundMode::SyncNoDefault);
+  RefillMoveList();
+  ListBox1->setFocus();
+  if (ListBox1->count() > 0) ListBox1->setCurrentRow(ListBox1->count() - 1);
+  Label1->clear();
+  if (!state_.Online) Panel_Menu_off->setFocus();
+  ChessBrd1->SetSearchDepth(ChooseSearchDepth());
+}
+
+void TForm1::ChessBrd1Capture() {
+  PlayEffect(QStringLiteral("Captura.wav"), SoundMode::Async);
+  Label1->setText(QStringLiteral("Captura!"));
+}
+
+void TForm1::ChessBrd1Check() {
+  PlayEffect(QStringLiteral("Cheque.wav"), SoundMode::Async);
+  Label1->setText(QStringLiteral("Xeque!"));
+}
+
+void TForm1::ChessBrd1Promotion() {
+  PlayEffect(QStringLiteral("Bell.wav"), SoundMode::Async);
+  Label1->setText(QStringLiteral("Peão Promovido!"));
+}
+
+QString TForm1::ElapsedTimeLine() const {
+  const QTime start = QTime::fromString(state_.GameStartTime, QStringLiteral("HH:mm:ss"));
+  if (!start.isValid()) return {};
+  const int seconds = (start.secsTo(QTime::currentTime()) + 86400) % 86400;
+  return QStringLiteral("Tempo: ") + TimeText(QTime(0, 0).addSecs(seconds)) + QStringLiteral(" hs");
+}
+
+void TForm1::StartNextOnlineGame() {
+  ChessBrd1->SetWhiteOnTop(!ChessBrd1->WhiteOnTop());
+  HabilitaObj(!ChessBrd1->WhiteOnTop());
+  if (state_.AutoPlayOnline) {
+    ChessBrd1->SetComputerPlaysBlack(false);
+    ChessBrd1->SetComputerPlaysWhite(false);
+    ChessBrd1->SetSearchDepth(ChooseSearchDepth());
+  }
+  ChessBrd1->NewGame();
+  ProcessMessages();
+  TimerPG.start();
+}
+
+void TForm1::ChessBrd1Mate() {
+  TimerPG.stop();
+  PgLocal->hide();
+  PgRemoto->hide();
+  Label1->setText(QStringLiteral("Xeque Mate!"));
+  ListBox1->addItem(QString());
+  ListBox1->addItem(QStringLiteral("Xeque Mate!"));
+  if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
+  PlayEffect(QStringLiteral("mate.wav"), SoundMode::Async);
+  if (state_.Online) {
+    if (state_.LastMover == 2) ++state_.OpponentScore;
+    else ++state_.LocalScore;
+    HabilitaObj(false);
+    setEnabled(false);
+    WaitMs(4000);
+    setEnabled(true);
+    StartNextOnlineGame();
+  } else {
+    const bool whiteMated = ChessBrd1->WhiteToMove();
+    const bool localWins = whiteMated == ChessBrd1->ComputerPlaysWhite();
+    if (localWins) ++state_.LocalScore;
+    else ++state_.OpponentScore;
+    Platform().boxes->Inform((localWins ? state_.LocalName : state_.OpponentName) + QStringLiteral(" Ganhou"),
+                             QStringLiteral("Tabulim"));
+    ProcessMessages();
+    img_menu_2Click();
+  }
+  ProcessMessages();
+  ExibePlacar();
+}
+
+void TForm1::ChessBrd1Draw() {
+  TimerPG.stop();
+  PgLocal->hide();
+  PgRemoto->hide();
+  PlayEffect(QStringLiteral("Empate.wav"), SoundMode::Async);
+  Label1->setText(QStringLiteral("Jogo empatado!"));
+  ListBox1->addItem(QString());
+  ListBox1->addItem(QStringLiteral("Jogo empatado"));
+  if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
+  if (state_.Online) {
+    setEnabled(false);
+    WaitMs(4000);
+    setEnabled(true);
+    StartNextOnlineGame();
+    ProcessMessages();
+  } else {
+    img_menu_2Click();
+  }
+}
+
+void TForm1::ChessBrd1IllegalMove() {
+  const QString colour = ChessBrd1->WhiteToMove() ? QStringLiteral("Brancas") : QStringLiteral("Pretas");
+  if (DragHintShown) {
+    Label1->setText(QStringLiteral("Não permitido!"));
+    return;
+  }
+  Label1->setText(QStringLiteral("Clique e arraste!"));
+  ProcessMessages();
+  Platform().boxes->Inform(QStringLiteral("Suas peças são as ") + colour + QStringLiteral("\r\r") +
+                               QStringLiteral("Para jogar, clique na peça, arraste para o local desejado e então solte") +
+                               QStringLiteral("\r\r") + QStringLiteral("Serão aceitos somente movimentos válidos"),
+                           QStringLiteral("Tabulim"));
+  ProcessMessages();
+  ProcessMessages();
+  DragHintShown = true;
+}
+
+void TForm1::ChessBrd1DragDrop() { DragHintShown = true; }
+
+void TForm1::ChessBrd1MouseUp() {
+  if (Edit3->isVisible()) Edit3->setFocus();
+}
+
+void TForm1::img_menu_2Click() {
+  ProcessMessages();
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
+  Panel1->setEnabled(true);
+  AjeitaMenuOff(0);
+  state_.GameStartTime = TimeText(QTime::currentTime());
+  ChessBrd1->NewGame();
+  TimerPG.start();
+  if (ChessBrd1->ComputerPlaysWhite()) ChessBrd1->StartThinking();
+  Label1->setText(QStringLiteral("Jogo Reiniciado"));
+  ListBox1->clear();
+}
+
+// Against the computer a step lands on the nearest position where the player is to
+// move, so that taking back never just hands the computer its move again.
+void TForm1::SpeedButton4Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  if (state_.Online) return;
+  const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
+  if (ChessBrd1->TakeBackMove() && computer) {
+    const bool computerToMove =
+        ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
+    if (computerToMove && !ChessBrd1->TakeBackMove()) ChessBrd1->ForwardMove();
+  }
+  RefillMoveList();
+  ChessBrd1->StartThinking();
+}
+
+void TForm1::SpeedButton5Click() {
+  PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  if (state_.Online) return;
+  const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
+  if (ChessBrd1->ForwardMove() && computer) {
+    const bool computerToMove =
+        ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
+    // Where the record has the computer's reply, show it; at the record's end it thinks.
+    if (computerToMove) ChessBrd1->ForwardMove();
+  }
+  RefillMoveList();
+  ChessBrd1->StartThinking();
+}
+
+void TForm1::ExibePlacar() {
+  const Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
+                                         ChessBrd1->ComputerPlaysBlack(), state_, LbNome_UP->text(),
+                                         LbNome_Down->text());
+  SetLabelPicture(Img_UP, s.whiteAtTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta"));
+  SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
+  LBST_UP->setText(s.markerUp);
+  LBST_Down->setText(s.markerDown);
+  LbNome_UP->setText(s.nameUp);
+  LbNome_Down->setText(s.nameDown);
+  LBPT_UP->setText(QString::number(s.scoreUp));
+  LBPT_Down->setText(QString::number(s.scoreDown));
+}
+
+void TForm1::TimerPGTimer() {
+  if (ProgressStep == 0) ProgressStep = 5;
+  const bool bottomToMove = ChessBrd1->WhiteToMove() != ChessBrd1->WhiteOnTop();
+  QFrame* indicator = nullptr;
+  QFrame* box = nullptr;
+  if (bottomToMove) {
+    ImgVez2->hide();
+    ImgVez1->show();
+    PgRemoto->hide();
+    indicator = PgLocal;
+    box = SBLocal;
+  } else {
+    ImgVez1->hide();
+    ImgVez2->show();
+    PgLocal->hide();
+    indicator = PgRemoto;
+    box = SBRemoto;
+  }
+  if (ChessBrd1->ComputerPlaysWhite() != ChessBrd1->WhiteToMove()) {
+    indicator->hide();
+    return;
+  }
+  if (!ChessBrd1->ComputerPlaysWhite() && !ChessBrd1->ComputerPlaysBlack()) return;
+  indicator->show();
+  indicator->move(indicator->x() + ProgressStep, indicator->y());
+  if (ProgressStep > 0 && indicator->x() + indicator->width() >= box->width()) {
+    indicator->move(box->width() - indicator->width(), indicator->y());
+    ProgressStep = -5;
+  } else if (ProgressStep < 0 && indicator->x() <= 0) {
+    indicator->move(0, indicator->y());
+    ProgressStep = 5;
+  }
+}
+
+void TForm1::ImgRamdomDblClick() {
+  state_.AutoPlayOnline = !state_.AutoPlayOnline;
+  ChessBrd1->SetComputerPlaysBlack(false);
+  ChessBrd1->SetComputerPlaysWhite(false);
+  if (state_.AutoPlayOnline) {
+    if (ChessBrd1->WhiteOnTop()) ChessBrd1->SetComputerPlaysBlack(true);
+    else ChessBrd1->SetComputerPlaysWhite(true);
+  }
+}
+
+}  // namespace tabulim

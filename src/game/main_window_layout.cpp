@@ -1,0 +1,285 @@
+// The main window's controls at their design places and sizes.
+
+#include "game/main_window.h"
+#include "game/picture_box.h"
+#include "platform/inet.h"
+#include "platform/winsock.h"
+
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+namespace tabulim {
+
+namespace {
+
+constexpr QColor kBoardPanel(24, 23, 23);  // 1513240
+
+QFont PixelFont(const QString& family, int px, bool bold = false) {
+  QFont f(family);
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+QLabel* ScoreLabel(QWidget* parent, QRect at, int px, bool bold) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(at);
+  label->setAlignment(Qt::AlignCenter);
+  label->setTextFormat(Qt::PlainText);  // names come from peers and from the player
+  label->setFont(PixelFont(QStringLiteral("Liberation Sans"), px, bold));
+  label->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  return label;
+}
+
+QFrame* Box(QWidget* parent, QRect at, const QString& style) {
+  auto* frame = new QFrame(parent);
+  frame->setGeometry(at);
+  frame->setFrameShape(QFrame::NoFrame);
+  frame->setStyleSheet(style);
+  return frame;
+}
+
+}  // namespace
+
+void TForm1::CreateControls() {
+  Image2 = new PictureBox(this);
+  Image2->setGeometry(0, 0, 800, 600);
+  Image2->SetPicture(DesignPicture(QStringLiteral("Image2")));
+  Image2->OnMouseMove = [this](QPoint) { state_.Online ? AjeitaMenuOnline(0) : AjeitaMenuOff(0); };
+  moveStrip_ = QRect(-16, 0, 679, 85);
+  Image2->OnMouseDown = [this](QPoint global) {
+    if (!InMoveStrip(global)) return false;
+    if (windowHandle() && windowHandle()->startSystemMove()) return true;
+    return false;
+  };
+
+  const auto windowButton = [this](QRect at, std::function<void()> click, const QString& tip) {
+    auto* box = new PictureBox(this);
+    box->setGeometry(at);
+    box->setCursor(Qt::PointingHandCursor);
+    box->setToolTip(tip);
+    box->setAccessibleName(tip);
+    box->OnClick = std::move(click);
+    return box;
+  };
+  Image1 = windowButton({678, 29, 31, 33}, [this] { Image1Click(); }, QStringLiteral("Sobre o Tabulim"));
+  Image3 = windowButton({709, 28, 31, 31}, [this] { Image3Click(); }, QStringLiteral("Minimizar"));
+  Image9 = windowButton({741, 26, 34, 30}, [this] { Image9Click(); }, QStringLiteral("Fechar"));
+
+  auto* help = new PictureBox(this);
+  help->setScaledContents(false);
+  help->setText(QStringLiteral("Ajuda"));
+  help->setGeometry(42, 137, 105, 15);
+  help->setCursor(Qt::PointingHandCursor);
+  help->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent; text-decoration: underline;"));
+  help->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12, true));
+  help->setAccessibleName(QStringLiteral("Ajuda"));
+  help->OnClick = [this] { Label7Click(); };
+  Label7 = help;
+
+  ImgVez2 = new PictureBox(this);
+  ImgVez2->setGeometry(0, 168, 156, 158);
+  ImgVez2->SetPicture(DesignPicture(QStringLiteral("ImgVez2")));
+  ImgVez2->hide();
+  ImgVez1 = new PictureBox(this);
+  ImgVez1->setGeometry(0, 339, 158, 156);
+  ImgVez1->SetPicture(DesignPicture(QStringLiteral("ImgVez1")));
+  ImgVez1->hide();
+
+  Panel1 = Box(this, {170, 102, 458, 458}, {});
+  Panel1->setAutoFillBackground(true);
+  QPalette pal = Panel1->palette();
+  pal.setColor(QPalette::Window, kBoardPanel);
+  Panel1->setPalette(pal);
+  ChessBrd1 = new TChessBrd(Panel1);
+  ChessBrd1->SetLoading(true);
+  ChessBrd1->setGeometry(1, 1, 456, 456);
+  ChessBrd1->SetAnimateMoves(true);
+  ChessBrd1->SetAnimationDelay(0);
+  ChessBrd1->SetBoardLines(false);
+  ChessBrd1->SetBorderColor(Qt::black);
+  ChessBrd1->SetCoordFont(PixelFont(QStringLiteral("Arial"), 9));
+  ChessBrd1->SetCoordFontColor(Qt::white);
+  ChessBrd1->SetDisplayCoords({});
+  ChessBrd1->SetSearchDepth(1);
+  ChessBrd1->SetSizeOfBorder(24);
+  ChessBrd1->SetSizeOfSquare(51);
+  ChessBrd1->SetSquareColorDark(QColor(128, 128, 128));
+  ChessBrd1->SetSquareColorLight(QColor(192, 192, 192));
+  ChessBrd1->SetWhiteOnTop(false);
+  ChessBrd1->SetThinkingPriority(TThreadPriority::tpNormal);
+  ChessBrd1->SetLoading(false);
+  ChessBrd1->setAccessibleName(QStringLiteral("Tabuleiro"));
+  WireBoard();
+
+  CreateScoreboard();
+  CreateMenus();
+  CreateChat();
+
+  Image4 = new PictureBox(this);
+  Image4->setGeometry(7, 576, 17, 25);
+  Image4->OnClick = [this] { Image4Click(); };
+  Image5 = new PictureBox(this);
+  Image5->setGeometry(776, 576, 17, 25);
+  Image5->OnClick = [this] { Image5Click(); };
+  ImgRamdom = new PictureBox(this);
+  ImgRamdom->setGeometry(136, 321, 19, 18);
+  ImgRamdom->OnDblClick = [this] { ImgRamdomDblClick(); };
+  ImgRamdom->hide();
+
+  WS = new TWinsock(this);
+  WS2 = new TWinsock(this);
+  Inet1 = new TInet(this);
+  WireSockets();
+
+  TimerChat.setInterval(300);
+  connect(&TimerChat, &QTimer::timeout, this, [this] { Guarded([this] { TimerChatTimer(); }); });
+  TimerPG.setInterval(30);
+  connect(&TimerPG, &QTimer::timeout, this, [this] { TimerPGTimer(); });
+  TimerPG.start();
+
+  Icon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/app/icon_32.png")), this);
+  Icon1->setToolTip(QStringLiteral("Tabulim"));
+  connect(Icon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) Icon1Click();
+  });
+  setWindowIcon(QIcon(QStringLiteral(":/images/app/icon_256.png")));
+
+  AjeitaForm();
+}
+
+void TForm1::CreateScoreboard() {
+  Img_UP = new PictureBox(this);
+  Img_UP->setGeometry(49, 206, 45, 51);
+  Img_Down = new PictureBox(this);
+  Img_Down->setGeometry(49, 387, 45, 51);
+  LBST_UP = ScoreLabel(this, {96, 202, 46, 18}, 8, false);
+  LBST_Down = ScoreLabel(this, {96, 381, 46, 18}, 8, false);
+  LBPT_UP = ScoreLabel(this, {101, 216, 35, 31}, 29, true);
+  LBPT_Down = ScoreLabel(this, {101, 396, 35, 34}, 29, true);
+  LbNome_UP = ScoreLabel(this, {38, 264, 114, 15}, 11, true);
+  LbNome_Down = ScoreLabel(this, {37, 449, 117, 19}, 11, true);
+  Label1 = ScoreLabel(this, {36, 510, 117, 17}, 11, true);
+  LbNome_UP->setAccessibleName(QStringLiteral("Jogador de cima"));
+  LbNome_Down->setAccessibleName(QStringLiteral("Jogador de baixo"));
+  Label1->setAccessibleName(QStringLiteral("Situação"));
+
+  const QString track = QStringLiteral("background: transparent;");
+  const QString block = QStringLiteral("background: #bfb29a; border-radius: 1px;");
+  SBRemoto = Box(this, {56, 285, 77, 9}, track);
+  PgRemoto = Box(SBRemoto, {0, 0, 8, 9}, block);
+  PgRemoto->hide();
+  SBLocal = Box(this, {55, 469, 80, 9}, track);
+  PgLocal = Box(SBLocal, {0, 0, 8, 9}, block);
+  PgLocal->hide();
+
+  ListBox1 = new QListWidget(this);
+  ListBox1->setGeometry(645, 348, 100, 202);
+  ListBox1->setFrameShape(QFrame::NoFrame);
+  ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+  ListBox1->setStyleSheet(QStringLiteral(
+      "QListWidget { background: #120d0a; color: #f3ead7; }"
+      "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+  ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ListBox1->setAccessibleName(QStringLiteral("Lista de jogadas"));
+
+  const auto stepButton = [this](QRect at, const QString& hint, const QString& holder, std::function<void()> click) {
+    auto* button = new QToolButton(this);
+    button->setGeometry(at);
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    QIcon icon;
+    icon.addFile(DesignPicture(holder), {}, QIcon::Normal);
+    icon.addFile(DesignPicture(holder + QStringLiteral("_disabled")), {}, QIcon::Disabled);
+    button->setIcon(icon);
+    button->setIconSize(at.size());
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(button, &QToolButton::clicked, this, [this, click] { Guarded(click); });
+    return button;
+  };
+  SpeedButton4 = stepButton({51, 544, 25, 23}, QStringLiteral("Voltar jogada"), QStringLiteral("SpeedButton4"),
+                            [this] { SpeedButton4Click(); });
+  SpeedButton5 = stepButton({110, 544, 25, 23}, QStringLiteral("Próxima jogada"), QStringLiteral("SpeedButton5"),
+                            [this] { SpeedButton5Click(); });
+}
+
+void TForm1::CreateMenus() {
+  Panel_Menu_off = Box(this, {642, 141, 104, 172}, QStringLiteral("background: black;"));
+  Panel_Menu_off->setFocusPolicy(Qt::StrongFocus);
+  static const QRect kOff[6] = {{0, 0, 105, 30},  {0, 29, 104, 29},  {0, 58, 104, 28},
+                                {0, 86, 104, 29}, {0, 115, 104, 29}, {0, 144, 105, 28}};
+  static const char* const kOffCaptions[6] = {"Novo Jogo", "Reiniciar", "Opções", "Salvar", "Abrir", "Sair"};
+  const std::function<void()> offActions[6] = {
+      [this] { img_menu_1Click(); }, [this] { img_menu_2Click(); }, [this] { img_menu_3Click(); },
+      [this] { img_menu_4Click(); }, [this] { img_menu_5Click(); }, [this] { Image9Click(); }};
+  for (int i = 0; i < 6; ++i) {
+    auto* item = new PictureBox(Panel_Menu_off);
+    item->setGeometry(kOff[i]);
+    item->setCursor(Qt::PointingHandCursor);
+    item->setFocusPolicy(Qt::TabFocus);
+    item->setAccessibleName(QString::fromUtf8(kOffCaptions[i]));
+    item->OnMouseMove = [this, i](QPoint) { AjeitaMenuOff(i + 1); };
+    item->OnClick = [this, action = offActions[i]] { Guarded(action); };
+    img_menu[i] = item;
+  }
+
+  Panel_Menu_Online = Box(this, {932, 454, 165, 211}, QStringLiteral("background: maroon;"));
+  static const QRect kOnline[3] = {{0, 0, 104, 57}, {0, 56, 104, 57}, {0, 113, 104, 58}};
+  static const char* const kOnlineCaptions[3] = {"Desistir", "Empate", "Sair do jogo"};
+  const std::function<void()> onlineActions[3] = {[this] { Img_Menu_Online_1Click(); },
+                                                  [this] { Img_Menu_Online_2Click(); },
+                                                  [this] { Img_Menu_Online_3Click(); }};
+  for (int i = 0; i < 3; ++i) {
+    auto* item = new PictureBox(Panel_Menu_Online);
+    item->setGeometry(kOnline[i]);
+    item->setCursor(Qt::PointingHandCursor);
+    item->setFocusPolicy(Qt::TabFocus);
+    item->setAccessibleName(QString::fromUtf8(kOnlineCaptions[i]));
+    SetLabelPicture(item, QStringLiteral("Img_Menu_Online_%1a").arg(i + 1));
+    item->OnMouseMove = [this, i](QPoint) {
+      if (i == 2 || Panel1->isEnabled()) AjeitaMenuOnline(i + 1);
+    };
+    item->OnClick = [this, action = onlineActions[i]] { Guarded(action); };
+    Img_Menu_Online[i] = item;
+  }
+  Panel_Menu_Online->hide();
+}
+
+void TForm1::CreateChat() {
+  Panel5 = Box(this, {163, 628, 462, 97}, QStringLiteral("QFrame { background: #120d0a; border: 1px solid #4a3726; }"));
+  Edit3 = new QLineEdit(Panel5);
+  Edit3->setGeometry(1, 1, 392, 19);
+  Edit3->setFrame(false);
+  Edit3->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
+  Edit3->setStyleSheet(QStringLiteral("background: black; color: #f3ead7; border: none;"));
+  Edit3->setAccessibleName(QStringLiteral("Mensagem"));
+  Edit3->setPlaceholderText(QStringLiteral("Escreva uma mensagem…"));
+  connect(Edit3, &QLineEdit::returnPressed, this, [this] { Guarded([this] { SpeedButton9Click(); }); });
+  SpeedButton9 = new QPushButton(QStringLiteral("Enviar"), Panel5);
+  SpeedButton9->setGeometry(407, 4, 50, 17);
+  SpeedButton9->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
+  SpeedButton9->setCursor(Qt::PointingHandCursor);
+  SpeedButton9->setStyleSheet(QStringLiteral(
+      "QPushButton { background: #8a6a32; color: #f3ead7; border: 1px solid #c9a35b; border-radius: 2px; }"
+      "QPushButton:hover { background: #c9a35b; color: #1d1510; }"));
+  connect(SpeedButton9, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButton9Click(); }); });
+  Panel6 = Box(Panel5, {1, 23, 461, 74}, QStringLiteral("QFrame { background: black; border: none; }"));
+  Memo1 = new QPlainTextEdit(Panel6);
+  Memo1->setGeometry(6, 1, 449, 72);
+  Memo1->setReadOnly(true);
+  Memo1->setFrameShape(QFrame::NoFrame);
+  Memo1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
+  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #f3ead7; border: none; }"));
+  Memo1->setAccessibleName(QStringLiteral("Conversa"));
+  Panel5->hide();
+}
+
+}  // namespace tabulim

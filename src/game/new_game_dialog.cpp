@@ -1,0 +1,468 @@
+#include "game/new_game_dialog.h"
+
+#include "game/main_window.h"
+#include "game/picture_box.h"
+#include "platform/inet.h"
+#include "storage/settings_store.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTime>
+#include <QToolButton>
+#include <QWindow>
+
+namespace tabulim {
+
+namespace {
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+QString Picture(const QString& name) { return QStringLiteral(":/images/novojogo/%1.png").arg(name); }
+
+QFont PixelFont(const QString& family, int px, bool bold = false) {
+  QFont f(family);
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+const QString kIvory = QStringLiteral("color: #f3ead7; background: transparent;");
+
+QLabel* TextLabel(QWidget* parent, const QString& text, QPoint at, int px = 12, bool bold = false) {
+  auto* label = new QLabel(text, parent);
+  label->setFont(PixelFont(QStringLiteral("Liberation Sans"), px, bold));
+  label->setStyleSheet(kIvory);
+  label->adjustSize();
+  label->move(at);
+  return label;
+}
+
+QLineEdit* Field(QWidget* parent, QRect at, int maxLength = 0) {
+  auto* edit = new QLineEdit(parent);
+  edit->setGeometry(at);
+  if (maxLength > 0) edit->setMaxLength(maxLength);
+  edit->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
+  edit->setStyleSheet(QStringLiteral(
+      "QLineEdit { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"
+      "QLineEdit:focus { border-color: #e6c987; }"));
+  return edit;
+}
+
+}  // namespace
+
+TFrmNovoJogo::TFrmNovoJogo(TForm1& main)
+    : QDialog(&main, Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
+  setWindowTitle(QStringLiteral("Novo Jogo"));
+  setFixedSize(560, 374);
+  setModal(true);
+  CreateControls();
+  FormCreate();
+}
+
+QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
+  auto* panel = new QFrame(this);
+  panel->setGeometry(183, 70, 349, 244);
+  panel->setFrameShape(QFrame::NoFrame);
+  panel->setObjectName(QStringLiteral("tipo"));
+  panel->setStyleSheet(QStringLiteral("QFrame#tipo { background: #120d0a; border: 1px solid #4a3726; }"));
+  auto* heading = new QLabel(title, panel);
+  heading->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 16, true));
+  heading->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  heading->setGeometry(16, 14, 317, 24);
+  auto* rule = new QFrame(panel);
+  rule->setGeometry(16, 42, 317, 1);
+  rule->setStyleSheet(QStringLiteral("background: #8a6a32;"));
+  return panel;
+}
+
+void TFrmNovoJogo::CreateControls() {
+  Image1 = new PictureBox(this);
+  Image1->setGeometry(0, 0, 560, 374);
+  Image1->SetPicture(Picture(QStringLiteral("Image1")));
+  Image1->OnMouseDown = [this](QPoint global) {
+    const QPoint local = mapFromGlobal(global);
+    // The strip across the top moves the dialog, its last row included.
+    if (local.x() < -1 || local.x() > 559 || local.y() < 0 || local.y() > 65) return false;
+    return windowHandle() && windowHandle()->startSystemMove();
+  };
+
+  static const char* const kTypeNames[4] = {"Contra o computador", "Dois jogadores", "On-line", "On-line por IP"};
+  for (int i = 0; i < 4; ++i) {
+    auto* button = new PictureBox(this);
+    button->setGeometry(21, 72 + 59 * i, 145, 52);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setAccessibleName(QString::fromUtf8(kTypeNames[i]));
+    button->setObjectName(QStringLiteral("img%1").arg(i + 1));
+    button->OnClick = [this, i] { img1Click(i + 1); };
+    img[i] = button;
+  }
+  SB = new QFrame(this);
+  SB->setGeometry(12, 67, 168, 62);
+  SB->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Image2 = new PictureBox(SB);
+  Image2->setGeometry(0, 0, 168, 62);
+  Image2->SetPicture(Picture(QStringLiteral("Image2")));
+  Image3 = new PictureBox(SB);
+  Image3->setGeometry(14, 11, 134, 42);
+
+  const auto actionLabel = [this](const QString& text, QRect at, std::function<void()> click) {
+    auto* label = new PictureBox(this);
+    label->setScaledContents(false);
+    label->setText(text);
+    label->setGeometry(at);
+    label->setAlignment(Qt::AlignCenter);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setFocusPolicy(Qt::TabFocus);
+    label->setAccessibleName(text);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(13);
+    f.setWeight(QFont::Black);
+    label->setFont(f);
+    label->setStyleSheet(QStringLiteral("QLabel { color: #c0c0c0; background: transparent; }"
+                                        "QLabel:hover { color: #e6c987; }"));
+    label->OnClick = [this, click] { main_.Guarded(click); };
+    return label;
+  };
+  Label7 = actionLabel(QStringLiteral("JOGAR"), {432, 336, 97, 18}, [this] { Label7Click(); });
+  Label8 = actionLabel(QStringLiteral("Sair"), {328, 335, 97, 16}, [this] { Label8Click(); });
+
+  Image4 = new PictureBox(this);
+  Image4->setGeometry(-1, 351, 7, 25);
+  Image4->OnDblClick = [this] { Image4DblClick(); };
+  Label15 = TextLabel(this, QStringLiteral("."), {16, 352});
+  Label15->hide();
+
+  // Type 1: against the computer.
+  SBn[0] = CreatePanel(QStringLiteral("Jogar contra o computador"));
+  TextLabel(SBn[0], QStringLiteral("Seu nome:"), {24, 73});
+  Edit3 = Field(SBn[0], {144, 69, 169, 24});
+  TextLabel(SBn[0], QStringLiteral("Dificuldade:"), {24, 104});
+  ComboBox4 = new QComboBox(SBn[0]);
+  ComboBox4->setGeometry(144, 101, 169, 22);
+  ComboBox4->addItems({QStringLiteral("Principiante"), QStringLiteral("Amador"), QStringLiteral("Intermediário"),
+                       QStringLiteral("Experiente"), QStringLiteral("Profissional"), QStringLiteral("Master")});
+  ComboBox4->setStyleSheet(QStringLiteral(
+      "QComboBox { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"
+      "QComboBox QAbstractItemView { background: #120d0a; color: #f3ead7; selection-background-color: #8a6a32; }"));
+  const auto check = [this](const QString& text, QPoint at) {
+    auto* box = new QCheckBox(text, SBn[0]);
+    box->move(at);
+    box->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
+    box->setStyleSheet(kIvory);
+    box->adjustSize();
+    connect(box, &QCheckBox::clicked, this, [this] { ChkJogarcomasBrancasClick(); });
+    return box;
+  };
+  ChkJogarcomasBrancas = check(QStringLiteral("Jogar com as peças brancas"), {24, 176});
+  ChkBrancasembaixo = check(QStringLiteral("Peças brancas na parte de baixo"), {24, 201});
+
+  // Type 2: two players at one machine.
+  SBn[1] = CreatePanel(QStringLiteral("Jogador x Jogador (off-line)"));
+  TextLabel(SBn[1], QStringLiteral("Jogar com as brancas:"), {24, 73});
+  Edit1 = Field(SBn[1], {174, 69, 139, 24}, 10);
+  Edit1->setText(QStringLiteral("Jogador 1"));
+  TextLabel(SBn[1], QStringLiteral("Jogar com as pretas:"), {24, 109});
+  Edit2 = Field(SBn[1], {174, 105, 139, 24}, 10);
+  Edit2->setText(QStringLiteral("Jogador 2"));
+
+  // Type 3: on-line through the server.
+  SBn[2] = CreatePanel(QStringLiteral("Jogar on-line"));
+  TextLabel(SBn[2], QStringLiteral("Informe seu Nick e clique em Jogar:"), {24, 73});
+  EdNick2 = Field(SBn[2], {24, 97, 201, 24}, 15);
+  Label14 = TextLabel(SBn[2], QStringLiteral("Porta:"), {24, 176});
+  TxtPorta = Field(SBn[2], {142, 173, 73, 21});
+  Label14->hide();
+  TxtPorta->hide();
+
+  // Type 4: on-line by address.
+  SBn[3] = CreatePanel(QStringLiteral("Jogar on-line por IP"));
+  TextLabel(SBn[3], QStringLiteral("Seu Nick (Apelido):"), {24, 73});
+  EdNick = Field(SBn[3], {174, 69, 139, 24}, 10);
+  RB1 = new QRadioButton(QStringLiteral("Criar jogo"), SBn[3]);
+  RB1->setGeometry(24, 116, 200, 20);
+  RB1->setChecked(true);
+  RB2 = new QRadioButton(QStringLiteral("Entrar no jogo"), SBn[3]);
+  RB2->setGeometry(24, 142, 200, 20);
+  for (auto* rb : {RB1, RB2}) {
+    rb->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
+    rb->setStyleSheet(kIvory);
+  }
+  auto* help = new PictureBox(SBn[3]);
+  help->setScaledContents(false);
+  help->setText(QStringLiteral("Ajuda"));
+  help->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12, true));
+  help->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent; text-decoration: underline;"));
+  help->setCursor(Qt::PointingHandCursor);
+  help->setGeometry(24, 200, 60, 18);
+  help->OnClick = [this] { Label1Click(); };
+  Label1 = help;
+}
+
+void TFrmNovoJogo::FormCreate() {
+  main_.PgLocal->hide();
+  main_.PgRemoto->hide();
+  main_.TimerPG.stop();
+  const SettingsStore& settings = main_.Settings();
+  if (settings.ReadConfig("txtporta", "False") == "True") {
+    Label14->show();
+    TxtPorta->show();
+  }
+  for (auto* panel : SBn) {
+    panel->hide();
+    panel->move(183, 70);
+  }
+  int type = 1;
+  if (!TrySettingToInt(settings.ReadConfig("T_J", "1"), type) || type < 1 || type > 4) type = 1;
+  img1Click(type);
+  hide();
+  ProcessMessages();
+  TxtPorta->setText(QString::number(settings.GetPortaLocal()));
+  state_.WhiteAtBottom = settings.ReadConfig("Brancasembaixo", "True") == "True";
+  state_.PlayWhite = settings.ReadConfig("JogarComAsBrancas", "True") == "True";
+  Edit3->setText(settings.ReadConfig("Edit3", "Jogador"));
+  ChkJogarcomasBrancas->setChecked(state_.PlayWhite);
+  ChkBrancasembaixo->setChecked(state_.WhiteAtBottom);
+  ComboBox4->setCurrentIndex(state_.Level >= 1 && state_.Level <= 6 ? state_.Level - 1 : -1);
+  EdNick->setText(state_.IpNick);
+  EdNick2->setText(state_.LobbyNick);
+  Edit1->setText(state_.Player1Name);
+  Edit2->setText(state_.Player2Name);
+}
+
+void TFrmNovoJogo::ShowModal() {
+  // Centred over the main window.
+  move(main_.geometry().center() - QPoint(width() / 2, height() / 2));
+  exec();
+}
+
+void TFrmNovoJogo::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  ProcessMessages();
+}
+
+void TFrmNovoJogo::SetExitCaption(const QString& caption) {
+  Label8->setText(caption);
+  Label8->setAccessibleName(caption);
+}
+
+int TFrmNovoJogo::SelectedType() const {
+  for (int i = 0; i < 4; ++i)
+    if (!SBn[i]->isHidden()) return i + 1;
+  return 0;
+}
+
+void TFrmNovoJogo::img1Click(int number) {
+  if (number < 1 || number > 4) return;
+  SB->move(12, img[number - 1]->y() - 5);
+  Image3->SetPicture(Picture(QStringLiteral("imgbt%1").arg(number)));
+  SBn[number - 1]->show();
+  ProcessMessages();
+  for (int i = 0; i < 4; ++i)
+    if (i != number - 1) SBn[i]->hide();
+}
+
+void TFrmNovoJogo::Label7Click() {
+  main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  TChessBrd& board = *main_.ChessBrd1;
+  main_.Panel1->setEnabled(true);
+  main_.HoverItem = 0;
+  state_.LocalScore = 0;
+  state_.OpponentScore = 0;
+  main_.Label1->clear();
+  main_.LbNome_Down->clear();
+  main_.LbNome_UP->clear();
+  main_.ListBox1->clear();
+  main_.Memo1->clear();
+  state_.LobbyGame = false;
+  const SettingsStore& settings = main_.Settings();
+  const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+
+  switch (SelectedType()) {
+    case 1: {
+      state_.WhiteAtBottom = ChkBrancasembaixo->isChecked();
+      state_.PlayWhite = ChkJogarcomasBrancas->isChecked();
+      state_.LocalName = Edit3->text().trimmed().isEmpty() ? QStringLiteral("Jogador") : Edit3->text();
+      board.SetWhiteOnTop(!ChkBrancasembaixo->isChecked());
+      settings.WriteConfig("T_J", "1");
+      state_.OnlineRequested = false;
+      state_.Level = ComboBox4->currentIndex() + 1;
+      state_.OpponentName = QStringLiteral("CPU ");
+      main_.AjeitaForm();
+      main_.Label1->setText(QStringLiteral("Jogo iniciado"));
+      state_.GameStartTime = now;
+      board.SetSearchDepth(main_.ChooseSearchDepth());
+      ProcessMessages();
+      if (state_.PlayWhite) {
+        board.SetComputerPlaysWhite(false);
+        board.SetComputerPlaysBlack(true);
+        board.NewGame();
+      } else {
+        // The dialog is gone before the computer's first move.
+        done(QDialog::Accepted);
+        ProcessMessages();
+        hide();
+        ProcessMessages();
+        board.Paint();
+        board.repaint();
+        ProcessMessages();
+        board.SetComputerPlaysWhite(true);
+        board.SetComputerPlaysBlack(false);
+        board.NewGame();
+        board.StartThinking();
+      }
+      state_.LocalScore = state_.OpponentScore = 0;
+      main_.ExibePlacar();
+      break;
+    }
+    case 2:
+      board.SetWhiteOnTop(false);
+      settings.WriteConfig("T_J", "2");
+      state_.Player1Name = Edit1->text();
+      state_.Player2Name = Edit2->text();
+      state_.OnlineRequested = false;
+      board.SetComputerPlaysWhite(false);
+      board.SetComputerPlaysBlack(false);
+      board.NewGame();
+      state_.GameStartTime = now;
+      state_.LocalName = state_.Player1Name;
+      state_.OpponentName = state_.Player2Name;
+      state_.LocalScore = state_.OpponentScore = 0;
+      main_.AjeitaForm();
+      main_.ExibePlacar();
+      break;
+    case 3:
+      state_.LobbyGame = true;
+      if (!TxtPorta->text().isEmpty() && TxtPorta->isVisible()) settings.WriteConfig("PortaLocal", TxtPorta->text());
+      settings.WriteConfig("T_J", "3");
+      board.SetComputerPlaysWhite(false);
+      board.SetComputerPlaysBlack(false);
+      state_.LobbyNick = EdNick2->text();
+      state_.LocalName = state_.LobbyNick;
+      state_.OpponentName.clear();
+      state_.OnlineRequested = true;
+      state_.LocalScore = state_.OpponentScore = 0;
+      main_.ExibePlacar();
+      break;
+    case 4:
+      settings.WriteConfig("T_J", "4");
+      state_.IpNick = EdNick->text();
+      board.SetComputerPlaysWhite(false);
+      board.SetComputerPlaysBlack(false);
+      state_.Role = RB1->isChecked() ? QStringLiteral("Servidor") : QStringLiteral("Cliente");
+      state_.LocalName = state_.IpNick;
+      state_.OpponentName.clear();
+      state_.OnlineRequested = true;
+      state_.LocalScore = state_.OpponentScore = 0;
+      main_.ExibePlacar();
+      break;
+    default:
+      return;
+  }
+
+  settings.WriteConfig("Nivel", QString::number(state_.Level));
+  settings.WriteConfig("JogarComAsBrancas", state_.PlayWhite ? "True" : "False");
+  settings.WriteConfig("BrancasEmbaixo", state_.WhiteAtBottom ? "True" : "False");
+  settings.WriteConfig("NickIP", state_.IpNick);
+  settings.WriteConfig("NickNet", state_.LobbyNick);
+  settings.WriteConfig("Jog1", state_.Player1Name);
+  settings.WriteConfig("Jog2", state_.Player2Name);
+  settings.WriteConfig("Edit3", Edit3->text());
+
+  if (state_.OnlineRequested) {
+    StartOnline();
+  } else if (isVisible()) {
+    done(QDialog::Accepted);
+  }
+
+  main_.SpeedButton4->setVisible(!state_.Online);
+  main_.SpeedButton5->setVisible(!state_.Online);
+  ProcessMessages();
+  main_.ExibePlacar();
+  if (state_.Online) main_.AjeitaMenuOnline(100);
+  main_.TimerPG.start();
+}
+
+void TFrmNovoJogo::StartOnline() {
+  TChessBrd& board = *main_.ChessBrd1;
+  main_.Label1->clear();
+  // A new on-line game starts from a direct connection unless the server hands it a relay.
+  state_.RelayMode = false;
+  QDialog* window = SelectedType() == 4 ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
+  if (window) window->exec();
+  ProcessMessages();
+  if (!state_.Online) return;  // the dialog stays open for another choice
+  main_.AjeitaForm();
+  main_.Label1->setText(QStringLiteral("Jogo iniciado"));
+  state_.GameStartTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  if (state_.RelayMode || state_.PeerNegotiatesColour) board.SetWhiteOnTop(state_.LocalColour == 2);
+  else board.SetWhiteOnTop(state_.Role == QStringLiteral("Cliente"));
+  ProcessMessages();
+  done(QDialog::Accepted);
+  ProcessMessages();
+  main_.HabilitaObj(!board.WhiteOnTop());
+  if (state_.AutoPlayOnline) {
+    board.SetComputerPlaysBlack(false);
+    board.SetComputerPlaysWhite(false);
+    board.SetSearchDepth(main_.ChooseSearchDepth());
+  }
+  board.NewGame();
+  main_.PlayEffect(QStringLiteral("alarme.wav"), SoundMode::Async);
+}
+
+void TFrmNovoJogo::Label8Click() {
+  main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  if (Label8->text() == QStringLiteral("Cancelar")) {
+    main_.TimerPG.start();
+    done(QDialog::Rejected);
+  } else {
+    main_.EndProcess(1);
+    done(QDialog::Rejected);
+  }
+}
+
+void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_F5) {
+    const bool visible = TxtPorta->isHidden();
+    Label14->setVisible(visible);
+    TxtPorta->setVisible(visible);
+    main_.Guarded([&] { main_.Settings().WriteConfig("txtporta", visible ? "True" : "False"); });
+    return;
+  }
+  if (e->key() == Qt::Key_Escape) {
+    // Escape cancels like the button, but never ends the program by itself.
+    if (Label8->text() == QStringLiteral("Cancelar")) main_.Guarded([this] { Label8Click(); });
+    return;
+  }
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    main_.Guarded([this] { Label7Click(); });
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+void TFrmNovoJogo::mousePressEvent(QMouseEvent* e) { QDialog::mousePressEvent(e); }
+
+void TFrmNovoJogo::ChkJogarcomasBrancasClick() {
+  if (isVisible()) SBn[0]->setFocus();
+}
+
+void TFrmNovoJogo::Image4DblClick() {
+  state_.AnnounceAddress = !state_.AnnounceAddress;
+  Label15->setVisible(state_.AnnounceAddress);
+}
+
+void TFrmNovoJogo::Label1Click() {
+  main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  main_.Platform().shell->Open(QUrl::fromLocalFile(main_.ExeFolder() + QStringLiteral("tabul.html")));
+}
+
+}  // namespace tabulim

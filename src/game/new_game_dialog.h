@@ -1,0 +1,81 @@
+#pragma once
+// The new game dialog: the game type and its parameters, "JOGAR" and "Sair"/"Cancelar".
+
+#include "game/game_control_state.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace tabulim {
+
+class PictureBox;
+class TForm1;
+
+class TFrmNovoJogo : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFrmNovoJogo(TForm1& main);
+
+  // Shows the dialog modally (returns when it has closed).
+  void ShowModal();
+  void SetExitCaption(const QString& caption);
+
+  // --- Controls ---
+  PictureBox* Image1 = nullptr;
+  std::array<PictureBox*, 4> img{};  // img1 .. img4
+  QFrame* SB = nullptr;
+  PictureBox* Image2 = nullptr;
+  PictureBox* Image3 = nullptr;
+  QLabel* Label7 = nullptr;  // "JOGAR"
+  QLabel* Label8 = nullptr;  // "Sair" / "Cancelar"
+  PictureBox* Image4 = nullptr;
+  QLabel* Label15 = nullptr;
+  std::array<QFrame*, 4> SBn{};  // SB1 .. SB4
+  QLineEdit* Edit3 = nullptr;
+  QComboBox* ComboBox4 = nullptr;
+  QCheckBox* ChkJogarcomasBrancas = nullptr;
+  QCheckBox* ChkBrancasembaixo = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QLineEdit* Edit2 = nullptr;
+  QLineEdit* EdNick2 = nullptr;
+  QLabel* Label14 = nullptr;
+  QLineEdit* TxtPorta = nullptr;
+  QLineEdit* EdNick = nullptr;
+  QRadioButton* RB1 = nullptr;
+  QRadioButton* RB2 = nullptr;
+  QLabel* Label1 = nullptr;  // "Ajuda"
+
+  // --- Handlers ---
+  void img1Click(int number);
+  void Label7Click();
+  void Label8Click();
+  void ChkJogarcomasBrancasClick();
+  void Image4DblClick();
+  void Label1Click();
+  // The visible panel, 1 to 4.
+  int SelectedType() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  void FormCreate();
+  void CreateControls();
+  QFrame* CreatePanel(const QString& title);
+  void StartOnline();
+
+  TForm1& main_;
+  GameControlState& state_;
+};
+
+}  // namespace tabulim

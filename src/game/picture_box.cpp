@@ -1,0 +1,62 @@
+#include "game/picture_box.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace tabulim {
+
+PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
+  setMouseTracking(true);
+  setScaledContents(true);
+}
+
+void PictureBox::SetPicture(const QString& resourcePath) {
+  pictureName_ = resourcePath;
+  SetPicture(QPixmap(resourcePath));
+  pictureName_ = resourcePath;
+}
+
+void PictureBox::SetPicture(const QPixmap& picture) {
+  picture_ = picture;
+  pictureName_.clear();
+  setPixmap(picture);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    pressed_ = true;
+    if (OnMouseDown && OnMouseDown(e->globalPosition().toPoint())) {
+      pressed_ = false;
+      return;
+    }
+  }
+  if (!OnClick && !OnDblClick && !OnMouseDown) e->ignore();
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+  pressed_ = false;
+  if (click && OnClick) OnClick();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  if (OnDblClick) OnDblClick();
+  else if (OnClick) OnClick();
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) OnMouseMove(e->position().toPoint());
+  QLabel::mouseMoveEvent(e);
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* e) {
+  // Menu pictures that take the focus answer Enter and Space like a click.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && OnClick) {
+    OnClick();
+    return;
+  }
+  QLabel::keyPressEvent(e);
+}
+
+}  // namespace tabulim

@@ -1,0 +1,27 @@
+#pragma once
+// What the scoreboard shows for a board and the shared state: which piece picture is
+// at the top, the "CPU" markers, names and scores.
+
+#include "game/game_control_state.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tabulim {
+
+// The scoreboard's own name of a level; nullopt outside 1 to 6.
+std::optional<QString> LevelText(int level);
+
+struct Scoreboard {
+  bool whiteAtTop = false;  // Img_UP shows the white piece picture
+  QString markerUp, markerDown;
+  QString nameUp, nameDown;  // a null name leaves the label as it is
+  int scoreUp = 0, scoreDown = 0;
+};
+
+// Also sets the state's OpponentName against the computer, as the scoreboard names it.
+Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack,
+                             GameControlState& state, const QString& levelLabelUp, const QString& levelLabelDown);
+
+}  // namespace tabulim
