@@ -22,12 +22,16 @@ class TInet : public QObject {
 
   int RequestTimeout() const { return timeoutSeconds_; }
   void SetRequestTimeout(int seconds) { timeoutSeconds_ = seconds; }
-  // Waits, processing events, until the transfer ends; returns the body. Time-out,
-  // unknown host, refused connection and HTTP errors raise TabulimError. A transfer
-  // abandoned by CancelTransfer returns empty text.
+  // Waits, processing events, until the transfer ends; returns the body. Time-out
+  // ("Request timed out"), unknown host ("Name not resolved"), refused connection
+  // ("Cannot connect to remote host"), HTTP errors and anything but an http or https
+  // address ("Cannot open URL <url>") raise TabulimError. A time-out of 0 waits for
+  // good. A transfer abandoned by CancelTransfer returns empty text.
   QString FetchUrl(const QString& url);
   // Abandons the transfer in progress, if any.
   void CancelTransfer();
+  // True while FetchUrl waits for its reply; a second FetchUrl then raises an error.
+  bool StillExecuting() const;
 
  private:
   int timeoutSeconds_ = 60;
@@ -35,8 +39,11 @@ class TInet : public QObject {
   Impl* impl_;
 };
 
-// The direct fetch: errors "Cannot open URL <url>" (also after its 30 s time-out, so a
-// dead server never freezes the program) and "Unable to initialize Wininet".
-QString GetUrlContent(const QString& url);
+inline constexpr int kUrlContentTimeoutMs = 30000;
+
+// The direct fetch, waiting while events are processed: every failure, also the end
+// of its time-out (so that a dead server never freezes the program), raises
+// "Cannot open URL <url>".
+QString GetUrlContent(const QString& url, int timeoutMs = kUrlContentTimeoutMs);
 
 }  // namespace tabulim

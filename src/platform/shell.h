@@ -12,6 +12,7 @@ class Shell {
   virtual void Open(const QUrl& url) = 0;
 };
 
+// Opens only http, https and file addresses; anything else is ignored.
 class DesktopShell final : public Shell {
  public:
   void Open(const QUrl& url) override;

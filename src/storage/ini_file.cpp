@@ -1,6 +1,6 @@
 #include "storage/ini_file.h"
 
-#include "platform/cp1252.h"
+#include "platform/windows1252.h"
 #include "platform/tabulim_error.h"
 
 #include <QFile>
@@ -40,7 +40,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 QString Trimmed(const QByteArray& bytes, qsizetype begin, qsizetype end) {
   while (begin < end && IsBlank(bytes[begin])) ++begin;
   while (end > begin && IsBlank(bytes[end - 1])) --end;
-  return FromCp1252(bytes.mid(begin, end - begin));
+  return FromWindows1252(bytes.mid(begin, end - begin));
 }
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -129,7 +129,7 @@ void IniFile::Write(const QString& section, const QString& key, const QString& v
   QByteArray bytes = Load(path_).value_or(QByteArray());
   const auto lines = SplitLines(bytes);
   const Location at = Find(bytes, lines, section, key);
-  const QByteArray entry = ToCp1252(key) + '=' + ToCp1252(value);
+  const QByteArray entry = ToWindows1252(key) + '=' + ToWindows1252(value);
   if (at.key) {
     const Line& line = lines[*at.key];
     bytes.replace(line.begin, line.end - line.begin, entry);
@@ -140,7 +140,7 @@ void IniFile::Write(const QString& section, const QString& key, const QString& v
     bytes.insert(after.next, ended ? entry + "\r\n" : "\r\n" + entry + "\r\n");
   } else {
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
-    bytes += '[' + ToCp1252(section) + "]\r\n" + entry + "\r\n";
+    bytes += '[' + ToWindows1252(section) + "]\r\n" + entry + "\r\n";
   }
   Store(path_, bytes);
 }

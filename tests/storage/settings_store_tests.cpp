@@ -1,6 +1,6 @@
 #include "storage/settings_store.h"
 
-#include "platform/cp1252.h"
+#include "platform/windows1252.h"
 #include "platform/tabulim_error.h"
 #include "storage_test_support.h"
 

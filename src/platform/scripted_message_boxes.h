@@ -1,0 +1,85 @@
+#pragma once
+// Message boxes for tests: every box is recorded, confirmations and input boxes take
+// their answers from queues the test fills, and a box the test gave no answer for is
+// reported as a failure.
+
+#include "platform/message_boxes.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tabulim {
+
+class ScriptedMessageBoxes final : public MessageBoxes {
+ public:
+  enum class Kind { Inform, Confirm, Input, Error };
+  struct Box {
+    Kind kind;
+    QString text;  // the prompt for an input box
+    QString caption;
+  };
+
+  // Answers, used in order.
+  std::deque<bool> confirmAnswers;
+  std::deque<std::optional<QString>> inputAnswers;
+  // Called with every box as it is shown, before it is answered (e.g. to let a peer
+  // act while the box would be open).
+  std::function<void(const Box&)> onShow;
+  // Called for a confirmation or input box with no answer left; aborts by default.
+  // Tests usually set it to add a GoogleTest failure.
+  std::function<void(const QString& what)> onUnexpected = [](const QString& what) {
+    qFatal("Unexpected box: %s", qPrintable(what));
+  };
+
+  const std::vector<Box>& Boxes() const { return boxes_; }
+  // Texts of the boxes of one kind, in order.
+  QStringList Texts(Kind kind) const {
+    QStringList texts;
+    for (const Box& b : boxes_) {
+      if (b.kind == kind) texts << b.text;
+    }
+    return texts;
+  }
+  void Clear() { boxes_.clear(); }
+
+  void Inform(const QString& text, const QString& caption) override { Record({Kind::Inform, text, caption}); }
+
+  bool Confirm(const QString& text, const QString& caption) override {
+    Record({Kind::Confirm, text, caption});
+    if (confirmAnswers.empty()) {
+      onUnexpected(QStringLiteral("confirmation \"%1\"").arg(text));
+      return false;
+    }
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
+
+  std::optional<QString> Input(const QString& caption, const QString& prompt, const QString&) override {
+    Record({Kind::Input, prompt, caption});
+    if (inputAnswers.empty()) {
+      onUnexpected(QStringLiteral("input box \"%1\"").arg(prompt));
+      return std::nullopt;
+    }
+    auto answer = inputAnswers.front();
+    inputAnswers.pop_front();
+    return answer;
+  }
+
+  void ShowError(const QString& text) override { Record({Kind::Error, text, QString()}); }
+
+ private:
+  void Record(const Box& box) {
+    boxes_.push_back(box);
+    if (onShow) onShow(box);
+  }
+
+  std::vector<Box> boxes_;
+};
+
+}  // namespace tabulim
