@@ -125,6 +125,10 @@ void TForm1::showEvent(QShowEvent* e) {
 void TForm1::FormShow() {
   AjeitaMenuOff(100);
   AplicaSkin(2);
+  if (windows_.splash) {
+    windows_.splash->deleteLater();
+    windows_.splash = nullptr;
+  }
 }
 
 bool TForm1::event(QEvent* e) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QWindow>
 
 namespace tabulim {
 

@@ -1,0 +1,29 @@
+#pragma once
+// One complete game: every window created once, in the program's order, sharing the
+// main window's state. Two of them can live in one process.
+
+#include "app/about_box.h"
+#include "game/main_window.h"
+#include "game/new_game_dialog.h"
+
+#include <memory>
+
+namespace tabulim {
+
+class TabulimProgram {
+ public:
+  // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
+  explicit TabulimProgram(const QString& programFolder = {}, Services services = {});
+  ~TabulimProgram();
+
+  TForm1& Main() { return *main_; }
+  TFrmNovoJogo& NewGame() { return *newGame_; }
+  TFrmSobre& About() { return *about_; }
+
+ private:
+  std::unique_ptr<TForm1> main_;
+  TFrmSobre* about_ = nullptr;  // owned by the main window
+  TFrmNovoJogo* newGame_ = nullptr;
+};
+
+}  // namespace tabulim
