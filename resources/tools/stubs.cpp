@@ -1,0 +1,7 @@
+#include "art_pictures.h"
+namespace art {
+void MakeNewGameDialog() {}
+void MakeDialogs() {}
+void MakeAppPictures() {}
+
+}
