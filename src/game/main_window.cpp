@@ -119,14 +119,22 @@ void TForm1::FormCreate() {
 
 void TForm1::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous()) FormShow();
+  if (e->spontaneous()) return;
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    activateWindow();
+    // Without a window manager no activation may ever come; the first one runs anyway.
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+  }
+  FormShow();
 }
 
 void TForm1::FormShow() {
   AjeitaMenuOff(100);
   AplicaSkin(2);
   if (windows_.splash) {
-    windows_.splash->deleteLater();
+    delete windows_.splash;
     windows_.splash = nullptr;
   }
 }

@@ -223,6 +223,7 @@ class TForm1 : public QWidget {
   CompanionWindows windows_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates
   bool closing_ = false;
+  bool shownOnce_ = false;
 };
 
 }  // namespace tabulim

@@ -63,6 +63,7 @@ TFrmNovoJogo::TFrmNovoJogo(TForm1& main)
   setWindowTitle(QStringLiteral("Novo Jogo"));
   setFixedSize(560, 374);
   setModal(true);
+  setStyleSheet(QStringLiteral("TFrmNovoJogo { background: #1d1510; }"));
   CreateControls();
   FormCreate();
 }
