@@ -23,6 +23,7 @@ struct Peer {
   int connects = 0;
   int closes = 0;
   int sendCompletes = 0;
+  std::pair<int, int> lastProgress{-1, -1};  // bytes sent, bytes remaining
   QStringList received;
   std::function<void()> afterRead;  // runs inside the arrival handler
 
@@ -30,6 +31,7 @@ struct Peer {
     ws.OnConnect = [this](TWinsock&) { ++connects; };
     ws.OnClose = [this](TWinsock&) { ++closes; };
     ws.OnSendComplete = [this](TWinsock&) { ++sendCompletes; };
+    ws.OnSendProgress = [this](TWinsock&, int sent, int remaining) { lastProgress = {sent, remaining}; };
     ws.OnDataArrival = [this](TWinsock& s, int bytes) {
       received << s.ReceiveText(bytes);
       if (afterRead) afterRead();
@@ -85,6 +87,7 @@ TEST_F(WinsockTest, ConnectAcceptTalkAndClose) {
   ASSERT_TRUE(WaitProcessingEvents([&] { return !server.received.isEmpty(); }, kWaitMs));
   EXPECT_EQ(server.received, QStringList{QStringLiteral("Nick:Peão|||5|||A")});
   EXPECT_TRUE(WaitProcessingEvents([&] { return client.sendCompletes == 1; }, kWaitMs));
+  EXPECT_EQ(client.lastProgress, std::make_pair(17, 0)) << "17 bytes: one a character";
 
   server.ws.SendText(QStringLiteral("Config:Zé(#!)1(#!)4(#!)5(#!)A"));
   ASSERT_TRUE(WaitProcessingEvents([&] { return !client.received.isEmpty(); }, kWaitMs));
