@@ -105,7 +105,9 @@ TEST_F(SoundTest, SynchronousSoundReturnsWhenItHasEnded) {
     player.Play(file, SoundMode::Sync);
     const qint64 syncMs = elapsed.elapsed();
     EXPECT_LT(syncMs, 300 + 2500);
-    if (device) EXPECT_GE(syncMs, 100) << "returned before the sound could have played";
+    if (device) {
+      EXPECT_GE(syncMs, 100) << "returned before the sound could have played";
+    }
 
     elapsed.restart();
     player.Play(file, SoundMode::Async);
