@@ -1,0 +1,122 @@
+// Sound effects: the WAV header's length, missing files, and playing a real file.
+
+#include "platform/sound.h"
+#include "platform/wav_duration.h"
+#include "platform_test_support.h"
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMediaDevices>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tabulim {
+namespace {
+
+using testing::App;
+
+constexpr int kRate = 22050;
+
+QByteArray Le32(quint32 v) {
+  QByteArray b(4, '\0');
+  qToLittleEndian(v, b.data());
+  return b;
+}
+QByteArray Le16(quint16 v) {
+  QByteArray b(2, '\0');
+  qToLittleEndian(v, b.data());
+  return b;
+}
+
+// A mono 16-bit tone of `ms` milliseconds; `extra` is a chunk put before the samples,
+// `openSize` writes the data size as streaming writers do.
+QByteArray Wav(int ms, const QByteArray& extra = {}, bool openSize = false) {
+  QByteArray samples;
+  for (int i = 0; i < kRate * ms / 1000; ++i) {
+    samples += Le16(static_cast<quint16>(static_cast<qint16>(8000 * std::sin(i * 2 * M_PI * 440 / kRate))));
+  }
+  const QByteArray fmt = "fmt " + Le32(16) + Le16(1) + Le16(1) + Le32(kRate) + Le32(kRate * 2) + Le16(2) + Le16(16);
+  const QByteArray data = "data" + Le32(openSize ? 0xFFFFFFFFu : samples.size()) + samples;
+  const QByteArray body = "WAVE" + fmt + extra + data;
+  return "RIFF" + Le32(body.size()) + body;
+}
+
+class SoundTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { App(); }
+
+  QString Write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(SoundTest, LengthComesFromTheHeader) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    std::optional<int> ms;
+  };
+  const Case cases[] = {
+      {"plain", Wav(300), 300},
+      {"chunk before the samples", Wav(200, "LIST" + Le32(5) + "INFOx" + '\0'), 200},
+      {"size left open", Wav(400, {}, true), 400},
+      {"cut inside the header", Wav(300).left(30), std::nullopt},
+      {"not a WAV", "texto qualquer", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WavDurationMs(Write(QStringLiteral("som.wav"), c.bytes)), c.ms);
+  }
+  EXPECT_EQ(WavDurationMs(dir.filePath(QStringLiteral("falta.wav"))), std::nullopt);
+}
+
+TEST_F(SoundTest, MissingOrBrokenFileReturnsPromptlyInEveryMode) {
+  QtSoundPlayer player;
+  const QString files[] = {dir.filePath(QStringLiteral("PjdSom1.wav")), Write(QStringLiteral("Click.wav"), "RIFF")};
+  for (const QString& file : files) {
+    for (SoundMode mode : {SoundMode::Async, SoundMode::Sync, SoundMode::SyncNoDefault}) {
+      QElapsedTimer elapsed;
+      elapsed.start();
+      player.Play(file, mode);
+      EXPECT_LT(elapsed.elapsed(), 1000) << "mode " << static_cast<int>(mode);
+    }
+  }
+}
+
+TEST_F(SoundTest, SynchronousSoundReturnsWhenItHasEnded) {
+  const bool device = !QMediaDevices::defaultAudioOutput().isNull();
+  RecordProperty("audio_device", device ? "yes" : "no");
+  const QString file = Write(QStringLiteral("Captura.wav"), Wav(300));
+  QElapsedTimer elapsed;
+  {
+    QtSoundPlayer player;
+    elapsed.start();
+    player.Play(file, SoundMode::Sync);
+    const qint64 syncMs = elapsed.elapsed();
+    EXPECT_LT(syncMs, 300 + 2500);
+    if (device) {
+      EXPECT_GE(syncMs, 100) << "returned before the sound could have played";
+    }
+
+    elapsed.restart();
+    player.Play(file, SoundMode::Async);
+    EXPECT_LT(elapsed.elapsed(), 300);
+    elapsed.restart();
+  }
+  // Ending the player while a sound plays does not wait for the device for long.
+  EXPECT_LT(elapsed.elapsed(), 3500);
+}
+
+}  // namespace
+}  // namespace tabulim
