@@ -1,0 +1,125 @@
+#pragma once
+// A complete game for tests: every window in its order, in a program folder of its own,
+// with scripted message boxes, recorded sounds and shell, a fast clock, and the end of
+// the process recorded instead of carried out. Two of them can run in one process.
+
+#include "app/tabulim_program.h"
+#include "game/picture_box.h"
+#include "platform/scripted_message_boxes.h"
+#include "platform/testing/recording_shell.h"
+#include "platform/testing/recording_sound_player.h"
+#include "../storage/storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QLabel>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+  *os << '[' << texts.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
+}
+
+namespace tabulim::testing {
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "game_tests";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: Qt's own statics go at exit, after it.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Processes events until `done` holds or `ms` pass; returns `done`.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(5);
+  return done();
+}
+
+// Runs `action` once `widget` is the active modal window (the caller then opens it).
+inline void WhenModal(QWidget* widget, std::function<void()> action) {
+  auto* poll = new QTimer();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, widget, action] {
+    if (QApplication::activeModalWidget() != widget) return;
+    poll->stop();
+    poll->deleteLater();
+    action();
+  });
+  poll->start(5);
+}
+
+inline void Click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }
+inline void Click(QWidget* w) { Click(w, w->rect().center()); }
+
+// Drags a piece on a board from one square to another with the left button held.
+inline void DragPiece(TChessBrd& board, Square from, Square to) {
+  const int half = board.SizeOfSquare() / 2;
+  const QPoint a = board.SquareOrigin(from) + QPoint(half, half);
+  const QPoint b = board.SquareOrigin(to) + QPoint(half, half);
+  const auto move = [&](QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, at, board.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&board, &e);
+  };
+  QTest::mousePress(&board, Qt::LeftButton, Qt::NoModifier, a);
+  move(a + QPoint(3, 0));
+  move(a + QPoint(QApplication::startDragDistance() + 4, 0));
+  move((a + b) / 2);
+  move(b);
+  QTest::mouseRelease(&board, Qt::LeftButton, Qt::NoModifier, b);
+}
+
+struct TestGame {
+  // `config` is written as "Dados/Config.ini" first, unless empty.
+  explicit TestGame(const QByteArray& config = {}, bool withDados = true) : folder(withDados) {
+    App();
+    if (!config.isEmpty()) folder.Put(QStringLiteral("Config.ini"), config);
+    boxes.onUnexpected = [](const QString& what) { ADD_FAILURE() << "unexpected " << what.toStdString(); };
+    program = std::make_unique<TabulimProgram>(folder.Path(), Services{&clock, &boxes, &sound, &shell});
+    Main().EndProcess = [this](int code) { exitCode = code; };
+  }
+  ~TestGame() {
+    if (program) {
+      Main().ChessBrd1->StopThinking();
+      program.reset();
+    }
+  }
+
+  TForm1& Main() { return program->Main(); }
+  TFrmNovoJogo& NewGame() { return program->NewGame(); }
+  GameControlState& State() { return Main().State(); }
+
+  // Shows the main window, whose first activation opens the new game dialog; `inDialog`
+  // runs while the dialog is shown and must close it. Returns when it has closed.
+  void Start(const std::function<void(TFrmNovoJogo&)>& inDialog) {
+    WhenModal(&NewGame(), [this, inDialog] { inDialog(NewGame()); });
+    Main().show();
+    ASSERT_TRUE(WaitFor([this] { return Main().Activated && !NewGame().isVisible(); }));
+  }
+  // Chooses a game type in the shown dialog and presses "JOGAR".
+  static void Play(TFrmNovoJogo& dialog, int type) {
+    Click(dialog.img[type - 1]);
+    Click(dialog.Label7);
+  }
+
+  ProgramFolder folder;
+  ScriptedMessageBoxes boxes;
+  RecordingSoundPlayer sound;
+  RecordingShell shell;
+  ScaledClock clock{50};
+  std::optional<int> exitCode;
+  std::unique_ptr<TabulimProgram> program;
+};
+
+}  // namespace tabulim::testing

@@ -1,0 +1,158 @@
+#include "game_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+
+namespace tabulim {
+namespace {
+
+using testing::TestGame;
+
+TEST(StartUp, WithoutSettingsEveryDefaultHolds) {
+  TestGame game;
+  TForm1& main = game.Main();
+  const GameControlState& s = game.State();
+  EXPECT_EQ(s.VersionMajor, 5);
+  EXPECT_EQ(s.VersionMinor, 9);
+  EXPECT_EQ(s.VersionRelease, 1);
+  EXPECT_TRUE(main.ChessBrd1->WhiteOnTop());
+  EXPECT_FALSE(s.CoordinatesOn);
+  EXPECT_EQ(main.ChessBrd1->DisplayCoords(), CoordSet());
+  EXPECT_TRUE(main.ChessBrd1->BoardLines());
+  EXPECT_TRUE(s.SoundOn);
+  EXPECT_EQ(s.Level, 1);
+  EXPECT_EQ(main.ChessBrd1->SearchDepth(), 1);
+  EXPECT_EQ(main.ChessBrd1->AnimationDelay(), 1);
+  EXPECT_EQ(s.IpNick, "Jogador");
+  EXPECT_EQ(s.Player1Name, "Jogador 1");
+  EXPECT_EQ(s.Player2Name, "Jogador 2");
+  EXPECT_TRUE(main.ImgRamdom->isHidden());
+  EXPECT_EQ(main.LBPT_UP->text(), "0");
+
+  TFrmNovoJogo& dialog = game.NewGame();
+  EXPECT_EQ(dialog.SelectedType(), 1);
+  EXPECT_EQ(dialog.Edit3->text(), "Jogador");
+  EXPECT_TRUE(dialog.ChkJogarcomasBrancas->isChecked());
+  EXPECT_TRUE(dialog.ChkBrancasembaixo->isChecked());
+  EXPECT_EQ(dialog.ComboBox4->currentText(), "Principiante");
+  EXPECT_TRUE(dialog.TxtPorta->isHidden());
+  EXPECT_EQ(dialog.TxtPorta->text(), "2001");
+  EXPECT_EQ(dialog.Label8->text(), "Sair");
+}
+
+TEST(StartUp, SettingsAreReadAsTheyAreWritten) {
+  struct Case {
+    const char* ini;
+    bool coords, lines, sound, imgRamdom;
+  };
+  const Case cases[] = {
+      {"[OPC]\r\nCoordenadas=x\r\nLinhas=x\r\nSom=x\r\n", true, false, false, false},
+      {"[OPC]\r\nCoordenadas=0\r\nLinhas=1\r\nSom=1\r\nRJ=kelP\r\n", false, true, true, true},
+      {"[OPC]\r\nRJ=KELP\r\n", false, true, true, false},
+  };
+  for (const auto& c : cases) {
+    TestGame game(c.ini);
+    EXPECT_EQ(game.State().CoordinatesOn, c.coords) << c.ini;
+    EXPECT_EQ(game.Main().ChessBrd1->DisplayCoords() != CoordSet(), c.coords) << c.ini;
+    EXPECT_EQ(game.State().LinesOn, c.lines) << c.ini;
+    EXPECT_EQ(game.State().SoundOn, c.sound) << c.ini;
+    EXPECT_EQ(!game.Main().ImgRamdom->isHidden(), c.imgRamdom) << c.ini;
+  }
+}
+
+TEST(StartUp, ALevelThatIsNoNumberShowsTheErrorBoxAndTheWindowStillOpens) {
+  TestGame game("[OPC]\r\nNivel=dois\r\nJog1=Ana\r\n");
+  ASSERT_EQ(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error).size(), 1);
+  EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error)[0].contains("dois"));
+  // The rest of the reading is not done.
+  EXPECT_EQ(game.State().Player1Name, "");
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+  EXPECT_TRUE(game.Main().isVisible());
+}
+
+TEST(StartUp, SairAtTheFirstShowingEndsWithCodeOneAndWritesNothing) {
+  TestGame game;
+  game.Start([&](TFrmNovoJogo& d) { testing::Click(d.Label8); });
+  EXPECT_EQ(game.exitCode, 1);
+  EXPECT_TRUE(game.folder.Get("Config.ini").isEmpty());
+}
+
+TEST(StartUp, F5TwiceLeavesThePortFieldHidden) {
+  TestGame game;
+  game.Start([&](TFrmNovoJogo& d) {
+    QTest::keyClick(&d, Qt::Key_F5);
+    EXPECT_FALSE(d.TxtPorta->isHidden());
+    EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "True");
+    QTest::keyClick(&d, Qt::Key_F5);
+    EXPECT_TRUE(d.TxtPorta->isHidden());
+    TestGame::Play(d, 2);
+  });
+  EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "False");
+}
+
+TEST(StartUp, ClosingWritesTheFourDisplaySettings) {
+  TestGame game("[OPC]\r\nAnimationDelay=9\r\nCoordenadas=1\r\nLinhas=0\r\nSom=0\r\nNivel=3\r\n");
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+  game.State().SoundOn = true;
+  testing::Click(game.Main().img_menu[5]);
+  EXPECT_EQ(game.exitCode, 0);
+  const SettingsStore& s = game.Main().Settings();
+  EXPECT_EQ(s.ReadConfig("AnimationDelay", ""), "9");
+  EXPECT_EQ(s.ReadConfig("Coordenadas", ""), "1");
+  EXPECT_EQ(s.ReadConfig("Linhas", ""), "0");
+  EXPECT_EQ(s.ReadConfig("Som", ""), "1");
+}
+
+TEST(StartUp, AFailedWriteAtCloseIsShownAndTheProgramStillEnds) {
+  TestGame game({}, false);
+  game.Start([](TFrmNovoJogo& d) { testing::Click(d.Label8); });  // "Sair" writes nothing
+  game.exitCode.reset();
+  game.Main().Image9Click();
+  EXPECT_EQ(game.exitCode, 0);
+  ASSERT_EQ(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error).size(), 1);
+  EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error)[0].startsWith("Unable to write to "));
+}
+
+TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {
+  TestGame game;
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+  TForm1& main = game.Main();
+  QTest::mouseMove(main.img_menu[1]);
+  EXPECT_EQ(main.HoverItem, 2);
+  QTest::mouseMove(main.img_menu[4]);
+  EXPECT_EQ(main.HoverItem, 5);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(main.img_menu[i]->PictureName().endsWith(QString("img_menu_%1b.png").arg(i + 1)), i == 4) << i;
+  QTest::mouseMove(main.Image2, {400, 590});
+  EXPECT_EQ(main.HoverItem, 0);
+}
+
+TEST(MainWindow, TheDragStripIncludesItsLastRow) {
+  TestGame game;
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+  TForm1& main = game.Main();
+  const QPoint origin = main.geometry().topLeft();
+  EXPECT_TRUE(main.InMoveStrip(origin + QPoint(300, 85)));
+  EXPECT_FALSE(main.InMoveStrip(origin + QPoint(300, 86)));
+  EXPECT_TRUE(main.InMoveStrip(origin + QPoint(663, 10)));
+  EXPECT_FALSE(main.InMoveStrip(origin + QPoint(664, 10)));
+}
+
+TEST(MainWindow, ASecondActivationDoesNotOpenTheDialogAgain) {
+  TestGame game;
+  int shown = 0;
+  game.Start([&](TFrmNovoJogo& d) {
+    ++shown;
+    TestGame::Play(d, 2);
+  });
+  game.Main().FormActivate();
+  QTest::qWait(50);
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(game.NewGame().isVisible());
+}
+
+}  // namespace
+}  // namespace tabulim
