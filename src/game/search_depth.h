@@ -1,16 +1,11 @@
 #pragma once
-// The computer's search depth for its next move.
+// The computer's search depth for its next move: the rule lives beside the engine
+// (ChooseSearchDepth); the game draws its numbers from the system's generator.
 
-#include <functional>
+#include "board/engine/search_depth_rule.h"
 
 namespace tabulim {
 
-// Returns a random integer from 0 to n - 1.
-using RandomSource = std::function<int(int n)>;
 RandomSource SystemRandom();
-
-// Against the computer: its level for the first six half-moves, then one level below, at
-// or above it, from 1 to 8. The hidden on-line mode draws 0 to 4.
-int ChooseSearchDepth(int level, int moveListLines, bool online, bool autoPlayOnline, const RandomSource& random);
 
 }  // namespace tabulim

@@ -16,12 +16,15 @@ class UciSearchTest : public ::testing::Test {
  protected:
   std::ostringstream out;
   UciSession session{out};
+  std::shared_ptr<UciSearchHandle> search = AddSearchCommands(session);
 
-  void SetUp() override { AddSearchCommands(session); }
-
+  // Each line's answers in full: a search is waited for.
   std::vector<std::string> Send(std::initializer_list<const char*> lines) {
     out.str("");
-    for (const char* l : lines) session.HandleLine(l);
+    for (const char* l : lines) {
+      session.HandleLine(l);
+      search->Wait();
+    }
     std::vector<std::string> result;
     std::istringstream in(out.str());
     for (std::string line; std::getline(in, line);) result.push_back(line);
@@ -31,11 +34,11 @@ class UciSearchTest : public ::testing::Test {
   // Depth and node count of each info line.
   static std::vector<std::pair<int, long long>> Infos(const std::vector<std::string>& lines) {
     static const std::regex info(
-        R"(info depth (\d+) score cp (-?\d+) nodes (\d+) time (\d+) nps (\d+) pv( [a-h][1-8][a-h][1-8][nbrq]?)+)");
+        R"(info depth (\d+) score (?:cp|mate) (-?\d+) nodes (\d+) time (\d+) nps (\d+) pv( [a-h][1-8][a-h][1-8][nbrq]?)+)");
     std::vector<std::pair<int, long long>> result;
     std::smatch m;
     for (const auto& l : lines) {
-      if (l.rfind("info", 0) != 0) continue;
+      if (l.rfind("info", 0) != 0 || l.rfind("info string", 0) == 0) continue;
       EXPECT_TRUE(std::regex_match(l, m, info)) << l;
       if (!m.empty()) result.emplace_back(std::stoi(m[1]), std::stoll(m[3]));
     }

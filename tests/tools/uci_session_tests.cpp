@@ -1,6 +1,8 @@
 // The UCI front: answers, positions with moves, legal move lists and refusals.
 #include "uci_session.h"
 
+#include "uci_moves.h"
+
 #include "board/model/fen.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +93,7 @@ TEST_F(UciTest, NewGameAndBlackToMoveRecords) {
 TEST_F(UciTest, AddedCommandsAndIdentityLines) {
   session.AddIdentityLine("option name Depth type spin default 3 min 1 max 8");
   session.AddCommand("go", [](UciSession& s, const UciSession::Args& args) {
-    s.Out() << "bestmove " << s.LegalMoves().front() << " " << args.size() << '\n';
+    s.Send("bestmove " + UciLegalMoves(s.Model()).front() + " " + std::to_string(args.size()) + '\n');
   });
   EXPECT_EQ(Send({"uci"}), "id name Tabulim\noption name Depth type spin default 3 min 1 max 8\nuciok\n");
   EXPECT_EQ(Send({"go depth 3"}), "bestmove a2a3 2\n");

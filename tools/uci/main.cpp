@@ -1,4 +1,4 @@
-// tabulim-uci: the rules model spoken to over standard input and output.
+// tabulim-uci: the engine spoken to over standard input and output.
 #include "uci_search.h"
 #include "uci_session.h"
 
@@ -8,8 +8,9 @@
 int main() {
   std::ios::sync_with_stdio(false);
   tabulim::UciSession session(std::cout);
-  tabulim::AddSearchCommands(session);
+  const auto search = tabulim::AddSearchCommands(session);
   for (std::string line; std::getline(std::cin, line);)
-    if (!session.HandleLine(line)) break;
+    if (!session.HandleLine(line)) return 0;
+  search->Finish();
   return 0;
 }

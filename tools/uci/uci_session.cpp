@@ -1,6 +1,7 @@
 #include "uci_session.h"
 
 #include "board/model/fen.h"
+#include "uci_moves.h"
 
 #include <algorithm>
 #include <sstream>
@@ -16,21 +17,16 @@ std::vector<std::string> Words(std::string_view line) {
   return words;
 }
 
-bool IsPromotion(const ChessModel& m, Square from, Square to) {
-  const char c = m.PieceAt(from);
-  return (c == 'P' && RankOf(to) == 8) || (c == 'p' && RankOf(to) == 1);
-}
-
-std::string UciSquare(Square s) {
-  return {static_cast<char>('a' + FileOf(s) - 1), static_cast<char>('0' + RankOf(s))};
-}
-
 }  // namespace
 
 UciSession::UciSession(std::ostream& out) : out_(out) {
+  model_.SetRepetitionFreeze(false);
   commands_["uci"] = [](UciSession& s, const Args&) { s.Uci(); };
-  commands_["isready"] = [](UciSession& s, const Args&) { s.out_ << "readyok\n"; };
-  commands_["ucinewgame"] = [](UciSession& s, const Args&) { s.model_.NewGame(); };
+  commands_["isready"] = [](UciSession& s, const Args&) { s.Send("readyok\n"); };
+  commands_["ucinewgame"] = [](UciSession& s, const Args&) {
+    s.model_.NewGame();
+    s.halfMoves_ = 0;
+  };
   commands_["position"] = [](UciSession& s, const Args& a) { s.Position(a); };
   commands_["legal"] = [](UciSession& s, const Args&) { s.Legal(); };
 }
@@ -39,23 +35,29 @@ void UciSession::AddCommand(std::string name, CommandHandler handler) { commands
 
 void UciSession::AddIdentityLine(std::string line) { identity_.push_back(std::move(line)); }
 
+void UciSession::Send(std::string_view text) {
+  std::lock_guard lock(outMutex_);
+  out_ << text;
+  out_.flush();
+}
+
 bool UciSession::HandleLine(std::string_view line) {
   Args words = Words(line);
   if (words.empty()) return true;
+  if (gate_) gate_(words.front());
   if (words.front() == "quit") return false;
   const auto it = commands_.find(words.front());
   if (it != commands_.end()) {
     words.erase(words.begin());
     it->second(*this, words);
   }
-  out_.flush();
   return true;
 }
 
 void UciSession::Uci() {
-  out_ << "id name Tabulim\n";
-  for (const auto& l : identity_) out_ << l << '\n';
-  out_ << "uciok\n";
+  std::string text = "id name Tabulim\nid author the Tabulim developers\n";
+  for (const auto& l : identity_) text += l + '\n';
+  Send(text + "uciok\n");
 }
 
 void UciSession::Position(const Args& args) {
@@ -67,59 +69,34 @@ void UciSession::Position(const Args& args) {
     for (auto it = args.begin() + 1; it != movesAt; ++it) fen += *it + ' ';
   }
   // A malformed position keeps the previous one, moves and all.
-  if (!LoadFen(model_, fen)) {
-    out_ << "info string invalid fen\n";
+  const auto parsed = ParseFen(fen);
+  if (!parsed) {
+    Send("info string invalid fen\n");
     return;
   }
+  LoadFen(model_, *parsed);
+  halfMoves_ = 2 * (parsed->fullMoveNumber - 1) + (parsed->whiteToMove ? 0 : 1);
   if (movesAt == args.end()) return;
   for (auto it = movesAt + 1; it != args.end(); ++it) {
     if (!PlayUciMove(*it)) {
-      out_ << "info string illegal move " << *it << '\n';
+      Send("info string illegal move " + *it + '\n');
       return;
     }
   }
 }
 
-bool UciSession::PlayUciMove(std::string_view move) {
-  if (move.size() != 4 && move.size() != 5) return false;
-  const Square from = SquareFromName(move.substr(0, 2));
-  const Square to = SquareFromName(move.substr(2, 2));
-  if (from == Square::None || to == Square::None) return false;
-  char piece = 'q';
-  if (move.size() == 5) {
-    piece = move[4];
-    if (std::string_view("qrbn").find(piece) == std::string_view::npos || !IsPromotion(model_, from, to)) return false;
-  }
-  const char previous = model_.PromotionPiece();
-  model_.SetPromotionPiece(piece);
-  if (model_.MakeMove(from, to)) return true;
-  model_.SetPromotionPiece(previous);
-  return false;
-}
-
-std::vector<std::string> UciSession::LegalMoves() const {
-  std::vector<std::string> moves;
-  for (int o = 1; o <= 64; ++o) {
-    for (int n = 1; n <= 64; ++n) {
-      const auto from = static_cast<Square>(o);
-      const auto to = static_cast<Square>(n);
-      if (!model_.IsLegalMove(from, to)) continue;
-      const std::string text = UciSquare(from) + UciSquare(to);
-      if (IsPromotion(model_, from, to)) {
-        for (char p : {'b', 'n', 'q', 'r'}) moves.push_back(text + p);
-      } else {
-        moves.push_back(text);
-      }
-    }
-  }
-  std::sort(moves.begin(), moves.end());
-  return moves;
+bool UciSession::PlayUciMove(std::string_view text) {
+  const auto move = FindUciMove(model_, text);
+  if (!move) return false;
+  PlayLegalMove(model_, *move);
+  ++halfMoves_;
+  return true;
 }
 
 void UciSession::Legal() {
-  out_ << "legal";
-  for (const auto& m : LegalMoves()) out_ << ' ' << m;
-  out_ << '\n';
+  std::string text = "legal";
+  for (const auto& m : UciLegalMoves(model_)) text += ' ' + m;
+  Send(text + '\n');
 }
 
 }  // namespace tabulim

@@ -1,11 +1,13 @@
 #pragma once
 // One UCI conversation over the rules model: a command line in, answers out.
 // Commands beyond the built-in ones (go, setoption, ...) are added with AddCommand.
+// The model plays by the move rules alone: draws are the host's business.
 
 #include "board/model/chess_model.h"
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,6 +19,8 @@ class UciSession {
  public:
   using Args = std::vector<std::string>;  // the words after the command word
   using CommandHandler = std::function<void(UciSession&, const Args&)>;
+  // Runs before every command, "quit" included, with the command word.
+  using CommandGate = std::function<void(std::string_view command)>;
 
   explicit UciSession(std::ostream& out);
 
@@ -25,16 +29,19 @@ class UciSession {
 
   // Adds a command or replaces a built-in one.
   void AddCommand(std::string name, CommandHandler handler);
-  // Printed after "id name" and before "uciok" (option declarations).
+  // Printed after the "id" lines and before "uciok" (option declarations).
   void AddIdentityLine(std::string line);
+  void SetCommandGate(CommandGate gate) { gate_ = std::move(gate); }
 
   ChessModel& Model() { return model_; }
   const ChessModel& Model() const { return model_; }
-  std::ostream& Out() { return out_; }
+  // Writes whole lines and flushes; callable from any thread.
+  void Send(std::string_view text);
 
-  // Every move the model allows now, as "e2e4" / "e7e8q", sorted; a promotion as four moves.
-  std::vector<std::string> LegalMoves() const;
-  // Plays one move in UCI notation through MakeMove; false, with nothing changed, if refused.
+  // Half-moves since the game began: those before the position's FEN (by its move
+  // number and side) and those played after it.
+  int HalfMovesPlayed() const { return halfMoves_; }
+  // Plays one move in UCI notation; false, with nothing changed, if it is not legal.
   bool PlayUciMove(std::string_view move);
 
  private:
@@ -43,9 +50,12 @@ class UciSession {
   void Legal();
 
   std::ostream& out_;
+  std::mutex outMutex_;
   ChessModel model_;
+  int halfMoves_ = 0;
   std::map<std::string, CommandHandler, std::less<>> commands_;
   std::vector<std::string> identity_;
+  CommandGate gate_;
 };
 
 }  // namespace tabulim

@@ -1,6 +1,8 @@
 // Iterative deepening, alpha-beta and capture search, move ordering.
 #include "board/engine/engine.h"
 
+#include "board/engine/search_depth_rule.h"
+
 #include <cstring>
 
 namespace tabulim {
@@ -87,9 +89,7 @@ void Engine::StartAt(int ply, int firstIndex) {
 void Engine::FindBestMove() {
   PrepareSearch();
   followPV_ = true;
-  int depth = links_.searchDepth ? *links_.searchDepth : 1;
-  if (depth < 1) depth = 1;
-  if (depth > 8) depth = 8;
+  const int depth = ClampSearchDepth(links_.searchDepth ? *links_.searchDepth : kMinSearchDepth);
   for (int d = 1; d <= depth; ++d) {
     if (StopRequested.load(std::memory_order_relaxed)) continue;
     followPV_ = true;
@@ -150,7 +150,7 @@ void Engine::TakeLine(std::uint32_t move) {
 }
 
 int Engine::AlphaBeta(int alpha, int beta, int depth) {
-  ++nodes_;
+  if (++nodes_ > nodeLimit_) StopRequested.store(true, std::memory_order_relaxed);
   if (StopRequested.load(std::memory_order_relaxed)) return 0;
   if (depth == 0) return CaptureSearch(alpha, beta);
   pvEnd_[ply_] = ply_;

@@ -71,6 +71,8 @@ class Engine {
 
   // Set by the GUI thread to make a search unwind; the search only reads it.
   std::atomic<bool> StopRequested{false};
+  // Past this many nodes a search stops as if StopRequested had been set (none by default).
+  void SetNodeLimit(std::uint64_t nodes) { nodeLimit_ = nodes; }
   // Optional; called on the searching thread after each completed iteration.
   std::function<void(const SearchIteration&)> OnIteration;
 
@@ -207,6 +209,7 @@ class Engine {
   int pvEnd_[kMaxPly] = {};
   bool followPV_ = false;
   std::uint64_t nodes_ = 0;
+  std::uint64_t nodeLimit_ = ~std::uint64_t{0};
 
   // Score tables, rebuilt at every search: [colour][kind][square], material included.
   int score_[2][7][64] = {};

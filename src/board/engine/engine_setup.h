@@ -17,8 +17,8 @@ struct EngineSetup {
   int searchDepth = 1;
 
   EngineSetup();
-  // Placement, side, castling and en passant fields of a FEN; the counters may be
-  // left out. False (and the setup unchanged) on anything malformed.
+  // A FEN as ParseFen reads it (the counters are not used). False, and the setup
+  // unchanged, on anything it refuses.
   bool LoadFen(std::string_view fen);
   EngineLinks Links() const { return {cells, &whiteToMove, &castling, &enPassant, &searchDepth}; }
 };

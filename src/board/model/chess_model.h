@@ -22,6 +22,13 @@ using PromotionEvent = std::function<void(ChessModel& sender, Square oldSq, Squa
 using NotifyEvent = std::function<void(ChessModel& sender)>;
 using OneSquareEvent = std::function<void(ChessModel& sender, Square square)>;
 
+// One legal move; a pawn reaching the last rank carries the piece it becomes.
+struct LegalMove {
+  Square from = Square::None;
+  Square to = Square::None;
+  char promotion = '\0';  // 'q', 'r', 'b' or 'n' for a promotion, else NUL
+};
+
 class ChessModel {
  public:
   ChessModel();
@@ -69,6 +76,13 @@ class ChessModel {
   // --- Legality ---
   bool IsLegalMove(Square oldSq, Square newSq) const;
   bool HasLegalMove() const;
+  // Every move IsLegalMove allows, by origin then destination; a promotion as four
+  // moves (queen, rook, bishop, knight).
+  std::vector<LegalMove> LegalMoves() const;
+  // On by default: a placement seen three times freezes the game. A front that leaves
+  // draws to its host turns it off and so plays by the move rules alone.
+  bool RepetitionFreeze() const { return repetitionFreeze_; }
+  void SetRepetitionFreeze(bool on) { repetitionFreeze_ = on; }
   bool WhiteKingAttacked(Square oldSq, Square newSq) const;
   bool BlackKingAttacked(Square oldSq, Square newSq) const;
   bool PawnMoveOk(Square oldSq, Square newSq) const;
@@ -127,6 +141,7 @@ class ChessModel {
   bool lastWhite_ = true;
   bool halted_ = false;
   bool endEventGuard_ = false;
+  bool repetitionFreeze_ = true;
   std::vector<std::array<MoveInfo, 2>> history_;  // [move][0 white, 1 black]; grows as needed
   // Repetition status of the current entry: -1 unknown, else 0/1. Every change of the
   // record, the side to move or the move number forgets it.
@@ -139,6 +154,10 @@ class ChessModel {
   // Legality without the repetition freeze.
   bool IsLegalByRules(Square oldSq, Square newSq) const;
   bool HasLegalMoveByRules() const;
+  // Calls found(from, to) for each legal pair by the move rules, origin by origin, until it returns true.
+  template <class Found>
+  bool FindLegalPair(Found&& found) const;
+  bool Frozen() const { return repetitionFreeze_ && IsThreefoldPosition(); }
   bool KingAttacked(bool whiteKing, Square oldSq, Square newSq) const;
   // Square of the pawn an en passant capture old->new would take; None when the move is none.
   Square EnPassantVictim(Square oldSq, Square newSq) const;

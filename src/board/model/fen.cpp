@@ -129,12 +129,16 @@ std::optional<FenPosition> ParseFen(std::string_view fen) {
 bool LoadFen(ChessModel& model, std::string_view fen) {
   const auto p = ParseFen(fen);
   if (!p) return false;
-  model.ResetGame();
-  model.SetPosition(p->placement);
-  model.SetWhiteToMove(p->whiteToMove);
-  model.SetCastlingAllowed(p->castling);
-  if (p->enPassant != Square::None) model.SetEnPassant(p->enPassant);
+  LoadFen(model, *p);
   return true;
+}
+
+void LoadFen(ChessModel& model, const FenPosition& p) {
+  model.ResetGame();
+  model.SetPosition(p.placement);
+  model.SetWhiteToMove(p.whiteToMove);
+  model.SetCastlingAllowed(p.castling);
+  if (p.enPassant != Square::None) model.SetEnPassant(p.enPassant);
 }
 
 std::string ToFen(const ChessModel& model) {

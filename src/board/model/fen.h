@@ -31,6 +31,8 @@ std::optional<FenPosition> ParseFen(std::string_view fen);
 // Resets the game and loads the position (a record begun with black to move starts at
 // black's entry of move 1). A malformed text leaves the model untouched and gives false.
 bool LoadFen(ChessModel& model, std::string_view fen);
+// The same with a position ParseFen has read.
+void LoadFen(ChessModel& model, const FenPosition& position);
 
 // The model's position; half-move clock 0 and the model's move number.
 std::string ToFen(const ChessModel& model);

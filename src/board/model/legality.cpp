@@ -15,7 +15,7 @@ bool OnBoard(Square s) { return Ord(s) >= 1 && Ord(s) <= 64; }
 
 bool ChessModel::IsLegalMove(Square oldSq, Square newSq) const {
   if (!OnBoard(oldSq) || !OnBoard(newSq)) return false;
-  if (IsThreefoldPosition()) return false;
+  if (Frozen()) return false;
   return IsLegalByRules(oldSq, newSq);
 }
 
@@ -38,18 +38,39 @@ bool ChessModel::IsLegalByRules(Square oldSq, Square newSq) const {
   return color == 1 ? !WhiteKingAttacked(oldSq, newSq) : !BlackKingAttacked(oldSq, newSq);
 }
 
-bool ChessModel::HasLegalMove() const {
-  return !IsThreefoldPosition() && HasLegalMoveByRules();
+bool ChessModel::HasLegalMove() const { return !Frozen() && HasLegalMoveByRules(); }
+
+template <class Found>
+bool ChessModel::FindLegalPair(Found&& found) const {
+  const int side = whiteToMove_ ? 1 : 0;
+  for (int o = 1; o <= 64; ++o) {
+    const auto from = static_cast<Square>(o);
+    if (PieceColor(from) != side) continue;
+    for (int n = 1; n <= 64; ++n) {
+      const auto to = static_cast<Square>(n);
+      if (IsLegalByRules(from, to) && found(from, to)) return true;
+    }
+  }
+  return false;
 }
 
 bool ChessModel::HasLegalMoveByRules() const {
-  const int side = whiteToMove_ ? 1 : 0;
-  for (int o = 1; o <= 64; ++o) {
-    if (PieceColor(static_cast<Square>(o)) != side) continue;
-    for (int n = 1; n <= 64; ++n)
-      if (IsLegalByRules(static_cast<Square>(o), static_cast<Square>(n))) return true;
-  }
-  return false;
+  return FindLegalPair([](Square, Square) { return true; });
+}
+
+std::vector<LegalMove> ChessModel::LegalMoves() const {
+  std::vector<LegalMove> moves;
+  if (Frozen()) return moves;
+  FindLegalPair([&](Square from, Square to) {
+    const char c = board_[Ord(from)];
+    if ((c == 'P' && RankOf(to) == 8) || (c == 'p' && RankOf(to) == 1)) {
+      for (char piece : {'q', 'r', 'b', 'n'}) moves.push_back({from, to, piece});
+    } else {
+      moves.push_back({from, to, '\0'});
+    }
+    return false;
+  });
+  return moves;
 }
 
 bool ChessModel::PawnMoveOk(Square oldSq, Square newSq) const {

@@ -1,6 +1,7 @@
 #include "board/thinking/thinking_control.h"
 
 #include "board/thinking/chess_thread.h"
+#include "board/engine/search_depth_rule.h"
 
 #include <algorithm>
 
@@ -53,7 +54,7 @@ void ThinkingControl::SetComputerPlaysBlack(bool value) {
 
 int ThinkingControl::SearchDepth() const { return searchDepth_.load(); }
 
-void ThinkingControl::SetSearchDepth(int value) { searchDepth_.store(std::clamp(value, 1, 8)); }
+void ThinkingControl::SetSearchDepth(int value) { searchDepth_.store(ClampSearchDepth(value)); }
 
 TThreadPriority ThinkingControl::ThinkingPriority() const { return priority_.load(); }
 
