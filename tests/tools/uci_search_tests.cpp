@@ -2,8 +2,11 @@
 #include "uci_search.h"
 #include "uci_session.h"
 
+#include "level_ratings.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -46,47 +49,67 @@ class UciSearchTest : public ::testing::Test {
   }
 };
 
-TEST_F(UciSearchTest, DeclaresTheDepthOption) {
-  EXPECT_EQ(Send({"uci"}), (std::vector<std::string>{"id name Tabulim",
-                                                     "option name Depth type spin default 5 min 1 max 8", "uciok"}));
+TEST_F(UciSearchTest, DeclaresItsOptions) {
+  EXPECT_EQ(Send({"uci"}), (std::vector<std::string>{
+                               "id name Tabulim", "id author the Tabulim developers",
+                               "option name Depth type spin default 5 min 1 max 8",
+                               "option name Level type spin default 0 min 0 max 6",
+                               "option name Ponder type check default false",
+                               "option name UCI_LimitStrength type check default false",
+                               "option name UCI_Elo type spin default " + std::to_string(kLevelRatings.front().elo) +
+                                   " min " + std::to_string(kLevelRatings.front().elo) + " max " +
+                                   std::to_string(kLevelRatings.back().elo),
+                               "uciok"}));
+  EXPECT_EQ(Send({"setoption name Hash value 16", "setoption name Depth value x", "setoption name Ponder value true"}),
+            (std::vector<std::string>{"info string unknown option Hash", "info string invalid value for Depth"}));
 }
 
-struct PerftCase {
-  const char* position;
-  int depth;
-  std::size_t rootMoves;
-  const char* total;
-};
-
-TEST_F(UciSearchTest, GoPerftPrintsEachRootMoveThenTheTotal) {
-  const PerftCase cases[] = {
-      {"position startpos", 3, 20, "Nodes searched: 8902"},
-      {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 48,
-       "Nodes searched: 97862"},
-      {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 14, "Nodes searched: 43238"},
-      {"position fen r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 6,
-       "Nodes searched: 9467"},
-      {"position fen rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 44, "Nodes searched: 62379"},
-      {"position startpos moves e2e4 d7d5 e4e5 f7f5", 1, 31, "Nodes searched: 31"},
-  };
-  for (const auto& c : cases) {
-    const std::string go = "go perft " + std::to_string(c.depth);
-    const auto lines = Send({c.position, go.c_str()});
-    ASSERT_EQ(lines.size(), c.rootMoves + 3) << c.position;
-    long long sum = 0;
-    for (std::size_t i = 0; i < c.rootMoves; ++i) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(R"([a-h][1-8][a-h][1-8][nbrq]?: (\d+))"))) << lines[i];
-      sum += std::stoll(m[1]);
+// A level searches as the game's level does: its own depth while the game has had
+// fewer than seven half-moves, then one below, at or above it.
+TEST_F(UciSearchTest, LevelAndRatingChooseTheDepthAsTheGameDoes) {
+  const char* opening = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5";
+  const char* later = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3";
+  for (int level = 1; level <= 6; ++level) {
+    const std::string set = "setoption name Level value " + std::to_string(level);
+    EXPECT_EQ(Infos(Send({set.c_str(), opening, "go"})).size(), static_cast<std::size_t>(level));
+    for (int i = 0; i < 4 && level <= 3; ++i) {
+      const auto depth = static_cast<int>(Infos(Send({later, "go"})).size());
+      EXPECT_GE(depth, std::max(1, level - 1));
+      EXPECT_LE(depth, level + 1);
     }
-    EXPECT_EQ(lines[c.rootMoves], "");
-    EXPECT_EQ(lines[c.rootMoves + 1], c.total) << c.position;
-    EXPECT_EQ("Nodes searched: " + std::to_string(sum), c.total);
-    EXPECT_EQ(lines[c.rootMoves + 2], "");
+    // An explicit depth still rules.
+    EXPECT_EQ(Infos(Send({opening, "go depth 2"})).size(), 2u);
   }
+  // A rating plays at the level measured nearest to it.
+  for (const LevelRating& r : kLevelRatings) {
+    const std::string elo = "setoption name UCI_Elo value " + std::to_string(r.elo + 1);
+    EXPECT_EQ(Infos(Send({"setoption name Level value 0", "setoption name UCI_LimitStrength value true", elo.c_str(),
+                          opening, "go"}))
+                  .size(),
+              static_cast<std::size_t>(r.level));
+  }
+  EXPECT_EQ(Infos(Send({"setoption name UCI_LimitStrength value false", "setoption name Depth value 2", opening, "go"}))
+                .size(),
+            2u);
+}
+
+// The counts themselves are the engine's tests; here, what a perft run prints.
+TEST_F(UciSearchTest, GoPerftPrintsEachRootMoveThenTheTotal) {
+  const auto lines = Send({"position startpos moves e2e4 d7d5 e4e5 f7f5", "go perft 2"});
+  ASSERT_EQ(lines.size(), 31u + 3u);
+  long long sum = 0;
+  for (std::size_t i = 0; i < 31; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(R"([a-h][1-8][a-h][1-8][nbrq]?: (\d+))"))) << lines[i];
+    sum += std::stoll(m[1]);
+  }
+  EXPECT_EQ(lines[31], "");
+  EXPECT_EQ(lines[32], "Nodes searched: " + std::to_string(sum));
+  EXPECT_EQ(lines[33], "");
   // The en passant capture is one of the root moves after a double step beside a pawn.
-  const auto ep = Send({"position startpos moves e2e4 d7d5 e4e5 f7f5", "go perft 1"});
-  EXPECT_NE(std::find(ep.begin(), ep.end(), "e5f6: 1"), ep.end());
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("e5f6: ", 0) == 0; }),
+            lines.end());
+  EXPECT_EQ(Send({"go perft 0"}), (std::vector<std::string>{"", "Nodes searched: 1", ""}));
 }
 
 TEST_F(UciSearchTest, GoDepthReportsEveryIterationThenTheBestMove) {
@@ -96,7 +119,7 @@ TEST_F(UciSearchTest, GoDepthReportsEveryIterationThenTheBestMove) {
   for (int d = 0; d < 3; ++d) EXPECT_EQ(infos[d].first, d + 1);
   EXPECT_LT(infos[0].second, infos[2].second);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8]"))) << lines.back();
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]"))) << lines.back();
 }
 
 TEST_F(UciSearchTest, DepthIsClampedAndGoWithoutDepthUsesTheOption) {
@@ -110,7 +133,7 @@ TEST_F(UciSearchTest, DepthIsClampedAndGoWithoutDepthUsesTheOption) {
 }
 
 TEST_F(UciSearchTest, BestMoveCarriesThePromotionLetterAndNoMoveGivesNullMove) {
-  EXPECT_EQ(Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1", "go depth 3"}).back(), "bestmove a7b8q");
+  EXPECT_EQ(Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1", "go depth 3"}).back().rfind("bestmove a7b8q", 0), 0u);
   EXPECT_EQ(Send({"position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1", "go depth 3"}),
             (std::vector<std::string>{"bestmove 0000"}));
   EXPECT_EQ(Send({"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 3"}),
@@ -127,11 +150,24 @@ TEST_F(UciSearchTest, TheLineIsKeptBetweenSearchesUntilANewGame) {
   EXPECT_EQ(first.back(), again.back());
 }
 
-TEST_F(UciSearchTest, BenchSignature) {
+// One line per bench search, then the total of their nodes; the total itself is the
+// engine's signature, tested with the engine.
+TEST_F(UciSearchTest, BenchPrintsEachSearchThenTheTotal) {
   const auto lines = Send({"bench"});
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched  : 6579471");
-  EXPECT_EQ(lines[0].rfind("bench 1/12 depth 6 nodes 368052 bestmove e2e4 fen ", 0), 0u) << lines[0];
+  ASSERT_EQ(lines.size(), 12u + 4u);
+  long long sum = 0;
+  for (std::size_t i = 0; i < 12; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m,
+                                 std::regex(R"(bench (\d+)/12 depth [1-8] nodes (\d+) bestmove [a-h][1-8][a-h][1-8][nbrq]? fen .+)")))
+        << lines[i];
+    EXPECT_EQ(std::stoul(m[1]), i + 1);
+    sum += std::stoll(m[2]);
+  }
+  EXPECT_EQ(lines[12], "");
+  EXPECT_TRUE(std::regex_match(lines[13], std::regex(R"(Total time \(ms\) : \d+)"))) << lines[13];
+  EXPECT_EQ(lines[14], "Nodes searched  : " + std::to_string(sum));
+  EXPECT_TRUE(std::regex_match(lines[15], std::regex(R"(Nodes/second    : \d+)"))) << lines[15];
 }
 
 }  // namespace

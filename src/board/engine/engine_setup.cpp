@@ -12,7 +12,7 @@ EngineSetup::EngineSetup() {
 }
 
 bool EngineSetup::LoadFen(std::string_view fen) {
-  const auto p = ParseFen(fen);
+  const auto p = ParseFen(fen, FenCheck::AsWritten);
   if (!p) return false;
   for (int i = 1; i <= 64; ++i) cells[i] = p->placement[static_cast<std::size_t>(i - 1)];
   whiteToMove = p->whiteToMove;

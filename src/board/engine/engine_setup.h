@@ -17,8 +17,8 @@ struct EngineSetup {
   int searchDepth = 1;
 
   EngineSetup();
-  // A FEN as ParseFen reads it (the counters are not used). False, and the setup
-  // unchanged, on anything it refuses.
+  // A FEN as written (FenCheck::AsWritten; the counters are not used). False, and the
+  // setup unchanged, on anything malformed.
   bool LoadFen(std::string_view fen);
   EngineLinks Links() const { return {cells, &whiteToMove, &castling, &enPassant, &searchDepth}; }
 };

@@ -56,7 +56,8 @@ char At(const std::string& placement, Square s) { return placement[static_cast<s
 
 }  // namespace
 
-std::optional<FenPosition> ParseFen(std::string_view fen) {
+std::optional<FenPosition> ParseFen(std::string_view fen, FenCheck check) {
+  const bool chess = check == FenCheck::Chess;
   const auto fields = SplitFields(fen);
   if (fields.size() < 4 || fields.size() > 6) return std::nullopt;
   FenPosition p;
@@ -69,9 +70,9 @@ std::optional<FenPosition> ParseFen(std::string_view fen) {
     const char c = p.placement[i];
     whiteKings += c == 'K';
     blackKings += c == 'k';
-    if ((c == 'P' || c == 'p') && (i < 8 || i >= 56)) return std::nullopt;
+    if (chess && (c == 'P' || c == 'p') && (i < 8 || i >= 56)) return std::nullopt;
   }
-  if (whiteKings != 1 || blackKings != 1) return std::nullopt;
+  if (chess && (whiteKings != 1 || blackKings != 1)) return std::nullopt;
 
   if (fields[1] == "w") p.whiteToMove = true;
   else if (fields[1] == "b") p.whiteToMove = false;
@@ -99,7 +100,7 @@ std::optional<FenPosition> ParseFen(std::string_view fen) {
       {CanStillCastle::BlackQueenSide, Square::E8, 'k', Square::A8, 'r'},
   };
   for (const Home& h : kHomes)
-    if (At(p.placement, h.king) != h.kingLetter || At(p.placement, h.rook) != h.rookLetter)
+    if (chess && (At(p.placement, h.king) != h.kingLetter || At(p.placement, h.rook) != h.rookLetter))
       p.castling.Exclude(h.right);
 
   if (fields[3] != "-") {
@@ -109,7 +110,7 @@ std::optional<FenPosition> ParseFen(std::string_view fen) {
     const bool ok = p.whiteToMove
                         ? RankOf(ep) == 6 && At(p.placement, SquareAt(FileOf(ep), 5)) == 'p'
                         : RankOf(ep) == 3 && At(p.placement, SquareAt(FileOf(ep), 4)) == 'P';
-    if (!ok || At(p.placement, ep) != ' ') return std::nullopt;
+    if (chess && (!ok || At(p.placement, ep) != ' ')) return std::nullopt;
     p.enPassant = ep;
   }
 

@@ -23,10 +23,18 @@ struct FenPosition {
   int fullMoveNumber = 1;
 };
 
-// Four to six fields. Refused: a malformed field, a side without exactly one king, a pawn
-// on the first or last rank, an en passant square with no pawn that just passed it.
-// Castling rights whose king or rook has left its square are dropped.
-std::optional<FenPosition> ParseFen(std::string_view fen);
+enum class FenCheck {
+  // Refused as well: a side without exactly one king, a pawn on the first or last rank,
+  // an en passant square with no pawn that just passed it. Castling rights whose king
+  // or rook has left its square are dropped.
+  Chess,
+  // Placement, rights and en passant square as written, for probing the engine with
+  // positions chess never reaches.
+  AsWritten,
+};
+
+// Four to six fields; refused: a malformed field, and what `check` adds.
+std::optional<FenPosition> ParseFen(std::string_view fen, FenCheck check = FenCheck::Chess);
 
 // Resets the game and loads the position (a record begun with black to move starts at
 // black's entry of move 1). A malformed text leaves the model untouched and gives false.

@@ -1,6 +1,8 @@
 // Search results: mate and stalemate scores, horizon, ties, the kept line, stop.
 #include "engine_test_support.h"
 
+#include "board/engine/engine_bench.h"
+
 namespace tabulim::test {
 namespace {
 
@@ -118,6 +120,17 @@ TEST(EngineSearch, MiddlegameSearchesArePinned) {
       EXPECT_EQ(r.nodes, nodes) << c.fen;
     }
   }
+}
+
+// The total nodes of the bench set: the engine's signature.
+TEST(EngineSearch, BenchSignature) {
+  auto engine = std::make_unique<Engine>();
+  std::vector<std::string> firstSearch;
+  const std::uint64_t total = RunBench(*engine, [&](const BenchPosition&, const Engine& e) {
+    if (firstSearch.empty()) firstSearch = {std::to_string(e.Nodes()), engine_move::Text(e.PrincipalMove(0))};
+  });
+  EXPECT_EQ(total, 6579471u);
+  EXPECT_EQ(firstSearch, (std::vector<std::string>{"368052", "e2e4"}));
 }
 
 TEST(EngineSearch, NoLegalMoveLeavesThePreviousBestMove) {

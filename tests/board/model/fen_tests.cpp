@@ -80,5 +80,18 @@ TEST(Fen, MalformedTextIsRefusedAndLeavesTheModelAlone) {
   }
 }
 
+// As written: what chess never reaches is kept for the engine's probes; malformed text is not.
+TEST(Fen, AsWrittenKeepsPlacementRightsAndSquareUnchecked) {
+  const auto p = ParseFen("P3k3/8/8/8/8/8/8/p7 w KQkq e3 0 1", FenCheck::AsWritten);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->placement.substr(0, 8), "P   k   ");
+  EXPECT_EQ(p->castling, CastleSet::All());
+  EXPECT_EQ(p->enPassant, Square::E3);
+  EXPECT_FALSE(ParseFen("P3k3/8/8/8/8/8/8/p7 w KQkq e3 0 1"));
+  for (const char* bad : {"8/8/8/8/8/8/8/9 w - - 0 1", "8/8/8/8/8/8/8/8 x - - 0 1", "8/8/8/8/8/8/8/8 w KX - 0 1",
+                          "8/8/8/8/8/8/8/8 w - e9 0 1", "8/8/8/8/8/8/8/8 w"})
+    EXPECT_FALSE(ParseFen(bad, FenCheck::AsWritten)) << bad;
+}
+
 }  // namespace
 }  // namespace tabulim

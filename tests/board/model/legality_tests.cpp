@@ -121,5 +121,29 @@ TEST(Legality, HasLegalMoveMatchesTheScan) {
   EXPECT_FALSE(m.HasLegalMove());
 }
 
+// The list holds what IsLegalMove allows, a promotion once per piece, and follows the
+// repetition freeze unless it is turned off.
+TEST(Legality, LegalMovesListTheScanAndFollowTheFreeze) {
+  ChessModel m;
+  ASSERT_TRUE(LoadFen(m, "1r5k/P7/8/8/8/8/8/7K w - - 0 1"));
+  std::string listed;
+  for (const LegalMove& move : m.LegalMoves()) {
+    EXPECT_TRUE(m.IsLegalMove(move.from, move.to));
+    listed += SquareName(move.from) + SquareName(move.to) + (move.promotion ? std::string(1, move.promotion) : "") + ' ';
+  }
+  EXPECT_EQ(listed, "A7A8q A7A8r A7A8b A7A8n A7B8q A7B8r A7B8b A7B8n H1G2 H1H2 H1G1 ");
+
+  m.NewGame();
+  ASSERT_TRUE(testing::Play(m, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"));
+  EXPECT_TRUE(m.LegalMoves().empty());
+  EXPECT_FALSE(m.IsLegalMove(Square::E2, Square::E4));
+  m.SetRepetitionFreeze(false);
+  EXPECT_EQ(m.LegalMoves().size(), 20u);
+  EXPECT_TRUE(m.HasLegalMove());
+  EXPECT_TRUE(m.MakeMove(Square::E2, Square::E4));
+  m.SetRepetitionFreeze(true);
+  EXPECT_TRUE(m.RepetitionFreeze());
+}
+
 }  // namespace
 }  // namespace tabulim
