@@ -10,18 +10,23 @@ QByteArrayView TrimLine(QByteArrayView line) {
   return line;
 }
 
+// The target runs from the first blank to the last, so that a raw blank inside a
+// query value (names are sent barely encoded) does not spoil the request.
 bool ParseRequestLine(QByteArrayView line, HttpRequestHead* head, bool* http11) {
-  const QList<QByteArray> parts = line.toByteArray().split(' ');
-  if (parts.size() != 3 || parts[0].isEmpty() || !parts[1].startsWith('/')) return false;
-  if (parts[2] == "HTTP/1.1") {
+  const qsizetype first = line.indexOf(' ');
+  const qsizetype last = line.lastIndexOf(' ');
+  if (first <= 0 || last <= first) return false;
+  const QByteArrayView version = line.sliced(last + 1);
+  if (version == "HTTP/1.1") {
     *http11 = true;
-  } else if (parts[2] == "HTTP/1.0") {
+  } else if (version == "HTTP/1.0") {
     *http11 = false;
   } else {
     return false;
   }
-  head->method = parts[0];
-  QByteArray target = parts[1];
+  QByteArray target = line.sliced(first + 1, last - first - 1).toByteArray();
+  if (!target.startsWith('/')) return false;
+  head->method = line.first(first).toByteArray();
   if (const qsizetype hash = target.indexOf('#'); hash >= 0) target.truncate(hash);
   const qsizetype q = target.indexOf('?');
   head->path = q < 0 ? target : target.first(q);

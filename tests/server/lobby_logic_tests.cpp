@@ -52,6 +52,7 @@ TEST(RequestHead, ParsesWithinBounds) {
   const Case cases[] = {
       {"GET /x?a=1 HTTP/1.1\r\nHost: h\r\n\r\n", HeadStatus::Complete},
       {"GET /x HTTP/1.1\nHost: h\n\n", HeadStatus::Complete},
+      {"GET /x?n=Ana Maria HTTP/1.1\r\n\r\n", HeadStatus::Complete},
       {"\r\nGET /x HTTP/1.1\r\n\r\n", HeadStatus::Complete},
       {"GET /x HTTP/1.1\r\nHost: h\r\n", HeadStatus::Incomplete},
       {"GET /x HT", HeadStatus::Incomplete},

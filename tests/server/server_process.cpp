@@ -13,7 +13,7 @@ namespace tabulim::server::testing {
 namespace {
 
 quint16 LoggedPort(const QByteArray& log, const char* what) {
-  const QRegularExpression re(QStringLiteral("%1 listening on [^ ]*:(\\d+)").arg(QLatin1String(what)));
+  const QRegularExpression re(QStringLiteral("%1 listening on \\S*:(\\d+)\\s").arg(QLatin1String(what)));
   const auto m = re.match(QString::fromUtf8(log));
   return m.hasMatch() ? static_cast<quint16>(m.captured(1).toUInt()) : 0;
 }
