@@ -149,6 +149,7 @@ void HttpGetServer::Reply(Connection& c, int status, const QByteArray& body, boo
          QByteArray::number(body.size()) + (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
   if (withBody) out += body;
   c.socket->write(out);
+  c.socket->flush();
   if (keepAlive) {
     c.deadline = NowMs() + limits_.requestTimeoutMs;
     return;

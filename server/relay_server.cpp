@@ -153,6 +153,7 @@ void RelayServer::Send(Side& to, const QByteArray& data) {
   to.pending += data.size();
   queuedTotal_ += data.size();
   to.socket->write(data);
+  to.socket->flush();  // now, not on a later turn of the event loop
 }
 
 void RelayServer::Forward(Side& from) {
