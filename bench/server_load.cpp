@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 long ResidentKb(qint64 pid) {
@@ -57,6 +59,11 @@ double Percentile(std::vector<qint64>& v, double p) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  rlimit limit{};  // two descriptors per pair
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
   QCoreApplication app(argc, argv);
   quint16 httpPort = 0, relayPort = 0;
   qint64 pid = 0;

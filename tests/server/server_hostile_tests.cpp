@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,6 +19,14 @@ namespace tabulim::server::testing {
 namespace {
 
 const QByteArray kGetIp = "/html/listarusuarios.php?getip=getip";
+
+// More connections than the server keeps (2048, fewer where descriptors are scarce),
+// within what this process may open.
+int FloodSize() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  return static_cast<int>(std::min<rlim_t>(2200, limit.rlim_cur - 300));
+}
 
 bool StillServes(const ServerProcess& s) { return HttpGet(s.HttpPort(), kGetIp).body == "I_P##127.0.0.1##"; }
 
@@ -56,7 +67,8 @@ TEST(HostileHttp, AFloodOfIdleOrSlowConnectionsDoesNotLockOthersOut) {
   ASSERT_TRUE(s.Running());
   // More idle connections than the server keeps: the oldest idle ones make room.
   std::vector<std::unique_ptr<RawClient>> flood;
-  for (int i = 0; i < 2200; ++i) {
+  const int floodSize = FloodSize();
+  for (int i = 0; i < floodSize; ++i) {
     flood.push_back(std::make_unique<RawClient>());
     ASSERT_TRUE(flood.back()->Connect(s.HttpPort()));
   }
@@ -75,7 +87,7 @@ TEST(HostileHttp, AFloodOfIdleOrSlowConnectionsDoesNotLockOthersOut) {
   EXPECT_TRUE(slow.Socket().readAll().isEmpty());
   int closed = 0;
   for (auto& c : flood) closed += c->WaitClosed(2000) ? 1 : 0;
-  EXPECT_EQ(closed, 2200);
+  EXPECT_EQ(closed, floodSize);
 }
 
 TEST(HostileHttp, AClientThatSendsButNeverReadsIsHeldBack) {
