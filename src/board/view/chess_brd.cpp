@@ -20,8 +20,9 @@ TChessBrd::TChessBrd(QWidget* parent) : QWidget(parent) {
   coordFont_.setPointSize(7);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(QStringLiteral("Tabuleiro"));
+  // Before anything asks for the board's accessible interface, which is then kept.
   InstallAccessibility();
+  setAccessibleName(QStringLiteral("Tabuleiro"));
   resize(8 * squareSize_ + 2 * border_, 8 * squareSize_ + 2 * border_);
   LoadBuiltInPieceSet();
   BuildPieceImages();
