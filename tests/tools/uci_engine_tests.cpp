@@ -186,5 +186,30 @@ TEST(UciEngine, GoDepthIsTheEnginesOwnSearch) {
   EXPECT_EQ(lines[lines.size() - 2].rfind(expected + " ", 0), 0u) << lines[lines.size() - 2] << " / " << expected;
 }
 
+// A host asks for the next move the moment the last one arrives, as match runners do:
+// each "go" gets one answer, a legal move of the position just given. (Reading a
+// command once flushed the output behind the search thread's back and repeated an
+// earlier answer.)
+TEST(UciEngine, BackToBackSearchesEachAnswerTheirOwnPosition) {
+  UciProcess engine(TABULIM_UCI_EXE);
+  engine.Send("setoption name Level value 1");
+  ChessModel model;
+  model.SetRepetitionFreeze(false);
+  std::string moves;
+  for (int ply = 0; ply < 200 && model.HasLegalMove(); ++ply) {
+    engine.Send("position startpos" + (moves.empty() ? "" : " moves" + moves));
+    engine.Send("go");
+    const auto reply = engine.WaitFor("bestmove", kReplyBound);
+    ASSERT_TRUE(reply);
+    const std::string move = reply->substr(9, reply->find(' ', 9) - 9);
+    const auto legal = FindUciMove(model, move);
+    ASSERT_TRUE(legal) << "ply " << ply << ": " << *reply;
+    PlayLegalMove(model, *legal);
+    moves += " " + move;
+  }
+  engine.Send("isready");
+  EXPECT_EQ(engine.ReadLine(kReplyBound), std::optional<std::string>("readyok"));
+}
+
 }  // namespace
 }  // namespace tabulim

@@ -39,7 +39,7 @@ constexpr int kOpeningCount = sizeof kOpenings / sizeof kOpenings[0];
 // A game this long is stopped and scored as a draw.
 constexpr int kMaxPlies = 400;
 // The longest wait for one move of Tabulim's fixed-depth search.
-constexpr auto kTabulimMoveLimit = 120s;
+constexpr auto kTabulimMoveLimit = 600s;
 
 struct Options {
   std::string engine, opponent, pgn = "match.pgn", results = "match-results.txt";

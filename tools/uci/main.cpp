@@ -7,6 +7,9 @@
 
 int main() {
   std::ios::sync_with_stdio(false);
+  // Reading a command must not flush the output: the search thread writes to it, under
+  // the session's lock, while this thread reads.
+  std::cin.tie(nullptr);
   tabulim::UciSession session(std::cout);
   const auto search = tabulim::AddSearchCommands(session);
   for (std::string line; std::getline(std::cin, line);)
