@@ -65,14 +65,15 @@ TEST_F(UciSearchTest, DeclaresItsOptions) {
 }
 
 // A level searches as the game's level does: its own depth while the game has had
-// fewer than seven half-moves, then one below, at or above it.
+// fewer than seven half-moves (counted from the FEN's move number on), then one below,
+// at or above it.
 TEST_F(UciSearchTest, LevelAndRatingChooseTheDepthAsTheGameDoes) {
-  const char* opening = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5";
-  const char* later = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3";
+  const char* opening = "position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 3 moves a1a2";  // five half-moves
+  const char* later = "position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 4 moves a1a2";    // seven
   for (int level = 1; level <= 6; ++level) {
     const std::string set = "setoption name Level value " + std::to_string(level);
     EXPECT_EQ(Infos(Send({set.c_str(), opening, "go"})).size(), static_cast<std::size_t>(level));
-    for (int i = 0; i < 4 && level <= 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       const auto depth = static_cast<int>(Infos(Send({later, "go"})).size());
       EXPECT_GE(depth, std::max(1, level - 1));
       EXPECT_LE(depth, level + 1);
