@@ -56,9 +56,9 @@ TEST_F(UciSearchTest, DeclaresItsOptions) {
                                "option name Level type spin default 0 min 0 max 6",
                                "option name Ponder type check default false",
                                "option name UCI_LimitStrength type check default false",
-                               "option name UCI_Elo type spin default " + std::to_string(kLevelRatings.front().elo) +
-                                   " min " + std::to_string(kLevelRatings.front().elo) + " max " +
-                                   std::to_string(kLevelRatings.back().elo),
+                               "option name UCI_Elo type spin default " + std::to_string(MinLevelElo()) +
+                                   " min " + std::to_string(MinLevelElo()) + " max " +
+                                   std::to_string(MaxLevelElo()),
                                "uciok"}));
   EXPECT_EQ(Send({"setoption name Hash value 16", "setoption name Depth value x", "setoption name Ponder value true"}),
             (std::vector<std::string>{"info string unknown option Hash", "info string invalid value for Depth"}));

@@ -120,12 +120,12 @@ TEST(UciExecutable, AnswersOnStandardOutput) {
   for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   EXPECT_EQ(pclose(pipe), 0);
   std::remove(path);
-  const std::string elo = std::to_string(kLevelRatings.front().elo);
+  const std::string elo = std::to_string(MinLevelElo());
   EXPECT_EQ(output,
             "id name Tabulim\nid author the Tabulim developers\noption name Depth type spin default 5 min 1 max 8\n"
             "option name Level type spin default 0 min 0 max 6\noption name Ponder type check default false\n"
             "option name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default " +
-                elo + " min " + elo + " max " + std::to_string(kLevelRatings.back().elo) +
+                elo + " min " + elo + " max " + std::to_string(MaxLevelElo()) +
                 "\nuciok\nreadyok\ninfo string illegal move e1e3\n"
             "legal a2a3 a2a4 b1a3 b1c3 b2b3 b2b4 c2c3 c2c4 d1e2 d1f3 d1g4 d1h5 d2d3 d2d4 e1e2 f1a6 f1b5 f1c4 "
             "f1d3 f1e2 f2f3 f2f4 g1e2 g1f3 g1h3 g2g3 g2g4 h2h3 h2h4\n"

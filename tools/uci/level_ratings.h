@@ -1,6 +1,8 @@
 #pragma once
 // Playing strength of the levels, measured by tools/match against a rated opponent
-// (see the README). UCI_Elo picks the level nearest to the asked rating.
+// (see the README and tools/match/results). UCI_Elo picks the level nearest to the
+// asked rating. Levels 4 to 6 measured within each other's margins, so their order
+// here is not theirs by depth.
 
 #include <array>
 
@@ -12,8 +14,20 @@ struct LevelRating {
 };
 
 inline constexpr std::array<LevelRating, 6> kLevelRatings{{
-    {1, 1000}, {2, 1260}, {3, 1350}, {4, 1440}, {5, 1600}, {6, 1735},
+    {1, 1213}, {2, 1324}, {3, 1430}, {4, 1648}, {5, 1565}, {6, 1642},
 }};
+
+constexpr int MinLevelElo() {
+  int elo = kLevelRatings.front().elo;
+  for (const LevelRating& r : kLevelRatings) elo = r.elo < elo ? r.elo : elo;
+  return elo;
+}
+
+constexpr int MaxLevelElo() {
+  int elo = kLevelRatings.front().elo;
+  for (const LevelRating& r : kLevelRatings) elo = r.elo > elo ? r.elo : elo;
+  return elo;
+}
 
 // The level whose measured rating is nearest to `elo` (the lower one on a tie).
 constexpr int LevelForElo(int elo) {

@@ -112,7 +112,7 @@ class UciSearch : public UciSearchHandle {
   int depthOption_ = kDefaultDepth;
   int levelOption_ = 0;  // 0: the Depth option decides
   bool limitStrength_ = false;
-  int eloOption_ = kLevelRatings.front().elo;
+  int eloOption_ = MinLevelElo();
 
   // The search in progress. The thread's own fields are written by it alone;
   // the flags under mutex_ are shared with the reading thread and the watchdog.
@@ -140,8 +140,8 @@ void UciSearch::Register() {
   s.AddIdentityLine("option name Level type spin default 0 min 0 max " + std::to_string(kLevelRatings.back().level));
   s.AddIdentityLine("option name Ponder type check default false");
   s.AddIdentityLine("option name UCI_LimitStrength type check default false");
-  s.AddIdentityLine("option name UCI_Elo type spin default " + std::to_string(kLevelRatings.front().elo) + " min " +
-                    std::to_string(kLevelRatings.front().elo) + " max " + std::to_string(kLevelRatings.back().elo));
+  s.AddIdentityLine("option name UCI_Elo type spin default " + std::to_string(MinLevelElo()) + " min " +
+                    std::to_string(MinLevelElo()) + " max " + std::to_string(MaxLevelElo()));
   // Whatever changes the position or the engine first waits for the search in progress
   // (ending one that would only end on "stop"); "quit" ends it at once.
   s.SetCommandGate([this](std::string_view command) {
@@ -186,7 +186,7 @@ void UciSearch::SetOption(const UciSession::Args& args) {
   } else if (key == "uci_limitstrength") {
     limitStrength_ = Lower(value) == "true";
   } else if (key == "uci_elo") {
-    if (const auto n = number()) eloOption_ = std::clamp(*n, kLevelRatings.front().elo, kLevelRatings.back().elo);
+    if (const auto n = number()) eloOption_ = std::clamp(*n, MinLevelElo(), MaxLevelElo());
   } else if (key != "ponder") {
     session_.Send("info string unknown option " + name + '\n');
   }
