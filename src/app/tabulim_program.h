@@ -5,6 +5,7 @@
 #include "app/about_box.h"
 #include "game/main_window.h"
 #include "game/new_game_dialog.h"
+#include "online/play_by_ip_window.h"
 
 #include <memory>
 
@@ -19,10 +20,12 @@ class TabulimProgram {
   TForm1& Main() { return *main_; }
   TFrmNovoJogo& NewGame() { return *newGame_; }
   TFrmSobre& About() { return *about_; }
+  TForm6& IpWindow() { return *ipWindow_; }
 
  private:
   std::unique_ptr<TForm1> main_;
   TFrmSobre* about_ = nullptr;  // owned by the main window
+  TForm6* ipWindow_ = nullptr;  // owned by the main window
   TFrmNovoJogo* newGame_ = nullptr;
 };
 

@@ -50,9 +50,11 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   if (state_.Online) {
     if (!state_.MoveFromPeer) {
       if (state_.AutoPlayOnline) {
+        const int series = series_;
         HabilitaObj(false);
         WaitMs(1000 + Random(4000));
         WaitMs(500 + Random(4000));
+        if (series != series_) return;  // the series ended while the move was held back
       }
       EnviaMensagem(QStringLiteral("Jogada:>:>:%1(/)%2").arg(int(oldSq)).arg(int(newSq)));
       state_.LastMover = 1;
@@ -120,9 +122,11 @@ void TForm1::ChessBrd1Mate() {
     if (state_.LastMover == 2) ++state_.OpponentScore;
     else ++state_.LocalScore;
     HabilitaObj(false);
+    const int series = series_;
     setEnabled(false);
     WaitMs(4000);
     setEnabled(true);
+    if (series != series_) return;  // the peer left during the pause
     StartNextOnlineGame();
   } else {
     const bool whiteMated = ChessBrd1->WhiteToMove();
@@ -148,9 +152,11 @@ void TForm1::ChessBrd1Draw() {
   ListBox1->addItem(QStringLiteral("Jogo empatado"));
   if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
   if (state_.Online) {
+    const int series = series_;
     setEnabled(false);
     WaitMs(4000);
     setEnabled(true);
+    if (series != series_) return;  // the peer left during the pause
     StartNextOnlineGame();
     ProcessMessages();
   } else {

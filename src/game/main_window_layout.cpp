@@ -280,6 +280,8 @@ void TForm1::CreateChat() {
   Memo1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
   Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #f3ead7; border: none; }"));
   Memo1->setAccessibleName(QStringLiteral("Conversa"));
+  // A talkative or hostile peer cannot make the chat grow without end.
+  Memo1->setMaximumBlockCount(2000);
   Panel5->hide();
 }
 
