@@ -64,6 +64,13 @@ inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creato
   });
 }
 
+// Drops the game's connections without telling it; done before a test's games go, since
+// the peer's close would otherwise open the new game dialog during the teardown.
+inline void Disconnect(TestGame& g) {
+  g.Main().WS->Close();
+  g.Main().WS2->Close();
+}
+
 // The square's piece letter, blank for an empty square.
 inline char At(TestGame& g, Square s) { return g.Main().ChessBrd1->PieceAt(s); }
 

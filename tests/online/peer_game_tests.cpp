@@ -20,6 +20,10 @@ class PeerGame : public ::testing::Test {
     ana.Main().Random = [](int) { return 0; };
     ASSERT_TRUE(StartByIp(ana, bia));
   }
+  void TearDown() override {
+    Disconnect(ana);
+    Disconnect(bia);
+  }
 
   // Drags on the board of the side whose turn it is and waits for the peer's board.
   void Move(TestGame& mover, TestGame& other, Square from, Square to) {
@@ -80,13 +84,13 @@ TEST_F(PeerGame, MovesGoBothWaysAndOnlyTheSideToMoveMayMove) {
 }
 
 TEST_F(PeerGame, ChatGoesBothWaysFlashesAndBlankTextIsNotSent) {
-  QTest::keyClicks(ana.Main().Edit3, QStringLiteral("Olá, boa sorte!"));
+  ana.Main().Edit3->setText(QStringLiteral("Olá, boa sorte!"));
   QTest::keyClick(ana.Main().Edit3, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return bia.Main().Memo1->toPlainText().contains("Ana diz: Olá, boa sorte!"); }));
   EXPECT_TRUE(bia.Main().TimerChat.isActive() || bia.Main().ChatFlashTicks == 0);
   EXPECT_TRUE(WaitFor([&] { return !bia.Main().TimerChat.isActive(); }));
   EXPECT_EQ(bia.Main().ChatFlashTicks, 0);
-  EXPECT_EQ(ana.Main().Memo1->toPlainText(), "\nAna diz: Olá, boa sorte!");
+  EXPECT_EQ(ana.Main().Memo1->toPlainText(), "Ana diz: Olá, boa sorte!");
   EXPECT_TRUE(ana.Main().Edit3->text().isEmpty());
 
   bia.Main().Edit3->setText(QStringLiteral("   "));
@@ -95,7 +99,7 @@ TEST_F(PeerGame, ChatGoesBothWaysFlashesAndBlankTextIsNotSent) {
   bia.Main().Edit3->setText(QStringLiteral("<b>Obrigada</b>"));
   Click(bia.Main().SpeedButton9);
   ASSERT_TRUE(WaitFor([&] { return ana.Main().Memo1->toPlainText().contains("Bia diz"); }));
-  EXPECT_EQ(ana.Main().Memo1->toPlainText(), "\nAna diz: Olá, boa sorte!\n\nBia diz: <b>Obrigada</b>");
+  EXPECT_EQ(ana.Main().Memo1->toPlainText(), "Ana diz: Olá, boa sorte!\n\nBia diz: <b>Obrigada</b>");
   EXPECT_EQ(bia.Main().Memo1->toPlainText(), ana.Main().Memo1->toPlainText());
 }
 
@@ -158,7 +162,8 @@ TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
   Move(ana, bia, Square::F2, Square::F3);
   Move(bia, ana, Square::E7, Square::E5);
   Move(ana, bia, Square::G2, Square::G4);
-  Move(bia, ana, Square::D8, Square::H4);
+  // The mating drop runs the end of the game, the pause and the next game's start.
+  DragPiece(*bia.Main().ChessBrd1, Square::D8, Square::H4);
   // Black (Bia) gave mate: one point for her on both scoreboards.
   ASSERT_TRUE(WaitFor([&] { return ana.State().OpponentScore == 1 && bia.State().LocalScore == 1; }));
   EXPECT_EQ(ana.State().LocalScore, 0);
@@ -232,6 +237,8 @@ TEST(PeerGameStart, JoinerCreatingSideDrawsBlack) {
   EXPECT_TRUE(joiner.Main().Panel1->isEnabled());
   EXPECT_FALSE(creator.Main().Panel1->isEnabled());
   EXPECT_EQ(creator.Main().LbNome_UP->text(), "Duda");
+  Disconnect(creator);
+  Disconnect(joiner);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ class RawPeer : public ::testing::Test {
     });
   }
 
+  void TearDown() override { Disconnect(ana); }
+
   // What Ana sent since the last call, once something came.
   QByteArray Next() {
     WaitFor([this] { return !received.isEmpty(); });
@@ -178,6 +180,7 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
   ana.Main().Random = [](int n) { return n - 1; };
   ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
   ana.boxes.onUnexpected = [](const QString&) {};  // unanswered confirmations say No
+  ana.Main().ChessBrd1->SetAnimateMoves(false);      // many moves, no slides
 
   static const char* const kPrefixes[] = {
       "Jogada:>:>:", "mensagem:", "Nick:", "Config:", "Comeca:", "Desisto", "Desiste:OK", "PedirEmpate",
