@@ -219,6 +219,8 @@ class TForm1 : public QWidget {
   void EndSeriesAfterPeerClose();
   void PeerMove(const QString& fields);
   void SetLabelPicture(PictureBox* box, const QString& holder);
+  // The chat memo's look on the given background (the flash changes only that).
+  static QString ChatMemoStyle(const QString& background);
 
   QString programFolder_;
   std::unique_ptr<DesktopServices> services_;

@@ -254,6 +254,17 @@ void TForm1::CreateMenus() {
   Panel_Menu_Online->hide();
 }
 
+QString TForm1::ChatMemoStyle(const QString& background) {
+  return QStringLiteral(
+             "QPlainTextEdit { background: %1; color: #f3ead7; border: none; }"
+             "QScrollBar:vertical { background: #120d0a; width: 9px; margin: 0; border: none; }"
+             "QScrollBar::handle:vertical { background: #8a6a32; min-height: 14px; border-radius: 3px; }"
+             "QScrollBar::handle:vertical:hover { background: #c9a35b; }"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+      .arg(background);
+}
+
 void TForm1::CreateChat() {
   Panel5 = Box(this, {163, 628, 462, 97}, QStringLiteral("QFrame { background: #120d0a; border: 1px solid #4a3726; }"));
   Edit3 = new QLineEdit(Panel5);
@@ -278,7 +289,7 @@ void TForm1::CreateChat() {
   Memo1->setReadOnly(true);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #f3ead7; border: none; }"));
+  Memo1->setStyleSheet(ChatMemoStyle(QStringLiteral("black")));
   Memo1->setAccessibleName(QStringLiteral("Conversa"));
   // A talkative or hostile peer cannot make the chat grow without end.
   Memo1->setMaximumBlockCount(2000);

@@ -300,13 +300,13 @@ void TForm1::SpeedButton9Click() {
 
 void TForm1::TimerChatTimer() {
   const QString colour = ChatFlashTicks % 2 == 0 ? QStringLiteral("#800000") : QStringLiteral("black");
-  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: #f3ead7; border: none; }").arg(colour));
+  Memo1->setStyleSheet(ChatMemoStyle(colour));
   Panel6->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(colour));
   ++ChatFlashTicks;
   if (ChatFlashTicks == 3) {
     ChatFlashTicks = 0;
     TimerChat.stop();
-    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #f3ead7; border: none; }"));
+    Memo1->setStyleSheet(ChatMemoStyle(QStringLiteral("black")));
     Panel6->setStyleSheet(QStringLiteral("QFrame { background: black; border: none; }"));
   }
 }
