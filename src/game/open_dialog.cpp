@@ -49,6 +49,9 @@ TFrmAbrir::TFrmAbrir(TForm1& main)
   ChessBrd1->SetDisplayCoords({});
   ChessBrd1->SetWhiteOnTop(false);
   ChessBrd1->SetResizable(false);
+  // The built-in pieces at the preview's square size, so that none overhangs its square.
+  ChessBrd1->SetCustomPieceSet(QImage(QStringLiteral(":/pieces/SETTAVORN40.png"))
+                                   .scaled(6 * 31, 4 * 31, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   ChessBrd1->SetLoading(false);
   // Only a picture of the saved position: its pieces are not for moving.
   ChessBrd1->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -26,7 +26,14 @@ Backdrop OptionsBackdrop() {
   return b;
 }
 
-const QString kIvory = QStringLiteral("color: #f3ead7; background: transparent;");
+// A brass-edged box, filled with brass when ticked: readable on the dark table.
+const QString kCheckStyle = QStringLiteral(
+    "QCheckBox { color: #f3ead7; background: transparent; spacing: 7px; }"
+    "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #c9a35b; border-radius: 2px;"
+    " background: #120d0a; }"
+    "QCheckBox::indicator:hover { border-color: #e6c987; }"
+    "QCheckBox::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.6, fx:0.4, fy:0.35,"
+    " stop:0 #e6c987, stop:0.55 #c9a35b, stop:0.6 #120d0a, stop:1 #120d0a); }");
 
 // The frame is part of the background; the box holds the title and the controls.
 QGroupBox* Group(QWidget* parent, const QString& title, QRect at) {
@@ -43,7 +50,7 @@ QGroupBox* Group(QWidget* parent, const QString& title, QRect at) {
 QCheckBox* Check(QGroupBox* group, const QString& text, QPoint at) {
   auto* box = new QCheckBox(text, group);
   box->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-  box->setStyleSheet(kIvory);
+  box->setStyleSheet(kCheckStyle);
   box->adjustSize();
   box->move(at);
   return box;
@@ -79,6 +86,7 @@ TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 284), OptionsBack
   pal.setColor(QPalette::Highlight, QColor(0x8a, 0x6a, 0x32));
   pal.setColor(QPalette::Window, QColor(0x12, 0x0d, 0x0a));
   pal.setColor(QPalette::WindowText, QColor(0xbf, 0xb2, 0x9a));
+  pal.setColor(QPalette::Text, QColor(0xbf, 0xb2, 0x9a));
   TrackBar1->setPalette(pal);
   TrackBar1->setAccessibleName(QStringLiteral("Velocidade da animação"));
   LbRapido = Caption(GroupBox2, QStringLiteral("Rápido"), {14, 58, 80, 16}, Qt::AlignLeft | Qt::AlignVCenter);
