@@ -42,7 +42,7 @@ QGroupBox* Group(QWidget* parent, const QString& title, QRect at) {
   group->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
   group->setStyleSheet(QStringLiteral(
       "QGroupBox { border: none; background: transparent; margin: 0; padding: 0; }"
-      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; top: 5px;"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; top: 4px;"
       " color: #e6c987; }"));
   return group;
 }
@@ -71,12 +71,12 @@ TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 284), OptionsBack
   setWindowTitle(QStringLiteral("Opções"));
 
   GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);
-  ChkCoordenadas = Check(GroupBox1, QStringLiteral("Exibir Coordenadas"), {16, 27});
-  ChkLinhas = Check(GroupBox1, QStringLiteral("Exibir Linhas"), {16, 48});
+  ChkCoordenadas = Check(GroupBox1, QStringLiteral("Exibir Coordenadas"), {14, 24});
+  ChkLinhas = Check(GroupBox1, QStringLiteral("Exibir Linhas"), {14, 46});
 
   GroupBox2 = Group(this, QStringLiteral("Animação: "), kGroups[1]);
   TrackBar1 = new QSlider(Qt::Horizontal, GroupBox2);
-  TrackBar1->setGeometry(14, 28, 248, 26);
+  TrackBar1->setGeometry(14, 22, 248, 30);
   TrackBar1->setRange(0, 4);
   TrackBar1->setTickInterval(1);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
@@ -89,11 +89,11 @@ TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 284), OptionsBack
   pal.setColor(QPalette::Text, QColor(0xbf, 0xb2, 0x9a));
   TrackBar1->setPalette(pal);
   TrackBar1->setAccessibleName(QStringLiteral("Velocidade da animação"));
-  LbRapido = Caption(GroupBox2, QStringLiteral("Rápido"), {14, 58, 80, 16}, Qt::AlignLeft | Qt::AlignVCenter);
-  LbLento = Caption(GroupBox2, QStringLiteral("Lento"), {182, 58, 80, 16}, Qt::AlignRight | Qt::AlignVCenter);
+  LbRapido = Caption(GroupBox2, QStringLiteral("Rápido"), {10, 56, 80, 16}, Qt::AlignLeft | Qt::AlignVCenter);
+  LbLento = Caption(GroupBox2, QStringLiteral("Lento"), {186, 56, 80, 16}, Qt::AlignRight | Qt::AlignVCenter);
 
   GroupBox3 = Group(this, QStringLiteral("Som: "), kGroups[2]);
-  ChkSom = Check(GroupBox3, QStringLiteral("Tocar Som"), {16, 24});
+  ChkSom = Check(GroupBox3, QStringLiteral("Tocar Som"), {14, 23});
 
   BtnOK = DesignButton(this, QStringLiteral("OK"), {204, 246, 84, 28});
 
