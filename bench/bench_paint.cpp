@@ -18,13 +18,18 @@ QApplication& App() {
   return *app;
 }
 
-void BM_FullPaint(benchmark::State& state) {
+// The board of the main window's off-line layout, lines and coordinates all round.
+void SetUp(tabulim::TChessBrd& board) {
   App();
-  tabulim::TChessBrd board;
   board.resize(464, 464);
   board.SetBoardLines(true);
   board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North |
                          tabulim::DisplayCoord::East | tabulim::DisplayCoord::South);
+}
+
+void BM_FullPaint(benchmark::State& state) {
+  tabulim::TChessBrd board;
+  SetUp(board);
   board.Paint();
   for (auto _ : state) {
     board.Paint();
@@ -36,12 +41,8 @@ BENCHMARK(BM_FullPaint)->Unit(benchmark::kMicrosecond);
 
 // The same with the game window's marks: a chosen piece with its targets and a last move.
 void BM_FullPaintWithMarks(benchmark::State& state) {
-  App();
   tabulim::TChessBrd board;
-  board.resize(464, 464);
-  board.SetBoardLines(true);
-  board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North |
-                         tabulim::DisplayCoord::East | tabulim::DisplayCoord::South);
+  SetUp(board);
   board.SetMarkSelection(true);
   board.SetMarkTargets(true);
   board.SetMarkLastMove(true);

@@ -17,13 +17,7 @@ namespace {
 
 using testing::Rgb;
 using testing::ShownBoard;
-
-class ThinkingBoard : public TChessBrd {
- public:
-  using TChessBrd::TChessBrd;
-  bool Thinking() const override { return thinking; }
-  bool thinking = false;
-};
+using testing::ThinkingBoard;
 
 class BoardInput : public ::testing::Test {
  protected:
