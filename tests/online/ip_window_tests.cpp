@@ -66,6 +66,7 @@ TEST(IpWindow, AddressQueryAgainstTheMatchmakingServer) {
 }
 
 TEST(IpWindow, AddressQueryWithoutAUsableReplyIsEmpty) {
+  App();  // before the server's socket, which needs the application's event loop
   FixedReplyServer wrongMarker("IP##10.0.0.9##");
   TestGame g{ServerConfig(wrongMarker.Port())};
   EXPECT_EQ(IpWindow(g).GetIP(), "");

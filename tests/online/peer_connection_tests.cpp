@@ -104,6 +104,7 @@ TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
 }
 
 TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
+  App();  // before the server's socket, which needs the application's event loop
   QByteArray request;
   QTcpServer http;
   ASSERT_TRUE(http.listen(QHostAddress::LocalHost, 0));
