@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev qt6-httpserver-dev
   qt6-websockets-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  redis-server libhiredis-dev wrk
   xvfb xauth fonts-liberation fonts-dejavu-core fonts-dejavu-extra
 )
 

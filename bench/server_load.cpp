@@ -1,0 +1,171 @@
+// Load on a running tabulim-server over loopback, run by bench/server_load.sh: fills
+// the waiting list, holds relayed pairs, and measures relayed messages per second with
+// their latency, and the server's memory per waiting player and per pair.
+//
+//   bench_server_load --http PORT --relay PORT --pid PID [--players N] [--pairs N] [--seconds S]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+long ResidentKb(qint64 pid) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return -1;
+}
+
+// One keep-alive GET; returns the body.
+QByteArray Get(QTcpSocket& s, const QByteArray& target) {
+  s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  QByteArray in;
+  while (true) {
+    const qsizetype end = in.indexOf("\r\n\r\n");
+    if (end >= 0) {
+      const qsizetype at = in.indexOf("Content-Length: ");
+      const qsizetype length = in.mid(at + 16, in.indexOf('\r', at) - at - 16).toLongLong();
+      if (in.size() >= end + 4 + length) return in.mid(end + 4, length);
+    }
+    if (!s.waitForReadyRead(5000)) return {};
+    in += s.readAll();
+  }
+}
+
+struct Pair {
+  QTcpSocket a;
+  QTcpSocket b;
+};
+
+double Percentile(std::vector<qint64>& v, double p) {
+  if (v.empty()) return 0;
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(i), v.end());
+  return static_cast<double>(v[i]) / 1000.0;  // microseconds to milliseconds
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  rlimit limit{};  // two descriptors per pair
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  QCoreApplication app(argc, argv);
+  quint16 httpPort = 0, relayPort = 0;
+  qint64 pid = 0;
+  int players = 10000, pairs = 1000, seconds = 5;
+  const QStringList args = app.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    const QString& k = args[i];
+    const int v = args[i + 1].toInt();
+    if (k == u"--http") httpPort = quint16(v);
+    else if (k == u"--relay") relayPort = quint16(v);
+    else if (k == u"--pid") pid = v;
+    else if (k == u"--players") players = v;
+    else if (k == u"--pairs") pairs = v;
+    else if (k == u"--seconds") seconds = v;
+  }
+  if (!httpPort || !relayPort || !pid) {
+    std::fprintf(stderr, "usage: bench_server_load --http PORT --relay PORT --pid PID [--players N] [--pairs N] [--seconds S]\n");
+    return 2;
+  }
+
+  const long rss0 = ResidentKb(pid);
+  QTcpSocket http;
+  http.connectToHost(QHostAddress::LocalHost, httpPort);
+  if (!http.waitForConnected(3000)) return 1;
+  QElapsedTimer fill;
+  fill.start();
+  for (int i = 0; i < players; ++i) {
+    const QByteArray body = Get(http, "/html/listarusuarios.php?NomeUsuario=p" + QByteArray::number(i) +
+                                          "&prog=Tabulim&Acao=Adicionar&prt=10." + QByteArray::number(i / 65536 % 256) +
+                                          '.' + QByteArray::number(i / 256 % 256) + '.' + QByteArray::number(i % 256) +
+                                          "&versao=5.9.1&p=2001&compatibilidade=4");
+    if (!body.startsWith("Lista")) {
+      std::fprintf(stderr, "unexpected reply: %s\n", body.constData());
+      return 1;
+    }
+  }
+  const long rss1 = ResidentKb(pid);
+  if (players > 0) {
+  std::printf("waiting players: %d added in %.2f s (%.0f requests/s on one connection)\n", players,
+              double(fill.elapsed()) / 1000, players * 1000.0 / double(std::max<qint64>(1, fill.elapsed())));
+  std::printf("memory per waiting player: %.0f bytes (server RSS %ld -> %ld kB)\n",
+              (rss1 - rss0) * 1024.0 / players, rss0, rss1);
+  }
+  if (pairs == 0) return 0;
+
+  std::vector<std::unique_ptr<Pair>> all;
+  for (int i = 0; i < pairs; ++i) {
+    auto p = std::make_unique<Pair>();
+    p->a.connectToHost(QHostAddress::LocalHost, relayPort);
+    if (!p->a.waitForConnected(3000)) return 1;
+    p->a.write("Nick:A" + QByteArray::number(i) + "|||5");
+    p->a.waitForBytesWritten(1000);
+    p->b.connectToHost(QHostAddress::LocalHost, relayPort);
+    if (!p->b.waitForConnected(3000)) return 1;
+    p->b.write("Nick:B" + QByteArray::number(i) + "|||5");
+    p->b.waitForBytesWritten(1000);
+    if (!p->a.waitForReadyRead(3000) || !p->a.readAll().startsWith("Nick:B")) {
+      std::fprintf(stderr, "pair %d not made\n", i);
+      return 1;
+    }
+    all.push_back(std::move(p));
+  }
+  const long rss2 = ResidentKb(pid);
+  std::printf("relayed pairs held: %d; memory per pair: %.0f bytes (server RSS %ld -> %ld kB)\n", pairs,
+              (rss2 - rss1) * 1024.0 / pairs, rss1, rss2);
+
+  // Every pair keeps one message in flight, bouncing between its two players; each
+  // message carries its sending time.
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> latencies;
+  latencies.reserve(2000000);
+  qint64 relayed = 0;
+  bool running = true;
+  const auto message = [&](const char* prefix) {
+    return QByteArray(prefix) + QByteArray::number(clock.nsecsElapsed() / 1000);
+  };
+  for (auto& p : all) {
+    for (QTcpSocket* s : {&p->a, &p->b}) {
+      QObject::connect(s, &QTcpSocket::readyRead, [&, s] {
+        const QByteArray in = s->readAll();
+        const qsizetype digits = in.lastIndexOf(':') + 1;
+        latencies.push_back(clock.nsecsElapsed() / 1000 - in.mid(digits).toLongLong());
+        ++relayed;
+        if (running) {
+          s->write(message(in.startsWith("J") ? "mensagem:" : "Jogada:>:>:"));
+          s->flush();
+        }
+      });
+    }
+    p->a.write(message("Jogada:>:>:"));
+  }
+  QTimer::singleShot(seconds * 1000, &app, [&] {
+    running = false;
+    QTimer::singleShot(300, &app, &QCoreApplication::quit);
+  });
+  const qint64 start = clock.elapsed();
+  app.exec();
+  const double elapsed = double(clock.elapsed() - start - 300) / 1000.0;
+  std::printf("relayed messages: %lld in %.1f s = %.0f messages/s; latency ms p50 %.2f p90 %.2f p99 %.2f max %.2f\n",
+              static_cast<long long>(relayed), elapsed, double(relayed) / elapsed, Percentile(latencies, 0.5),
+              Percentile(latencies, 0.9), Percentile(latencies, 0.99), Percentile(latencies, 1.0));
+  std::printf("server RSS at the end: %ld kB\n", ResidentKb(pid));
+  return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A small HTTP/1.1 server for GET requests over QTcpServer. Every bound is ours: head
+// size, connection count, time to send a request, output queued for a client that does
+// not read. Kept connections serve one request after another.
+
+#include "http_request_head.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class QTcpSocket;
+
+namespace tabulim::server {
+
+struct HttpReply {
+  int status = 200;
+  QByteArray body;
+};
+
+struct HttpServerLimits {
+  HttpHeadLimits head;
+  // Beyond this the connection that has waited longest for its next request is dropped
+  // to make room, so that a flood of idle connections cannot lock others out.
+  int maxConnections = 2048;
+  // A request must arrive whole within this time of the connection or of the last reply.
+  int requestTimeoutMs = 10000;
+  // Requests are not read while this much of earlier replies is still queued.
+  qsizetype maxQueuedOutput = 64 * 1024;
+};
+
+class HttpGetServer : public QObject {
+  Q_OBJECT
+ public:
+  using Handler = std::function<HttpReply(const HttpRequestHead& head, const QHostAddress& peer)>;
+  using Log = std::function<void(const QString& line)>;
+
+  HttpGetServer(HttpServerLimits limits, Handler handler, Log log, QObject* parent = nullptr);
+  ~HttpGetServer() override;
+
+  bool Listen(const QHostAddress& address, quint16 port, QString* error);
+  quint16 Port() const { return server_.serverPort(); }
+  int ConnectionCount() const { return live_; }
+
+ private:
+  struct Connection;
+  void Accept();
+  void Serve(Connection& c);
+  // Queues the reply; with close, ends the connection once it is sent.
+  void Reply(Connection& c, int status, const QByteArray& body, bool keepAlive, bool withBody);
+  void Drop(QTcpSocket* socket);
+  void Sweep();
+
+  HttpServerLimits limits_;
+  Handler handler_;
+  Log log_;
+  QTcpServer server_;
+  QTimer sweep_;
+  std::unordered_map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
+  int live_ = 0;
+};
+
+}  // namespace tabulim::server

@@ -1,0 +1,62 @@
+#pragma once
+// The answers of the lobby script: check-in, mode, list, leave, the in-game notice and
+// the own-address query. Reads a parsed query and the caller's address; keeps no
+// sockets, so it is tested on its own.
+
+#include "lobby_query.h"
+#include "waiting_list.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+
+namespace tabulim::server {
+
+struct LobbySettings {
+  // Relay mode hands every player the relay's address; list mode keeps the waiting list.
+  bool relayMode = true;
+  QString relayHost = QStringLiteral("127.0.0.1");
+  quint16 relayPort = 8081;
+  quint16 suggestedPort = 2001;
+  QString newestVersion;  // empty: no update offered
+  QString notice;         // empty: none; ";" breaks lines
+  bool noticeBlocking = false;
+  // A list names at most this many others: callers try each for seconds, and a long
+  // reply only slows everyone.
+  int listLimit = 50;
+};
+
+struct LobbyAnswer {
+  QByteArray body;  // Latin-1, as the game reads its 8-bit replies
+  QString summary;  // for the log: what was asked and answered, without names
+};
+
+// The reply texts the game matches exactly.
+inline constexpr const char* kMissingData = "Faltam dados";
+inline constexpr const char* kMissingCheckInData = "Faltam dadosXX";
+inline constexpr const char* kTryAgain = "Tentar Novamente";
+// The first entry of every list. A list must hold at least one "**!!" entry; an empty
+// one repeats this text, which the game skips as equal to the first entry.
+inline constexpr const char* kListHead = "Lista";
+
+class LobbyService {
+ public:
+  LobbyService(LobbySettings settings, WaitingList& list);
+
+  LobbyAnswer Answer(const LobbyQuery& query, const QHostAddress& caller);
+
+  // The check-in reply, its fields cut at "**".
+  QByteArray CheckInReply() const;
+
+ private:
+  LobbyAnswer List(const LobbyQuery& query, const QString& action, const QString& name,
+                   const QHostAddress& caller);
+
+  LobbySettings settings_;
+  WaitingList& list_;
+};
+
+// The caller's address as the game shows and dials it: IPv4-mapped addresses as IPv4.
+QString AddressText(const QHostAddress& address);
+
+}  // namespace tabulim::server

@@ -1,0 +1,276 @@
+#include "relay_server.h"
+
+#include "socket_tuning.h"
+
+#include <QTcpSocket>
+
+#include <vector>
+
+namespace tabulim::server {
+namespace {
+
+constexpr int kLingerMs = 5000;  // for a side being closed to take what was queued for it
+constexpr qsizetype kSocketReadBuffer = 64 * 1024;
+const QByteArray kNickPrefix = "Nick:";
+const QByteArray kProbe = "Na espera?";
+const QByteArray kProbeAnswer = "To na espera";
+
+}  // namespace
+
+struct RelayServer::Side {
+  enum class State { AwaitingNick, Waiting, Probing, Paired, Closing };
+  QTcpSocket* socket = nullptr;
+  QHostAddress address;
+  State state = State::AwaitingNick;
+  bool dropped = false;
+  QByteArray nick;
+  Side* partner = nullptr;
+  std::list<Side*>::iterator queuePos;
+  bool queued = false;
+  long long deadline = 0;     // of the nick, of a probe's answer, or of a closing side
+  long long nextProbeAt = 0;
+  long long lastTraffic = 0;  // of the pair
+  long long lastDrain = 0;    // when this side's output queue last went down
+  qint64 pending = 0;         // written to the socket, not yet sent on
+};
+
+RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
+    : QObject(parent), limits_(limits), log_(std::move(log)) {
+  server_.setListenBacklogSize(1024);
+  connect(&server_, &QTcpServer::newConnection, this, &RelayServer::Accept);
+  connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+    log_(QStringLiteral("relay accept failed: ") + server_.errorString());
+    QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); });
+  });
+  sweep_.setInterval(250);
+  connect(&sweep_, &QTimer::timeout, this, &RelayServer::Sweep);
+}
+
+RelayServer::~RelayServer() {
+  server_.close();
+  for (auto& [socket, side] : sides_) {
+    socket->disconnect(this);
+    socket->abort();
+    delete socket;
+  }
+}
+
+bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
+  if (!server_.listen(address, port)) {
+    if (error) *error = server_.errorString();
+    return false;
+  }
+  sweep_.start();
+  return true;
+}
+
+void RelayServer::Accept() {
+  while (server_.hasPendingConnections()) {
+    QTcpSocket* socket = server_.nextPendingConnection();
+    if (live_ >= limits_.maxConnections) {
+      Side* oldest = nullptr;
+      for (auto& [s, side] : sides_) {
+        if (!side->dropped && side->state == Side::State::AwaitingNick &&
+            (!oldest || side->deadline < oldest->deadline)) {
+          oldest = side.get();
+        }
+      }
+      if (!oldest) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
+      Close(*oldest);
+    }
+    auto side = std::make_unique<Side>();
+    side->socket = socket;
+    side->address = socket->peerAddress();
+    side->deadline = NowMs() + limits_.nickTimeoutMs;
+    socket->setParent(nullptr);
+    socket->setReadBufferSize(kSocketReadBuffer);
+    DetectDeadPeers(*socket);
+    Side& ref = *side;
+    sides_.emplace(socket, std::move(side));
+    ++live_;
+    connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { OnReadable(ref); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 n) { OnWritten(ref, n); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { OnClosed(ref); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { OnClosed(ref); });
+    if (socket->bytesAvailable() > 0) OnReadable(ref);
+  }
+}
+
+void RelayServer::OnReadable(Side& side) {
+  if (side.dropped) return;
+  QTcpSocket* s = side.socket;
+  switch (side.state) {
+    case Side::State::AwaitingNick: {
+      side.nick += s->read(limits_.maxNickBytes + 1 - side.nick.size());
+      const qsizetype known = std::min(side.nick.size(), kNickPrefix.size());
+      if (side.nick.first(known) != kNickPrefix.first(known) || side.nick.size() > limits_.maxNickBytes) {
+        Close(side);
+        return;
+      }
+      if (side.nick.size() <= kNickPrefix.size()) return;  // only part of the prefix so far
+      side.state = Side::State::Waiting;
+      side.nextProbeAt = NowMs() + limits_.probeIntervalMs;
+      side.queuePos = waiting_.insert(waiting_.end(), &side);
+      side.queued = true;
+      TryPair();
+      return;
+    }
+    case Side::State::Probing: {
+      QByteArray data = s->readAll();
+      if (!data.startsWith(kProbeAnswer) || data.size() != kProbeAnswer.size()) {
+        Close(side);
+        return;
+      }
+      side.state = Side::State::Waiting;
+      side.nextProbeAt = NowMs() + limits_.probeIntervalMs;
+      TryPair();
+      return;
+    }
+    case Side::State::Waiting:
+      // A waiting player has nothing to say until it has a partner.
+      Close(side);
+      return;
+    case Side::State::Paired:
+      Forward(side);
+      return;
+    case Side::State::Closing:
+      s->readAll();
+      return;
+  }
+}
+
+bool RelayServer::CanQueue(const Side& to) const {
+  return to.pending < limits_.maxQueuedPerSide && (queuedTotal_ < limits_.maxQueuedTotal || to.pending == 0);
+}
+
+void RelayServer::Send(Side& to, const QByteArray& data) {
+  if (data.isEmpty()) return;
+  if (to.pending == 0) to.lastDrain = NowMs();
+  to.pending += data.size();
+  queuedTotal_ += data.size();
+  to.socket->write(data);
+  to.socket->flush();  // now, not on a later turn of the event loop
+}
+
+void RelayServer::Forward(Side& from) {
+  Side* to = from.partner;
+  // Each read goes out as one write, so that a message is not cut or joined here.
+  while (to && !from.dropped && !to->dropped && from.socket->bytesAvailable() > 0 && CanQueue(*to)) {
+    Send(*to, from.socket->readAll());
+    from.lastTraffic = to->lastTraffic = NowMs();
+    to = from.partner;
+  }
+}
+
+void RelayServer::OnWritten(Side& side, qint64 bytes) {
+  if (side.dropped) return;  // its queue was already taken off the total
+  side.pending -= bytes;
+  queuedTotal_ -= bytes;
+  side.lastDrain = NowMs();
+  if (side.state == Side::State::Paired && side.partner) Forward(*side.partner);
+}
+
+void RelayServer::TryPair() {
+  Side* first = nullptr;
+  for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+    Side* s = *it;
+    if (s->state != Side::State::Waiting) continue;  // a probe's answer is due first
+    if (!first) {
+      first = s;
+      continue;
+    }
+    Side& a = *first;
+    Side& b = *s;
+    for (Side* p : {&a, &b}) {
+      waiting_.erase(p->queuePos);
+      p->queued = false;
+      p->state = Side::State::Paired;
+      p->lastTraffic = NowMs();
+    }
+    a.partner = &b;
+    b.partner = &a;
+    ++pairs_;
+    log_(QStringLiteral("relay pair %1 <-> %2 (%3 pairs)")
+             .arg(a.address.toString(), b.address.toString())
+             .arg(pairs_));
+    // The earlier player learns who has come; its own nick message has no reader.
+    Send(a, b.nick);
+    a.nick.clear();
+    b.nick.clear();
+    TryPair();
+    return;
+  }
+}
+
+void RelayServer::Close(Side& side) {
+  if (side.dropped) return;
+  side.socket->abort();
+  OnClosed(side);
+}
+
+void RelayServer::OnClosed(Side& side) {
+  if (side.dropped) return;
+  side.dropped = true;
+  --live_;
+  if (side.queued) {
+    waiting_.erase(side.queuePos);
+    side.queued = false;
+  }
+  if (Side* other = side.partner) {
+    // What the closing side sent last still reaches its partner.
+    if (side.socket->bytesAvailable() > 0) Send(*other, side.socket->readAll());
+    --pairs_;
+    other->partner = nullptr;
+    side.partner = nullptr;
+    other->state = Side::State::Closing;
+    other->deadline = NowMs() + kLingerMs;
+    other->socket->disconnectFromHost();
+  }
+  queuedTotal_ -= side.pending;
+  side.pending = 0;
+  QTcpSocket* socket = side.socket;
+  // Signals of this socket may still be on the stack: forget it once they have unwound.
+  QTimer::singleShot(0, this, [this, socket] {
+    socket->disconnect(this);
+    socket->abort();
+    sides_.erase(socket);
+    socket->deleteLater();
+  });
+}
+
+void RelayServer::Sweep() {
+  const long long now = NowMs();
+  std::vector<Side*> expired;
+  std::vector<Side*> toProbe;
+  for (auto& [socket, p] : sides_) {
+    Side& s = *p;
+    if (s.dropped) continue;
+    switch (s.state) {
+      case Side::State::AwaitingNick:
+      case Side::State::Probing:
+      case Side::State::Closing:
+        if (s.deadline <= now) expired.push_back(&s);
+        break;
+      case Side::State::Waiting:
+        if (limits_.probeIntervalMs > 0 && s.nextProbeAt <= now) toProbe.push_back(&s);
+        break;
+      case Side::State::Paired:
+        if (now - s.lastTraffic > limits_.pairIdleMs || (s.pending > 0 && now - s.lastDrain > limits_.stallMs)) {
+          expired.push_back(&s);
+        }
+        break;
+    }
+  }
+  for (Side* s : toProbe) {
+    s->state = Side::State::Probing;
+    s->deadline = now + limits_.probeAnswerMs;
+    Send(*s, kProbe);
+  }
+  for (Side* s : expired) Close(*s);
+}
+
+}  // namespace tabulim::server

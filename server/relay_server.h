@@ -1,0 +1,76 @@
+#pragma once
+// The relay: players connect and introduce themselves with their nick message; two at
+// a time are paired, the later one's nick message goes to the earlier one, and from
+// then on each read of one side is written unchanged to the other. A closed side
+// closes the other. A waiting player is asked "Na espera?" now and then, and its reply
+// is not passed on.
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+class QTcpSocket;
+
+namespace tabulim::server {
+
+struct RelayLimits {
+  // Beyond this the newest connection is refused unless one still owes its nick message.
+  int maxConnections = 12000;
+  int nickTimeoutMs = 10000;
+  int probeIntervalMs = 30000;  // 0: waiting players are not asked
+  int probeAnswerMs = 10000;
+  int pairIdleMs = 30 * 60 * 1000;  // a game with no message either way for this long ends
+  qsizetype maxNickBytes = 512;
+  // Output queued for one side; its partner is not read meanwhile, so TCP holds the sender.
+  qsizetype maxQueuedPerSide = 64 * 1024;
+  // Output queued for all sides together; past it only empty queues take more.
+  qint64 maxQueuedTotal = 32 * 1024 * 1024;
+  // A side whose queue has not gone down for this long is taken as not reading.
+  int stallMs = 30000;
+};
+
+class RelayServer : public QObject {
+  Q_OBJECT
+ public:
+  using Log = std::function<void(const QString& line)>;
+
+  RelayServer(RelayLimits limits, Log log, QObject* parent = nullptr);
+  ~RelayServer() override;
+
+  bool Listen(const QHostAddress& address, quint16 port, QString* error);
+  quint16 Port() const { return server_.serverPort(); }
+  int ConnectionCount() const { return live_; }
+  int PairCount() const { return pairs_; }
+
+ private:
+  struct Side;
+  void Accept();
+  void OnReadable(Side& side);
+  void OnWritten(Side& side, qint64 bytes);
+  void Forward(Side& from);
+  bool CanQueue(const Side& to) const;
+  void Send(Side& to, const QByteArray& data);
+  void TryPair();
+  // Ends the side's connection now; its partner, if any, is closed once its queue is sent.
+  void Close(Side& side);
+  void OnClosed(Side& side);
+  void Sweep();
+
+  RelayLimits limits_;
+  Log log_;
+  QTcpServer server_;
+  QTimer sweep_;
+  std::unordered_map<QTcpSocket*, std::unique_ptr<Side>> sides_;
+  std::list<Side*> waiting_;  // in order of arrival
+  int live_ = 0;
+  int pairs_ = 0;
+  qint64 queuedTotal_ = 0;
+};
+
+}  // namespace tabulim::server
