@@ -1,5 +1,8 @@
 #include "app/tabulim_program.h"
 
+#include "online/lobby_window.h"
+#include "platform/inet.h"
+
 namespace tabulim {
 
 TabulimProgram::TabulimProgram(const QString& programFolder, Services services)
@@ -7,6 +10,9 @@ TabulimProgram::TabulimProgram(const QString& programFolder, Services services)
   // Each window's creation sees what the ones before it set up.
   about_ = new TFrmSobre(main_.get());
   main_->Windows().about = about_;
+  lobby_ = new TFrmConnect(*main_);
+  main_->Windows().lobbyWindow = lobby_;
+  main_->Windows().cancelLobbyTransfer = [lobby = lobby_] { lobby->Inet1->CancelTransfer(); };
   newGame_ = new TFrmNovoJogo(*main_);
   main_->Windows().newGame = newGame_;
 }
