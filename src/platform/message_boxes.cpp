@@ -9,9 +9,15 @@ namespace tabulim {
 
 namespace {
 
+// The program's texts break lines with carriage returns, which Qt's plain text draws
+// as blanks.
+QString Displayed(const QString& text) {
+  return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial) {
-  QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+  QMessageBox box(icon, caption, Displayed(text), buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(initial);
   return static_cast<QMessageBox::StandardButton>(box.exec());

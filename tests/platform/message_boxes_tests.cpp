@@ -125,7 +125,8 @@ TEST(QtMessageBoxesTest, BoxesShowTheirTextLiterallyAndReturnTheAnswer) {
 
   PressOnNextBox(seen, QMessageBox::Yes);
   EXPECT_TRUE(boxes.Confirm(text, QStringLiteral("Tabulim")));
-  EXPECT_EQ(seen.text, text);
+  // Markup stays literal; the carriage return breaks the line.
+  EXPECT_EQ(seen.text, QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.title, QStringLiteral("Tabulim"));
 
