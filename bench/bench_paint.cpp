@@ -18,13 +18,18 @@ QApplication& App() {
   return *app;
 }
 
-void BM_FullPaint(benchmark::State& state) {
+// The board of the main window's off-line layout, lines and coordinates all round.
+void SetUp(tabulim::TChessBrd& board) {
   App();
-  tabulim::TChessBrd board;
   board.resize(464, 464);
   board.SetBoardLines(true);
   board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North |
                          tabulim::DisplayCoord::East | tabulim::DisplayCoord::South);
+}
+
+void BM_FullPaint(benchmark::State& state) {
+  tabulim::TChessBrd board;
+  SetUp(board);
   board.Paint();
   for (auto _ : state) {
     board.Paint();
@@ -33,5 +38,24 @@ void BM_FullPaint(benchmark::State& state) {
   state.counters["square"] = board.SizeOfSquare();
 }
 BENCHMARK(BM_FullPaint)->Unit(benchmark::kMicrosecond);
+
+// The same with the game window's marks: a chosen piece with its targets and a last move.
+void BM_FullPaintWithMarks(benchmark::State& state) {
+  tabulim::TChessBrd board;
+  SetUp(board);
+  board.SetMarkSelection(true);
+  board.SetMarkTargets(true);
+  board.SetMarkLastMove(true);
+  board.Paint();
+  board.MakeMove(tabulim::Square::E2, tabulim::Square::E4);
+  board.MakeMove(tabulim::Square::E7, tabulim::Square::E5);
+  board.ClickSquare(tabulim::Square::D1);  // the queen: five targets
+  board.Paint();
+  for (auto _ : state) {
+    board.Paint();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FullPaintWithMarks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

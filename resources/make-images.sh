@@ -12,6 +12,17 @@ trap 'rm -rf "$tmp"' EXIT
 g++ -std=c++20 -O2 -fPIC tools/*.cpp -o "$tmp/make-art" $(pkg-config --cflags --libs Qt6Gui Qt6Svg)
 if [ "${1:-}" = "--preview" ]; then
   "$tmp/make-art" . --preview "${2:?usage: make-images.sh --preview DIR}"
-else
-  "$tmp/make-art" .
+  exit
 fi
+rm -rf images
+"$tmp/make-art" .
+
+# The resource file lists every picture, so the game links them all (CMake AUTORCC).
+{
+  echo '<!DOCTYPE RCC>'
+  echo '<RCC version="1.0">'
+  echo '  <qresource prefix="/">'
+  find images -type f \( -name '*.png' -o -name '*.svg' \) | LC_ALL=C sort | sed 's|.*|    <file>&</file>|'
+  echo '  </qresource>'
+  echo '</RCC>'
+} > resources.qrc

@@ -9,6 +9,8 @@ out=sounds
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$out"
+# Repeatable runs: the noise and the dither start from the same seed each time.
+export SOX_OPTS="-R"
 
 rate=44100
 fmt=(-r "$rate" -b 16 -c 1)

@@ -261,6 +261,15 @@ void Inset(QPainter& p, const QRectF& r, double radius, const QColor& fill) {
   p.restore();
 }
 
+void RoundedFill(QPainter& p, const QRectF& r, double radius, const QColor& colour) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawRoundedRect(r, radius, radius);
+  p.restore();
+}
+
 void BrassHairline(QPainter& p, const QRectF& r, double radius, double width, double alpha) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);

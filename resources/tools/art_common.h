@@ -58,6 +58,8 @@ void BrassLettering(QPainter& p, QPointF baselineCentre, const QString& text, co
 
 // A dark inset with its edge and a shadow along its top.
 void Inset(QPainter& p, const QRectF& r, double radius, const QColor& fill = kInset);
+// A rounded rectangle filled with one colour, no outline.
+void RoundedFill(QPainter& p, const QRectF& r, double radius, const QColor& colour);
 // A brass hairline rounded rectangle on half pixels.
 void BrassHairline(QPainter& p, const QRectF& r, double radius, double width = 1.0, double alpha = 1.0);
 

@@ -103,7 +103,7 @@ void MainBackground(QPainter& p, qreal scale) {
   // Top strip: medallion and wordmark on the left, window buttons on the right.
   KnightMedallion(p, QPointF(48, 43), 24);
   BrassLettering(p, QPointF(164, 57), "Tabulim", SerifBold(38, 0.6));
-  Caption(p, QRectF(264, 40, 120, 20), QString::fromUtf8("XADREZ"), Sans(10, true, 0.6),
+  Caption(p, QRectF(262, 43.5, 120, 20), QString::fromUtf8("XADREZ"), Sans(10, true, 1.6),
           QColor(0xbf, 0xb2, 0x9a, 150), Qt::transparent, Qt::AlignLeft | Qt::AlignVCenter);
   for (int i = 0; i < 3; ++i) WindowButton(p, kWindowButtons[i], i);
 
@@ -160,12 +160,7 @@ void TurnFrame(QPainter& p, const QSizeF& size, const QRectF& panel) {
       },
       5, QPointF(0, 0), QColor(0xf0, 0xb8, 0x5a, 210));
   // A faint warm wash inside keeps the white labels readable.
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xe6, 0xb0, 0x60, 16));
-  p.drawRoundedRect(panel, 4, 4);
-  p.restore();
+  RoundedFill(p, panel, 4, QColor(0xe6, 0xb0, 0x60, 16));
   BrassHairline(p, panel.adjusted(0.5, 0.5, -0.5, -0.5), 4, 1.2);
   // Small brass points at the middle of the long sides.
   p.save();

@@ -176,6 +176,8 @@ void TForm1::AjeitaForm() {
     ChessBrd1->setGeometry(1, 1, 464, 464);
     Panel5->setVisible(false);
   }
+  // The pieces fill the squares of either layout: the larger set for the off-line board.
+  ChessBrd1->SetCustomPieceSet(state_.Online ? QImage() : QImage(DesignPicture(QStringLiteral("PieceSet46"))));
   state_.OnlineRequested = state_.Online;
 }
 

@@ -118,6 +118,11 @@ void TForm1::CreateControls() {
   ChessBrd1->SetThinkingPriority(TThreadPriority::tpNormal);
   ChessBrd1->SetLoading(false);
   ChessBrd1->setAccessibleName(QStringLiteral("Tabuleiro"));
+  // The player sees the piece he chose, where it may go and the last move.
+  ChessBrd1->SetMarkSelection(true);
+  ChessBrd1->SetMarkTargets(true);
+  ChessBrd1->SetMarkLastMove(true);
+  ChessBrd1->SetMarkColor(QColor(0xc9, 0xa3, 0x5b));
   WireBoard();
 
   CreateScoreboard();
@@ -228,6 +233,7 @@ void TForm1::CreateMenus() {
     item->setFocusPolicy(Qt::TabFocus);
     item->setAccessibleName(QString::fromUtf8(kOffCaptions[i]));
     item->OnMouseMove = [this, i](QPoint) { AjeitaMenuOff(i + 1); };
+    item->OnFocusIn = [this, i] { AjeitaMenuOff(i + 1); };
     item->OnClick = [this, action = offActions[i]] { Guarded(action); };
     img_menu[i] = item;
   }
@@ -246,6 +252,9 @@ void TForm1::CreateMenus() {
     item->setAccessibleName(QString::fromUtf8(kOnlineCaptions[i]));
     SetLabelPicture(item, QStringLiteral("Img_Menu_Online_%1a").arg(i + 1));
     item->OnMouseMove = [this, i](QPoint) {
+      if (i == 2 || Panel1->isEnabled()) AjeitaMenuOnline(i + 1);
+    };
+    item->OnFocusIn = [this, i] {
       if (i == 2 || Panel1->isEnabled()) AjeitaMenuOnline(i + 1);
     };
     item->OnClick = [this, action = onlineActions[i]] { Guarded(action); };

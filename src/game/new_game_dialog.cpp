@@ -73,7 +73,15 @@ QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
   panel->setGeometry(183, 70, 349, 244);
   panel->setFrameShape(QFrame::NoFrame);
   panel->setObjectName(QStringLiteral("tipo"));
-  panel->setStyleSheet(QStringLiteral("QFrame#tipo { background: #120d0a; border: 1px solid #4a3726; }"));
+  panel->setStyleSheet(QStringLiteral(
+      "QFrame#tipo { background: transparent; border: none; }"
+      "QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid #c9a35b;"
+      " background: #120d0a; }"
+      "QRadioButton::indicator { border-radius: 7px; }"
+      "QCheckBox::indicator:checked { background: #c9a35b; image: none; border: 3px solid #120d0a;"
+      " outline: 1px solid #c9a35b; }"
+      "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,"
+      " stop:0 #e6c987, stop:0.5 #c9a35b, stop:0.6 #120d0a); }"));
   auto* heading = new QLabel(title, panel);
   heading->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 16, true));
   heading->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
@@ -159,7 +167,7 @@ void TFrmNovoJogo::CreateControls() {
     box->move(at);
     box->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
     box->setStyleSheet(kIvory);
-    box->adjustSize();
+    box->resize(310, 20);
     connect(box, &QCheckBox::clicked, this, [this] { ChkJogarcomasBrancasClick(); });
     return box;
   };

@@ -60,3 +60,12 @@ void PictureBox::keyPressEvent(QKeyEvent* e) {
 }
 
 }  // namespace tabulim
+
+namespace tabulim {
+
+void PictureBox::focusInEvent(QFocusEvent* e) {
+  QLabel::focusInEvent(e);
+  if (OnFocusIn) OnFocusIn();
+}
+
+}  // namespace tabulim

@@ -25,6 +25,8 @@ class PictureBox : public QLabel {
   std::function<void(QPoint localPos)> OnMouseMove;
   // A press with the left button, in global coordinates. Returns true when handled.
   std::function<bool(QPoint globalPos)> OnMouseDown;
+  // The keyboard focus arrived (a menu picture lights up as under the pointer).
+  std::function<void()> OnFocusIn;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -32,6 +34,7 @@ class PictureBox : public QLabel {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
 
  private:
   QPixmap picture_;

@@ -9,6 +9,7 @@
 #include "platform/testing/recording_shell.h"
 #include "platform/testing/recording_sound_player.h"
 #include "../storage/storage_test_support.h"
+#include "../support/qt_test_app.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& texts, std::ostream* os) {
-  *os << '[' << texts.join(QStringLiteral("\", \"")).prepend('"').append('"').toStdString() << ']';
-}
 
 namespace tabulim::testing {
-
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "game_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own statics go at exit, after it.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // Processes events until `done` holds or `ms` pass; returns `done`.
 inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {

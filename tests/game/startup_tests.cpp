@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QAccessible>
 
 namespace tabulim {
 namespace {
@@ -152,6 +153,39 @@ TEST(MainWindow, ASecondActivationDoesNotOpenTheDialogAgain) {
   QTest::qWait(50);
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(game.NewGame().isVisible());
+}
+
+}  // namespace
+}  // namespace tabulim
+
+namespace tabulim {
+namespace {
+
+TEST(MainWindow, KeyboardReachesTheMenuAndTheBoardAndEverythingHasAName) {
+  testing::TestGame game("[OPC]\r\nAnimationDelay=0\r\n");
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+  TForm1& main = game.Main();
+  const QStringList captions = {"Novo Jogo", "Reiniciar", "Opções", "Salvar", "Abrir", "Sair"};
+  for (int i = 0; i < 6; ++i) {
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(main.img_menu[i]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(QAccessible::Name), captions[i]);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{main.Label1, main.LbNome_UP, main.LbNome_Down, main.ListBox1})
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty());
+
+  // Tab lands on the board; the keyboard plays there.
+  QApplication::setActiveWindow(&main);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  main.img_menu[0]->setFocus();
+  EXPECT_EQ(main.HoverItem, 1) << "a focused menu picture lights up";
+  for (int i = 0; i < 30 && !main.ChessBrd1->hasFocus() && QApplication::focusWidget(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(main.ChessBrd1->hasFocus());
+  // Enter on a focused menu picture acts: "Reiniciar" restarts.
+  main.img_menu[1]->setFocus();
+  QTest::keyClick(main.img_menu[1], Qt::Key_Return);
+  EXPECT_EQ(main.Label1->text(), "Jogo Reiniciado");
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void TChessBrd::ShowCanvas() { update(); }
 
 void TChessBrd::paintEvent(QPaintEvent* e) {
   if (!CanvasReady() || canvas_.size() != size() * devicePixelRatioF()) Paint();
+  else RefreshMarks();
   QPainter p(this);
   if (!CanvasReady()) {
     p.fillRect(e->rect(), borderColor_);
@@ -141,6 +142,8 @@ void TChessBrd::PaintSquares() {
   p.setClipRegion(light, Qt::IntersectClip);
   PaintSquareBackground(p, grid, true);
   p.restore();
+  drawn_ = CurrentMarks();
+  for (quint64 m = drawn_.squares; m; m &= m - 1) PaintMark(p, SquareFromOrd(__builtin_ctzll(m) + 1));
   if (boardLines_) DrawLines(p, lineStyle_.color());
 }
 
@@ -170,6 +173,7 @@ void TChessBrd::RedrawSquareOn(QPainter& p, Square s) {
   p.save();
   p.setClipRect(area);
   PaintSquareBackground(p, area, IsLightSquare(s));
+  if (drawn_.squares & (quint64(1) << (Ord(s) - 1))) PaintMark(p, s);
   // The segments on the square's edges come back black whatever the line colour.
   if (boardLines_) DrawLines(p, Qt::black);
   p.restore();

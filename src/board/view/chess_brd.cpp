@@ -19,6 +19,10 @@ TChessBrd::TChessBrd(QWidget* parent) : QWidget(parent) {
   coordFont_ = QFont(QStringLiteral("Arial"));
   coordFont_.setPointSize(7);
   setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  // Before anything asks for the board's accessible interface, which is then kept.
+  InstallAccessibility();
+  setAccessibleName(QStringLiteral("Tabuleiro"));
   resize(8 * squareSize_ + 2 * border_, 8 * squareSize_ + 2 * border_);
   LoadBuiltInPieceSet();
   BuildPieceImages();
@@ -48,6 +52,7 @@ bool TChessBrd::event(QEvent* e) {
   const bool painting = e->type() == QEvent::Paint || e->type() == QEvent::UpdateRequest;
   const bool wasPainting = inPaintEvent_;
   if (painting) inPaintEvent_ = true;
+  if (e->type() == QEvent::UngrabMouse && dragging_) CancelDrag(lastDragPos_);
   const bool result = QWidget::event(e);
   if (thinker_) thinker_->CustomEngineCheck();
   inPaintEvent_ = wasPainting;
@@ -186,6 +191,10 @@ void TChessBrd::mousePressEvent(QMouseEvent* e) {
   if (OnMouseDown) OnMouseDown(*this, e->button(), e->modifiers(), pos.x(), pos.y());
   if (dragging_ || dragArmed_) return;
   const Square s = SquareAtPixel(pos.x(), pos.y());
+  if (e->button() == Qt::LeftButton) {
+    pressSquare_ = s;
+    clickPending_ = true;
+  }
   if (s != Square::None && PieceAt(s) != ' ') {
     dragStartSquare_ = s;
     dragArmed_ = true;
@@ -197,7 +206,16 @@ void TChessBrd::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   if (OnMouseMove) OnMouseMove(*this, e->modifiers(), pos.x(), pos.y());
   if (resizable_) ResizeMouseMove(e);
-  if (dragArmed_ && e->buttons() == Qt::NoButton) dragArmed_ = false;  // release was lost
+  if (e->buttons() == Qt::NoButton) {
+    // The release went elsewhere (a window opened over the board, the grab was lost):
+    // nothing may follow the pointer without a button held.
+    dragArmed_ = false;
+    clickPending_ = false;
+    if (dragging_) {
+      CancelDrag(pos);
+      return;
+    }
+  }
   if (dragArmed_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) BeginDrag();
   if (dragging_) DragMoveTo(pos);
 }
@@ -209,7 +227,13 @@ void TChessBrd::mouseReleaseEvent(QMouseEvent* e) {
   if (e->buttons() != Qt::NoButton) return;
   // A press that never moved far enough was a click, not a drag.
   dragArmed_ = false;
-  if (dragging_) FinishDrag(pos);
+  if (dragging_) {
+    clickPending_ = false;
+    FinishDrag(pos);
+  } else if (clickPending_ && e->button() == Qt::LeftButton) {
+    clickPending_ = false;
+    ClickSquare(pressSquare_);
+  }
 }
 
 bool TChessBrd::eventFilter(QObject* watched, QEvent* e) {
@@ -217,6 +241,11 @@ bool TChessBrd::eventFilter(QObject* watched, QEvent* e) {
     CancelDrag(lastDragPos_);
     return true;
   }
+  // A modal window over the board or another active window takes the mouse away: the
+  // drag ends with it, as a cancelled drag.
+  if (dragging_ && watched == window() &&
+      (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowDeactivate))
+    CancelDrag(lastDragPos_);
   return QWidget::eventFilter(watched, e);
 }
 
@@ -245,6 +274,9 @@ void TChessBrd::BeginDrag() {
   overBoard_ = false;
   lastAccept_ = false;
   qApp->installEventFilter(this);
+  clickPending_ = false;
+  selected_ = Square::None;
+  SetTargetsFrom(dragStartSquare_);
   if (OnStartDrag) OnStartDrag(*this);
 }
 
@@ -272,6 +304,7 @@ void TChessBrd::FinishDrag(QPoint pos) {
   if (pos != lastDragPos_) DragMoveTo(pos);
   dragging_ = false;
   qApp->removeEventFilter(this);
+  SetTargetsFrom(Square::None);
   if (overBoard_ && lastAccept_) {
     DragDrop(this, pos.x(), pos.y());
     if (OnEndDrag) OnEndDrag(*this, this, pos.x(), pos.y());
@@ -284,6 +317,7 @@ void TChessBrd::FinishDrag(QPoint pos) {
 void TChessBrd::CancelDrag(QPoint pos) {
   dragging_ = false;
   qApp->removeEventFilter(this);
+  SetTargetsFrom(Square::None);
   DragCanceled();
   if (OnEndDrag) OnEndDrag(*this, nullptr, pos.x(), pos.y());
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QPainter;
 
@@ -155,6 +156,32 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   void SlideVertical(int y1, int y2, int d, int x);
   void SlideStraight(int x1, int y1, int x2, int y2, int d);
   bool FloatingImageShowing() const { return imageShowing_; }
+
+  // --- Click-to-move, keyboard play and marks ---
+  // The piece chosen by a click or by the keyboard; None when nothing is chosen.
+  Square SelectedSquare() const { return selected_; }
+  void ClearSelection();
+  // The keyboard's square; None until an arrow key is used.
+  Square CursorSquare() const { return cursor_; }
+  // A click on a square, as a press and release without a drag: chooses a piece of the
+  // side to move, plays the chosen piece there, or clears the choice.
+  void ClickSquare(Square s);
+  // Marks drawn under the pieces; all off by default.
+  bool MarkSelection() const { return markSelection_; }
+  void SetMarkSelection(bool value);
+  bool MarkTargets() const { return markTargets_; }
+  void SetMarkTargets(bool value);
+  bool MarkLastMove() const { return markLastMove_; }
+  void SetMarkLastMove(bool value);
+  QColor MarkColor() const { return markColor_; }
+  void SetMarkColor(const QColor& value);
+  // The two squares of the move that led to the shown position, if any.
+  std::pair<Square, Square> LastMoveSquares() const;
+  // What the board says of itself to assistive technology: the piece on the keyboard's
+  // or the chosen square and whose turn it is.
+  QString SpokenDescription() const;
+  // Lets assistive technology read the board's description as it is at that moment.
+  static void InstallAccessibility();
   bool Dragging() const { return dragging_; }
   bool Resizing() const { return resizing_; }
 
@@ -177,6 +204,9 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   // Escape anywhere in the application cancels a drag.
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -201,6 +231,12 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   void DragMoveTo(QPoint pos);
   void FinishDrag(QPoint pos);
   void CancelDrag(QPoint pos);
+  // The marks: which squares carry one now, drawing them, and bringing the canvas in
+  // line after the selection, the drag or the position changed.
+  void PaintMark(QPainter& p, Square s) const;
+  void RefreshMarks();
+  void SetTargetsFrom(Square s);
+  void MoveCursor(int dx, int dy);
 
   // The floating image over the parent window.
   QWidget* ImageHost();
@@ -255,6 +291,26 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool imageShowing_ = false;
   bool animating_ = false;
   QPointer<FloatingImage> floating_;
+
+  // Selection, keyboard and marks.
+  Square selected_ = Square::None;
+  Square cursor_ = Square::None;
+  Square pressSquare_ = Square::None;
+  bool clickPending_ = false;
+  quint64 targets_ = 0;      // legal destinations of the chosen or dragged piece
+  // What the marks on the canvas were drawn from.
+  struct MarkState {
+    quint64 squares = 0;
+    Square selected = Square::None, cursor = Square::None, from = Square::None, to = Square::None;
+    quint64 targets = 0;
+    bool operator==(const MarkState&) const = default;
+  };
+  MarkState CurrentMarks() const;
+  MarkState drawn_;
+  bool markSelection_ = false;
+  bool markTargets_ = false;
+  bool markLastMove_ = false;
+  QColor markColor_ = QColor(201, 163, 91);
 
   // Last member, so that it is destroyed first; the destructor also releases it explicitly.
   std::unique_ptr<ThinkingControl> thinker_;

@@ -12,14 +12,7 @@ namespace {
 
 using testing::Rgb;
 using testing::ShownBoard;
-
-// Stands in for a worker in mid-search.
-class ThinkingBoard : public TChessBrd {
- public:
-  using TChessBrd::TChessBrd;
-  bool Thinking() const override { return thinking; }
-  bool thinking = false;
-};
+using testing::ThinkingBoard;
 
 class BoardDrag : public ::testing::Test {
  protected:

@@ -25,6 +25,14 @@ inline QApplication& App() {
 inline QRgb Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0x00FFFFFFu; }
 inline QRgb Rgb(const QColor& c) { return c.rgb() & 0x00FFFFFFu; }
 
+// Stands in for a worker in mid-search.
+class ThinkingBoard : public TChessBrd {
+ public:
+  using TChessBrd::TChessBrd;
+  bool Thinking() const override { return thinking; }
+  bool thinking = false;
+};
+
 // A board at (10, 20) inside a parent window, as on the main window.
 template <class Board = TChessBrd>
 struct ShownBoard {
