@@ -59,7 +59,7 @@ QPixmap Drawn(QSize size) {
   Grain(p, all);
 
   // The top strip that drags the window, with the wordmark.
-  const int strip = 30;
+  const int strip = 44;
   QLinearGradient top(0, 0, 0, strip);
   top.setColorAt(0, QColor(0x3a, 0x2a, 0x1d));
   top.setColorAt(1, kWalnutLight);
@@ -68,14 +68,14 @@ QPixmap Drawn(QSize size) {
   p.drawLine(0, strip, size.width(), strip);
   p.setPen(QPen(kBrass, 1));
   p.drawLine(0, strip + 1, size.width(), strip + 1);
-  Globe(p, QPointF(20, strip / 2.0), 8);
+  Globe(p, QPointF(32, strip / 2.0), 11);
   QFont title(QStringLiteral("DejaVu Serif"));
-  title.setPixelSize(15);
+  title.setPixelSize(18);
   title.setBold(true);
   title.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
   p.setFont(title);
   p.setPen(kIvory);
-  p.drawText(QRect(36, 0, 200, strip), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tabulim"));
+  p.drawText(QRect(52, 0, 200, strip), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tabulim"));
   QFont sub(QStringLiteral("Liberation Sans"));
   sub.setPixelSize(12);
   p.setFont(sub);
@@ -84,7 +84,7 @@ QPixmap Drawn(QSize size) {
              QStringLiteral("Jogar on-line"));
 
   // The inset where the status shows.
-  const QRectF inset(20.5, 44.5, size.width() - 41, 88);
+  const QRectF inset(14.5, 54.5, 392, 85);
   p.setPen(QPen(kInsetEdge, 1));
   p.setBrush(kInset);
   p.drawRoundedRect(inset, 3, 3);

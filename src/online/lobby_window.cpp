@@ -23,7 +23,7 @@ namespace {
 
 void ProcessMessages() { QCoreApplication::processEvents(); }
 
-constexpr int kStripHeight = 30;
+constexpr int kStripHeight = 44;
 
 QFont PixelFont(const QString& family, int px, bool bold = false) {
   QFont f(family);
@@ -69,7 +69,7 @@ void TFrmConnect::CreateControls() {
   };
 
   Label4 = new QLabel(this);
-  Label4->setGeometry(30, 50, 361, 76);
+  Label4->setGeometry(22, 60, 377, 74);
   Label4->setTextFormat(Qt::PlainText);
   Label4->setWordWrap(true);
   Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -77,14 +77,14 @@ void TFrmConnect::CreateControls() {
   Label4->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
 
   Label2 = new QLabel(QStringLiteral("Aguarde......"), this);
-  Label2->setGeometry(30, 130, 200, 18);
+  Label2->setGeometry(24, 150, 200, 18);
   Label2->setTextFormat(Qt::PlainText);
   Label2->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
   Label2->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
   Label2->hide();
 
   SpeedButton1 = new QPushButton(QStringLiteral("&Cancelar"), this);
-  SpeedButton1->setGeometry(301, 156, 100, 28);
+  SpeedButton1->setGeometry(307, 152, 100, 32);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
   SpeedButton1->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
   SpeedButton1->setStyleSheet(QStringLiteral(
@@ -99,7 +99,7 @@ void TFrmConnect::CreateControls() {
   Label5->setScaledContents(false);
   Label5->setText(QStringLiteral("Aguardar Minimizado"));
   Label5->setTextFormat(Qt::PlainText);
-  Label5->setGeometry(30, 162, 150, 18);
+  Label5->setGeometry(24, 170, 150, 18);
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
   Label5->setStyleSheet(QStringLiteral("QLabel { color: #e6c987; background: transparent; text-decoration: underline; }"
