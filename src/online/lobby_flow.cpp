@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <optional>
 
 namespace tabulim {
 
