@@ -189,7 +189,9 @@ void TForm1::CreateScoreboard() {
   ListBox1 = new QListWidget(this);
   ListBox1->setGeometry(645, 348, 100, 202);
   ListBox1->setFrameShape(QFrame::NoFrame);
-  ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+  // Narrow enough for the elapsed-time line "Tempo: 00:00:00 hs" in the list's width.
+  ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 10));
+  ListBox1->setTextElideMode(Qt::ElideNone);
   ListBox1->setStyleSheet(QStringLiteral(
       "QListWidget { background: #120d0a; color: #f3ead7; }"
       "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));

@@ -125,8 +125,8 @@ TEST(QtMessageBoxesTest, BoxesShowTheirTextLiterallyAndReturnTheAnswer) {
 
   PressOnNextBox(seen, QMessageBox::Yes);
   EXPECT_TRUE(boxes.Confirm(text, QStringLiteral("Tabulim")));
-  // Markup stays literal; the carriage return breaks the line.
-  EXPECT_EQ(seen.text, QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+  // Shown literally, the carriage return as a line break.
+  EXPECT_EQ(seen.text, QString(text).replace(QChar('\r'), QChar('\n')));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.title, QStringLiteral("Tabulim"));
 
