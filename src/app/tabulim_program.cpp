@@ -3,6 +3,8 @@
 #include "game/open_dialog.h"
 #include "game/options_dialog.h"
 #include "game/save_dialog.h"
+#include "online/lobby_window.h"
+#include "platform/inet.h"
 
 namespace tabulim {
 
@@ -13,6 +15,9 @@ TabulimProgram::TabulimProgram(const QString& programFolder, Services services)
   main_->Windows().about = about_;
   main_->Windows().saveDialog = new TFrmSalvar(*main_);
   main_->Windows().openDialog = new TFrmAbrir(*main_);
+  lobby_ = new TFrmConnect(*main_);
+  main_->Windows().lobbyWindow = lobby_;
+  main_->Windows().cancelLobbyTransfer = [lobby = lobby_] { lobby->Inet1->CancelTransfer(); };
   newGame_ = new TFrmNovoJogo(*main_);
   main_->Windows().newGame = newGame_;
   main_->Windows().optionsDialog = new TFrmOpc(*main_);

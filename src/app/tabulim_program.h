@@ -10,6 +10,8 @@
 
 namespace tabulim {
 
+class TFrmConnect;
+
 class TabulimProgram {
  public:
   // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
@@ -19,10 +21,12 @@ class TabulimProgram {
   TForm1& Main() { return *main_; }
   TFrmNovoJogo& NewGame() { return *newGame_; }
   TFrmSobre& About() { return *about_; }
+  TFrmConnect& Lobby() { return *lobby_; }
 
  private:
   std::unique_ptr<TForm1> main_;
   TFrmSobre* about_ = nullptr;  // owned by the main window
+  TFrmConnect* lobby_ = nullptr;  // owned by the main window
   TFrmNovoJogo* newGame_ = nullptr;
 };
 
