@@ -3,6 +3,8 @@
 #include "game/open_dialog.h"
 #include "game/options_dialog.h"
 #include "game/save_dialog.h"
+#include "online/lobby_window.h"
+#include "platform/inet.h"
 
 namespace tabulim {
 
@@ -15,6 +17,9 @@ TabulimProgram::TabulimProgram(const QString& programFolder, Services services)
   main_->Windows().openDialog = new TFrmAbrir(*main_);
   ipWindow_ = new TForm6(*main_);
   main_->Windows().ipWindow = ipWindow_;
+  lobby_ = new TFrmConnect(*main_);
+  main_->Windows().lobbyWindow = lobby_;
+  main_->Windows().cancelLobbyTransfer = [lobby = lobby_] { lobby->Inet1->CancelTransfer(); };
   newGame_ = new TFrmNovoJogo(*main_);
   main_->Windows().newGame = newGame_;
   main_->Windows().optionsDialog = new TFrmOpc(*main_);

@@ -11,6 +11,8 @@
 
 namespace tabulim {
 
+class TFrmConnect;
+
 class TabulimProgram {
  public:
   // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
@@ -21,11 +23,13 @@ class TabulimProgram {
   TFrmNovoJogo& NewGame() { return *newGame_; }
   TFrmSobre& About() { return *about_; }
   TForm6& IpWindow() { return *ipWindow_; }
+  TFrmConnect& Lobby() { return *lobby_; }
 
  private:
   std::unique_ptr<TForm1> main_;
   TFrmSobre* about_ = nullptr;  // owned by the main window
   TForm6* ipWindow_ = nullptr;  // owned by the main window
+  TFrmConnect* lobby_ = nullptr;  // owned by the main window
   TFrmNovoJogo* newGame_ = nullptr;
 };
 
