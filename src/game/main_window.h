@@ -80,6 +80,8 @@ class TForm1 : public QWidget {
   void PlayEffect(const QString& fileName, SoundMode mode);
   void ExibePlacar();
   int ChooseSearchDepth();
+  // In the hidden on-line mode, takes both sides from the computer for a new game.
+  void ReleaseComputerOnline();
   void EnviaMensagem(const QString& text);
   static Square PegaCasa(int number);
   void Jogando_Online();
@@ -211,6 +213,8 @@ class TForm1 : public QWidget {
   void RefillMoveList();
   QString ElapsedTimeLine() const;
   void StartNextOnlineGame();
+  void RestartKeepingColours(const QString& status, bool releaseComputer);
+  bool ComputerToMove() const;
   void ShowWindowModal(QDialog* dialog);
   TWinsock& ChosenSocket();
   QString NickMessage(bool withMarker) const;

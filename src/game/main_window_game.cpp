@@ -99,14 +99,23 @@ QString TForm1::ElapsedTimeLine() const {
 void TForm1::StartNextOnlineGame() {
   ChessBrd1->SetWhiteOnTop(!ChessBrd1->WhiteOnTop());
   HabilitaObj(!ChessBrd1->WhiteOnTop());
-  if (state_.AutoPlayOnline) {
-    ChessBrd1->SetComputerPlaysBlack(false);
-    ChessBrd1->SetComputerPlaysWhite(false);
-    ChessBrd1->SetSearchDepth(ChooseSearchDepth());
-  }
+  ReleaseComputerOnline();
   ChessBrd1->NewGame();
   ProcessMessages();
   TimerPG.start();
+}
+
+// A new on-line game begins with the computer off even in the hidden mode; only the
+// switch gives it the local side again.
+void TForm1::ReleaseComputerOnline() {
+  if (!state_.AutoPlayOnline) return;
+  ChessBrd1->SetComputerPlaysBlack(false);
+  ChessBrd1->SetComputerPlaysWhite(false);
+  ChessBrd1->SetSearchDepth(ChooseSearchDepth());
+}
+
+bool TForm1::ComputerToMove() const {
+  return ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
 }
 
 void TForm1::ChessBrd1Mate() {
@@ -206,11 +215,8 @@ void TForm1::SpeedButton4Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (state_.Online) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
-  if (ChessBrd1->TakeBackMove() && computer) {
-    const bool computerToMove =
-        ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
-    if (computerToMove && !ChessBrd1->TakeBackMove()) ChessBrd1->ForwardMove();
-  }
+  if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
+    ChessBrd1->ForwardMove();
   RefillMoveList();
   ChessBrd1->StartThinking();
 }
@@ -219,12 +225,8 @@ void TForm1::SpeedButton5Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (state_.Online) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
-  if (ChessBrd1->ForwardMove() && computer) {
-    const bool computerToMove =
-        ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
-    // Where the record has the computer's reply, show it; at the record's end it thinks.
-    if (computerToMove) ChessBrd1->ForwardMove();
-  }
+  // Where the record has the computer's reply, show it; at the record's end it thinks.
+  if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
   RefillMoveList();
   ChessBrd1->StartThinking();
 }

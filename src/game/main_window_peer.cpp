@@ -184,25 +184,12 @@ void TForm1::HandleMessage(const QString& message) {
       ++state_.LocalScore;
       EnviaMensagem(QStringLiteral("Desiste:OK"));
       ExibePlacar();
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo iniciado"), false);
       break;
     case PeerMessage::Kind::ResignOk:
       ++state_.OpponentScore;
       ExibePlacar();
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      if (state_.AutoPlayOnline) {
-        ChessBrd1->SetComputerPlaysBlack(false);
-        ChessBrd1->SetComputerPlaysWhite(false);
-        ChessBrd1->SetSearchDepth(ChooseSearchDepth());
-      }
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo Iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
     case PeerMessage::Kind::DrawOffer: {
       const bool yes = Platform().boxes->Confirm(
@@ -219,23 +206,10 @@ void TForm1::HandleMessage(const QString& message) {
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" aceitou o empate"), QStringLiteral("Tabulim"));
       if (seriesOver()) return;
       EnviaMensagem(QStringLiteral("Empate:Terminate:Sim"));
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo Iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), false);
       break;
     case PeerMessage::Kind::DrawAgreed:
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      if (state_.AutoPlayOnline) {
-        ChessBrd1->SetComputerPlaysBlack(false);
-        ChessBrd1->SetComputerPlaysWhite(false);
-        ChessBrd1->SetSearchDepth(ChooseSearchDepth());
-      }
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo Iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
     case PeerMessage::Kind::DrawDeclined:
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" não aceitou o empate"),
@@ -256,6 +230,17 @@ void TForm1::HandleMessage(const QString& message) {
     case PeerMessage::Kind::Unknown:
       break;
   }
+}
+
+// The next game of a series after a resignation or an agreed draw: colours kept, the
+// player with white to move first.
+void TForm1::RestartKeepingColours(const QString& status, bool releaseComputer) {
+  state_.GameStartTime = NowText();
+  HabilitaObj(!ChessBrd1->WhiteOnTop());
+  if (releaseComputer) ReleaseComputerOnline();
+  ChessBrd1->NewGame();
+  Label1->setText(status);
+  ListBox1->clear();
 }
 
 void TForm1::SeriesStart(bool reply) {
