@@ -1,6 +1,7 @@
 #include "game/design_dialog.h"
 
 #include "game/main_window.h"
+#include "game/design_palette.h"
 
 #include <QFile>
 #include <QLinearGradient>
@@ -15,13 +16,8 @@ namespace tabulim {
 
 namespace {
 
-const QColor kWalnut(0x1d, 0x15, 0x10);
-const QColor kWalnutLight(0x2b, 0x1e, 0x15);
-const QColor kInset(0x12, 0x0d, 0x0a);
-const QColor kInsetEdge(0x4a, 0x37, 0x26);
-const QColor kBrass(0xc9, 0xa3, 0x5b);
-const QColor kBrassLight(0xe6, 0xc9, 0x87);
-const QColor kBrassDark(0x8a, 0x6a, 0x32);
+using namespace palette;
+
 
 // Walnut with a warm light falling from above and a faint grain.
 void Table(QPainter& p, QSize size) {

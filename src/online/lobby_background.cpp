@@ -1,4 +1,5 @@
 #include "online/lobby_background.h"
+#include "game/design_palette.h"
 
 #include <QFile>
 #include <QLinearGradient>
@@ -10,15 +11,8 @@ namespace tabulim {
 
 namespace {
 
-const QColor kWalnut(0x1d, 0x15, 0x10);
-const QColor kWalnutLight(0x2b, 0x1e, 0x15);
-const QColor kInset(0x12, 0x0d, 0x0a);
-const QColor kInsetEdge(0x4a, 0x37, 0x26);
-const QColor kBrass(0xc9, 0xa3, 0x5b);
-const QColor kBrassLight(0xe6, 0xc9, 0x87);
-const QColor kBrassDark(0x8a, 0x6a, 0x32);
-const QColor kIvory(0xf3, 0xea, 0xd7);
-const QColor kIvorySecondary(0xbf, 0xb2, 0x9a);
+using namespace palette;
+
 
 void Grain(QPainter& p, QRect area) {
   // A fixed seed: the same grain on every start.

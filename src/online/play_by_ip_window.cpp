@@ -5,6 +5,7 @@
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
 #include "storage/text_helpers.h"
+#include "game/design_palette.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,17 +23,13 @@ namespace tabulim {
 
 namespace {
 
+using namespace palette;
+
 void ProcessMessages() { QCoreApplication::processEvents(); }
 
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
 
-const QColor kWalnut(0x1d, 0x15, 0x10);
-const QColor kWalnutLight(0x2b, 0x1e, 0x15);
-const QColor kInset(0x12, 0x0d, 0x0a);
-const QColor kInsetEdge(0x4a, 0x37, 0x26);
-const QColor kBrass(0xc9, 0xa3, 0x5b);
-const QColor kBrassDark(0x8a, 0x6a, 0x32);
 
 QFont SansFont(int px, bool bold = false) {
   QFont f(QStringLiteral("Liberation Sans"));
