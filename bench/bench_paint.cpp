@@ -20,7 +20,6 @@ QApplication& App() {
 
 // The board of the main window's off-line layout, lines and coordinates all round.
 void SetUp(tabulim::TChessBrd& board) {
-  App();
   board.resize(464, 464);
   board.SetBoardLines(true);
   board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North |
@@ -28,6 +27,7 @@ void SetUp(tabulim::TChessBrd& board) {
 }
 
 void BM_FullPaint(benchmark::State& state) {
+  App();
   tabulim::TChessBrd board;
   SetUp(board);
   board.Paint();
@@ -41,6 +41,7 @@ BENCHMARK(BM_FullPaint)->Unit(benchmark::kMicrosecond);
 
 // The same with the game window's marks: a chosen piece with its targets and a last move.
 void BM_FullPaintWithMarks(benchmark::State& state) {
+  App();
   tabulim::TChessBrd board;
   SetUp(board);
   board.SetMarkSelection(true);

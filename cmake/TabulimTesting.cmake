@@ -6,7 +6,9 @@ function(tabulim_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(env "QT_QPA_PLATFORM=offscreen")
+  # Several labels travel as one escaped list, so the properties after them stay paired.
+  string(REPLACE ";" "\\;" labels "${T_LABELS}")
   gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300
     DISCOVERY_TIMEOUT 60)
 endfunction()

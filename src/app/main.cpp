@@ -1,5 +1,6 @@
 // The program: splash, the windows in their order, the main window's message loop.
 
+#include "app/design_style.h"
 #include "app/splash_window.h"
 #include "app/tabulim_program.h"
 #include "platform/clock.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Tabulim"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tabulim"));
   QApplication::setApplicationVersion(tabulim::FileVersionText());
+  tabulim::ApplyDesignStyle(app);
 
   auto* splash = new tabulim::TFrmSplash();
   splash->show();

@@ -80,6 +80,8 @@ class TForm1 : public QWidget {
   void PlayEffect(const QString& fileName, SoundMode mode);
   void ExibePlacar();
   int ChooseSearchDepth();
+  // In the hidden on-line mode, takes both sides from the computer for a new game.
+  void ReleaseComputerOnline();
   void EnviaMensagem(const QString& text);
   static Square PegaCasa(int number);
   void Jogando_Online();
@@ -179,7 +181,10 @@ class TForm1 : public QWidget {
   void WSConnect();
   void WS2Connect();
   void WSDataArrival(int bytesTotal);
-  void WSClose();
+  // Acts on one received message (the whole text of one read).
+  void HandleMessage(const QString& message);
+  // `sender` is the socket that closed; none means the one carrying the game.
+  void WSClose(const TWinsock* sender = nullptr);
   void SpeedButton9Click();
   void Img_Menu_Online_1Click();
   void Img_Menu_Online_2Click();
@@ -208,13 +213,18 @@ class TForm1 : public QWidget {
   void RefillMoveList();
   QString ElapsedTimeLine() const;
   void StartNextOnlineGame();
+  void RestartKeepingColours(const QString& status, bool releaseComputer);
+  bool ComputerToMove() const;
   void ShowWindowModal(QDialog* dialog);
   TWinsock& ChosenSocket();
   QString NickMessage(bool withMarker) const;
   void SeriesStart(bool reply);
-  void HandleMessage(const QString& message);
+  // Ends the series on this side after the peer's close.
+  void EndSeriesAfterPeerClose();
   void PeerMove(const QString& fields);
   void SetLabelPicture(PictureBox* box, const QString& holder);
+  // The chat memo's look on the given background (the flash changes only that).
+  static QString ChatMemoStyle(const QString& background);
 
   QString programFolder_;
   std::unique_ptr<DesktopServices> services_;
@@ -222,6 +232,9 @@ class TForm1 : public QWidget {
   GameControlState state_;
   CompanionWindows windows_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates
+  // Counts series starts and ends, so that a handler resuming after a wait or a box
+  // can tell that the series it belonged to is over.
+  int series_ = 0;
   bool closing_ = false;
   bool shownOnce_ = false;
 };

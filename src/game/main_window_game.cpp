@@ -50,9 +50,11 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   if (state_.Online) {
     if (!state_.MoveFromPeer) {
       if (state_.AutoPlayOnline) {
+        const int series = series_;
         HabilitaObj(false);
         WaitMs(1000 + Random(4000));
         WaitMs(500 + Random(4000));
+        if (series != series_) return;  // the series ended while the move was held back
       }
       EnviaMensagem(QStringLiteral("Jogada:>:>:%1(/)%2").arg(int(oldSq)).arg(int(newSq)));
       state_.LastMover = 1;
@@ -97,14 +99,23 @@ QString TForm1::ElapsedTimeLine() const {
 void TForm1::StartNextOnlineGame() {
   ChessBrd1->SetWhiteOnTop(!ChessBrd1->WhiteOnTop());
   HabilitaObj(!ChessBrd1->WhiteOnTop());
-  if (state_.AutoPlayOnline) {
-    ChessBrd1->SetComputerPlaysBlack(false);
-    ChessBrd1->SetComputerPlaysWhite(false);
-    ChessBrd1->SetSearchDepth(ChooseSearchDepth());
-  }
+  ReleaseComputerOnline();
   ChessBrd1->NewGame();
   ProcessMessages();
   TimerPG.start();
+}
+
+// A new on-line game begins with the computer off even in the hidden mode; only the
+// switch gives it the local side again.
+void TForm1::ReleaseComputerOnline() {
+  if (!state_.AutoPlayOnline) return;
+  ChessBrd1->SetComputerPlaysBlack(false);
+  ChessBrd1->SetComputerPlaysWhite(false);
+  ChessBrd1->SetSearchDepth(ChooseSearchDepth());
+}
+
+bool TForm1::ComputerToMove() const {
+  return ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
 }
 
 void TForm1::ChessBrd1Mate() {
@@ -120,9 +131,11 @@ void TForm1::ChessBrd1Mate() {
     if (state_.LastMover == 2) ++state_.OpponentScore;
     else ++state_.LocalScore;
     HabilitaObj(false);
+    const int series = series_;
     setEnabled(false);
     WaitMs(4000);
     setEnabled(true);
+    if (series != series_) return;  // the peer left during the pause
     StartNextOnlineGame();
   } else {
     const bool whiteMated = ChessBrd1->WhiteToMove();
@@ -148,9 +161,11 @@ void TForm1::ChessBrd1Draw() {
   ListBox1->addItem(QStringLiteral("Jogo empatado"));
   if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
   if (state_.Online) {
+    const int series = series_;
     setEnabled(false);
     WaitMs(4000);
     setEnabled(true);
+    if (series != series_) return;  // the peer left during the pause
     StartNextOnlineGame();
     ProcessMessages();
   } else {
@@ -200,11 +215,8 @@ void TForm1::SpeedButton4Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (state_.Online) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
-  if (ChessBrd1->TakeBackMove() && computer) {
-    const bool computerToMove =
-        ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
-    if (computerToMove && !ChessBrd1->TakeBackMove()) ChessBrd1->ForwardMove();
-  }
+  if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
+    ChessBrd1->ForwardMove();
   RefillMoveList();
   ChessBrd1->StartThinking();
 }
@@ -213,12 +225,8 @@ void TForm1::SpeedButton5Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (state_.Online) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
-  if (ChessBrd1->ForwardMove() && computer) {
-    const bool computerToMove =
-        ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
-    // Where the record has the computer's reply, show it; at the record's end it thinks.
-    if (computerToMove) ChessBrd1->ForwardMove();
-  }
+  // Where the record has the computer's reply, show it; at the record's end it thinks.
+  if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
   RefillMoveList();
   ChessBrd1->StartThinking();
 }

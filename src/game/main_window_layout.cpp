@@ -189,7 +189,9 @@ void TForm1::CreateScoreboard() {
   ListBox1 = new QListWidget(this);
   ListBox1->setGeometry(645, 348, 100, 202);
   ListBox1->setFrameShape(QFrame::NoFrame);
-  ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
+  // Narrow enough for the elapsed-time line "Tempo: 00:00:00 hs" in the list's width.
+  ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 10));
+  ListBox1->setTextElideMode(Qt::ElideNone);
   ListBox1->setStyleSheet(QStringLiteral(
       "QListWidget { background: #120d0a; color: #f3ead7; }"
       "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
@@ -263,6 +265,17 @@ void TForm1::CreateMenus() {
   Panel_Menu_Online->hide();
 }
 
+QString TForm1::ChatMemoStyle(const QString& background) {
+  return QStringLiteral(
+             "QPlainTextEdit { background: %1; color: #f3ead7; border: none; }"
+             "QScrollBar:vertical { background: #120d0a; width: 9px; margin: 0; border: none; }"
+             "QScrollBar::handle:vertical { background: #8a6a32; min-height: 14px; border-radius: 3px; }"
+             "QScrollBar::handle:vertical:hover { background: #c9a35b; }"
+             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+      .arg(background);
+}
+
 void TForm1::CreateChat() {
   Panel5 = Box(this, {163, 628, 462, 97}, QStringLiteral("QFrame { background: #120d0a; border: 1px solid #4a3726; }"));
   Edit3 = new QLineEdit(Panel5);
@@ -287,8 +300,10 @@ void TForm1::CreateChat() {
   Memo1->setReadOnly(true);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #f3ead7; border: none; }"));
+  Memo1->setStyleSheet(ChatMemoStyle(QStringLiteral("black")));
   Memo1->setAccessibleName(QStringLiteral("Conversa"));
+  // A talkative or hostile peer cannot make the chat grow without end.
+  Memo1->setMaximumBlockCount(2000);
   Panel5->hide();
 }
 

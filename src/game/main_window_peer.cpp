@@ -27,6 +27,10 @@ void CloseQuietly(TWinsock& socket) { socket.Close(); }
 
 QString NowText() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
+// Far beyond the longest message this program sends (a chat line of a full field): a
+// read this long is no message of ours and is dropped.
+constexpr int kLongestMessage = 65536;
+
 }  // namespace
 
 void TForm1::WireSockets() {
@@ -36,7 +40,7 @@ void TForm1::WireSockets() {
   WS2->OnConnect = [this](TWinsock&) { Guarded([&] { WS2Connect(); }); };
   for (TWinsock* socket : {WS, WS2}) {
     socket->OnDataArrival = [this](TWinsock&, int bytes) { Guarded([&] { WSDataArrival(bytes); }); };
-    socket->OnClose = [this](TWinsock&) { Guarded([&] { WSClose(); }); };
+    socket->OnClose = [this](TWinsock& sender) { Guarded([&] { WSClose(&sender); }); };
   }
 }
 
@@ -113,11 +117,16 @@ void TForm1::WS2Connect() {
 void TForm1::WSDataArrival(int bytesTotal) {
   TWinsock& socket = ChosenSocket();
   if (socket.SocketState() != TWinsock::sckConnected) return;
-  HandleMessage(socket.ReceiveText(bytesTotal));
+  const QString message = socket.ReceiveText(bytesTotal);
+  if (message.size() > kLongestMessage) return;
+  HandleMessage(message);
 }
 
 void TForm1::HandleMessage(const QString& message) {
   const PeerMessage m = PeerMessage::Parse(message);
+  // A box lets the peer's close end the series (and a new one begin) before it returns.
+  const int series = series_;
+  const auto seriesOver = [&] { return series != series_; };
   switch (m.kind) {
     case PeerMessage::Kind::AreYouWaiting:
       EnviaMensagem(QStringLiteral("To na espera"));
@@ -171,34 +180,23 @@ void TForm1::HandleMessage(const QString& message) {
       break;
     case PeerMessage::Kind::Resign:
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" entregou o jogo."), QStringLiteral("Tabulim"));
+      if (seriesOver()) return;
       ++state_.LocalScore;
       EnviaMensagem(QStringLiteral("Desiste:OK"));
       ExibePlacar();
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo iniciado"), false);
       break;
     case PeerMessage::Kind::ResignOk:
       ++state_.OpponentScore;
       ExibePlacar();
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      if (state_.AutoPlayOnline) {
-        ChessBrd1->SetComputerPlaysBlack(false);
-        ChessBrd1->SetComputerPlaysWhite(false);
-        ChessBrd1->SetSearchDepth(ChooseSearchDepth());
-      }
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo Iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
     case PeerMessage::Kind::DrawOffer: {
       const bool yes = Platform().boxes->Confirm(
           state_.OpponentName + QStringLiteral(" está sugerindo um empate.") + QStringLiteral("\r") +
               QStringLiteral("Você aceita um empate?"),
           QStringLiteral("Tabulim"));
+      if (seriesOver()) return;
       EnviaMensagem(yes ? QStringLiteral("Empate:sim") : QStringLiteral("Empate:nao"));
       state_.SavedBoardEnabled = Panel1->isEnabled();
       HabilitaObj(false);
@@ -206,28 +204,17 @@ void TForm1::HandleMessage(const QString& message) {
     }
     case PeerMessage::Kind::DrawAccepted:
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" aceitou o empate"), QStringLiteral("Tabulim"));
+      if (seriesOver()) return;
       EnviaMensagem(QStringLiteral("Empate:Terminate:Sim"));
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo Iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), false);
       break;
     case PeerMessage::Kind::DrawAgreed:
-      state_.GameStartTime = NowText();
-      HabilitaObj(!ChessBrd1->WhiteOnTop());
-      if (state_.AutoPlayOnline) {
-        ChessBrd1->SetComputerPlaysBlack(false);
-        ChessBrd1->SetComputerPlaysWhite(false);
-        ChessBrd1->SetSearchDepth(ChooseSearchDepth());
-      }
-      ChessBrd1->NewGame();
-      Label1->setText(QStringLiteral("Jogo Iniciado"));
-      ListBox1->clear();
+      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
     case PeerMessage::Kind::DrawDeclined:
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" não aceitou o empate"),
                                QStringLiteral("Tabulim"));
+      if (seriesOver()) return;
       EnviaMensagem(QStringLiteral("Empate:Terminate:Nao"));
       HabilitaObj(state_.SavedBoardEnabled);
       break;
@@ -245,7 +232,19 @@ void TForm1::HandleMessage(const QString& message) {
   }
 }
 
+// The next game of a series after a resignation or an agreed draw: colours kept, the
+// player with white to move first.
+void TForm1::RestartKeepingColours(const QString& status, bool releaseComputer) {
+  state_.GameStartTime = NowText();
+  HabilitaObj(!ChessBrd1->WhiteOnTop());
+  if (releaseComputer) ReleaseComputerOnline();
+  ChessBrd1->NewGame();
+  Label1->setText(status);
+  ListBox1->clear();
+}
+
 void TForm1::SeriesStart(bool reply) {
+  ++series_;
   state_.Online = true;
   AjeitaForm();
   if (reply) EnviaMensagem(QStringLiteral("Conectado"));
@@ -256,19 +255,22 @@ void TForm1::SeriesStart(bool reply) {
   Jogando_Online();
 }
 
-// A move the board refuses, or with fields that are not squares, is dropped: the
-// position and whose turn it is stay as they were.
+// Only a move of the peer's own pieces, on its turn, between two squares, that the board
+// accepts is taken; anything else is dropped with the position and the turn as they were
+// (a move taken outside a series would later be mistaken for the peer's).
 void TForm1::PeerMove(const QString& fields) {
-  state_.MoveFromPeer = true;
+  if (!state_.Online) return;
   bool okFrom = false;
   bool okTo = false;
   const int to = TakeField(fields, QStringLiteral("(/)"), 2).toInt(&okTo);
   const int from = TakeField(fields, QStringLiteral("(/)"), 1).toInt(&okFrom);
   const Square origin = PegaCasa(from);
   const Square destination = PegaCasa(to);
-  if (!okFrom || !okTo || origin == Square::None || destination == Square::None ||
-      !ChessBrd1->MakeMove(origin, destination))
-    state_.MoveFromPeer = false;
+  const bool peersTurn = ChessBrd1->WhiteToMove() == ChessBrd1->WhiteOnTop();
+  if (!okFrom || !okTo || origin == Square::None || destination == Square::None || !peersTurn) return;
+  state_.MoveFromPeer = true;
+  ChessBrd1->MakeMove(origin, destination);
+  state_.MoveFromPeer = false;
 }
 
 void TForm1::SpeedButton9Click() {
@@ -283,13 +285,13 @@ void TForm1::SpeedButton9Click() {
 
 void TForm1::TimerChatTimer() {
   const QString colour = ChatFlashTicks % 2 == 0 ? QStringLiteral("#800000") : QStringLiteral("black");
-  Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: #f3ead7; border: none; }").arg(colour));
+  Memo1->setStyleSheet(ChatMemoStyle(colour));
   Panel6->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(colour));
   ++ChatFlashTicks;
   if (ChatFlashTicks == 3) {
     ChatFlashTicks = 0;
     TimerChat.stop();
-    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: #f3ead7; border: none; }"));
+    Memo1->setStyleSheet(ChatMemoStyle(QStringLiteral("black")));
     Panel6->setStyleSheet(QStringLiteral("QFrame { background: black; border: none; }"));
   }
 }
@@ -312,6 +314,7 @@ void TForm1::Img_Menu_Online_3Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (!Platform().boxes->Confirm(QStringLiteral("Deseja sair do jogo atual?"), QStringLiteral("Tabulim"))) return;
   state_.LeavingGame = true;
+  ++series_;
   if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
   if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
   state_.Online = false;
@@ -323,22 +326,29 @@ void TForm1::Img_Menu_Online_3Click() {
 }
 
 // The peer's close ends the series on a direct connection too: an on-line screen with
-// nobody on the other side would only leave the player waiting for ever.
-void TForm1::WSClose() {
-  if (state_.Online) {
-    state_.Online = false;
-    state_.OnlineRequested = false;
-    state_.ConnectedSocket = 0;
-    if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
-    if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
-    if (!state_.LeavingGame)
-      Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" saiu do jogo."), QStringLiteral("Tabulim"));
-    AjeitaForm();
-    img_menu_1Click();
-    state_.LeavingGame = false;
-  } else {
-    state_.ConnectionClosed = true;
-  }
+// nobody on the other side would only leave the player waiting for ever. Only the socket
+// that carries the game ends it; a losing connection of a race closing late does not.
+void TForm1::WSClose(const TWinsock* sender) {
+  const bool gameSocket = sender == nullptr || sender == &ChosenSocket();
+  if (state_.Online && gameSocket) EndSeriesAfterPeerClose();
+  else state_.ConnectionClosed = true;
+}
+
+void TForm1::EndSeriesAfterPeerClose() {
+  ++series_;
+  state_.Online = false;
+  state_.OnlineRequested = false;
+  state_.ConnectedSocket = 0;
+  if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
+  if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
+  // A close during the pause after a game finds the window disabled, and with it the
+  // dialog that follows.
+  setEnabled(true);
+  if (!state_.LeavingGame)
+    Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" saiu do jogo."), QStringLiteral("Tabulim"));
+  AjeitaForm();
+  img_menu_1Click();
+  state_.LeavingGame = false;
 }
 
 void TForm1::Image4Click() { state_.InfoArmed = true; }

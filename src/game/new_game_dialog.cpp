@@ -418,11 +418,7 @@ void TFrmNovoJogo::StartOnline() {
   done(QDialog::Accepted);
   ProcessMessages();
   main_.HabilitaObj(!board.WhiteOnTop());
-  if (state_.AutoPlayOnline) {
-    board.SetComputerPlaysBlack(false);
-    board.SetComputerPlaysWhite(false);
-    board.SetSearchDepth(main_.ChooseSearchDepth());
-  }
+  main_.ReleaseComputerOnline();
   board.NewGame();
   main_.PlayEffect(QStringLiteral("alarme.wav"), SoundMode::Async);
 }

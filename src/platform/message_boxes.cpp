@@ -1,6 +1,8 @@
 #include "platform/message_boxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,9 +13,15 @@ namespace {
 
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial) {
-  QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+  // The program's texts break lines with carriage returns, as its boxes always did.
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  QMessageBox box(icon, caption, shown, buttons, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(initial);
+  for (QAbstractButton* b : box.buttons()) b->setIcon(QIcon());
+  if (QAbstractButton* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
+  if (QAbstractButton* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Não"));
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -33,6 +41,8 @@ std::optional<QString> QtMessageBoxes::Input(const QString& caption, const QStri
   dialog.setWindowTitle(caption);
   dialog.setLabelText(prompt);
   dialog.setTextValue(initial);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Cancelar"));
   for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();

@@ -22,6 +22,7 @@ class ScriptedMessageBoxes final : public MessageBoxes {
     Kind kind;
     QString text;  // the prompt for an input box
     QString caption;
+    QString initial = {};  // the field's text of an input box
   };
 
   // Answers, used in order.
@@ -60,8 +61,8 @@ class ScriptedMessageBoxes final : public MessageBoxes {
     return answer;
   }
 
-  std::optional<QString> Input(const QString& caption, const QString& prompt, const QString&) override {
-    Record({Kind::Input, prompt, caption});
+  std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) override {
+    Record({Kind::Input, prompt, caption, initial});
     if (inputAnswers.empty()) {
       onUnexpected(QStringLiteral("input box \"%1\"").arg(prompt));
       return std::nullopt;

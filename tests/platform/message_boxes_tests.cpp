@@ -125,7 +125,8 @@ TEST(QtMessageBoxesTest, BoxesShowTheirTextLiterallyAndReturnTheAnswer) {
 
   PressOnNextBox(seen, QMessageBox::Yes);
   EXPECT_TRUE(boxes.Confirm(text, QStringLiteral("Tabulim")));
-  EXPECT_EQ(seen.text, text);
+  // Shown literally, the carriage return as a line break.
+  EXPECT_EQ(seen.text, QString(text).replace(QChar('\r'), QChar('\n')));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.title, QStringLiteral("Tabulim"));
 

@@ -104,11 +104,10 @@ TChessBrd::MarkState TChessBrd::CurrentMarks() const {
 }
 
 void TChessBrd::PaintMark(QPainter& p, Square s) const {
+  // Called inside the caller's save and restore: only fills first, the smoothed shapes last.
   const MarkState& m = drawn_;
-  const QRectF area(SquareOrigin(s), QSizeF(squareSize_, squareSize_));
+  const QRect area(SquareOrigin(s), QSize(squareSize_, squareSize_));
   QColor fill = markColor_;
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
   if (s == m.from || s == m.to) {
     fill.setAlpha(80);
     p.fillRect(area, fill);
@@ -117,29 +116,30 @@ void TChessBrd::PaintMark(QPainter& p, Square s) const {
     fill.setAlpha(120);
     p.fillRect(area, fill);
     p.setPen(QPen(markColor_.lighter(130), 2));
-    p.drawRect(area.adjusted(1, 1, -1, -1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(area).adjusted(1, 1, -1, -1));
   }
   if (m.targets & Bit(s)) {
     QColor dot = markColor_.darker(160);
     dot.setAlpha(170);
+    p.setRenderHint(QPainter::Antialiasing, true);
     if (PieceAt(s) == ' ') {
       p.setPen(Qt::NoPen);
       p.setBrush(dot);
       const qreal r = squareSize_ / 7.0;
-      p.drawEllipse(area.center(), r, r);
+      p.drawEllipse(QRectF(area).center(), r, r);
     } else {
       p.setPen(QPen(dot, std::max(2, squareSize_ / 14)));
       p.setBrush(Qt::NoBrush);
-      p.drawEllipse(area.adjusted(3, 3, -3, -3));
+      p.drawEllipse(QRectF(area).adjusted(3, 3, -3, -3));
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
   }
   if (s == m.cursor) {
-    QPen pen(QColor(243, 234, 215), 2, Qt::DashLine);
-    p.setPen(pen);
+    p.setPen(QPen(QColor(243, 234, 215), 2, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(area.adjusted(2, 2, -2, -2));
+    p.drawRect(QRectF(area).adjusted(2, 2, -2, -2));
   }
-  p.restore();
 }
 
 void TChessBrd::RefreshMarks() {

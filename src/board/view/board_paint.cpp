@@ -143,7 +143,11 @@ void TChessBrd::PaintSquares() {
   PaintSquareBackground(p, grid, true);
   p.restore();
   drawn_ = CurrentMarks();
-  for (quint64 m = drawn_.squares; m; m &= m - 1) PaintMark(p, SquareFromOrd(__builtin_ctzll(m) + 1));
+  if (drawn_.squares) {
+    p.save();
+    for (quint64 m = drawn_.squares; m; m &= m - 1) PaintMark(p, SquareFromOrd(__builtin_ctzll(m) + 1));
+    p.restore();
+  }
   if (boardLines_) DrawLines(p, lineStyle_.color());
 }
 
@@ -173,7 +177,7 @@ void TChessBrd::RedrawSquareOn(QPainter& p, Square s) {
   p.save();
   p.setClipRect(area);
   PaintSquareBackground(p, area, IsLightSquare(s));
-  if (drawn_.squares & (quint64(1) << (Ord(s) - 1))) PaintMark(p, s);
+  if (drawn_.squares & (quint64(1) << (Ord(s) - 1))) PaintMark(p, s);  // inside this save
   // The segments on the square's edges come back black whatever the line colour.
   if (boardLines_) DrawLines(p, Qt::black);
   p.restore();

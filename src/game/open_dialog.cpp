@@ -1,0 +1,137 @@
+#include "game/open_dialog.h"
+
+#include "board/view/chess_brd.h"
+#include "game/main_window.h"
+#include "game/picture_box.h"
+#include "storage/settings_store.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace tabulim {
+
+namespace {
+
+Backdrop OpenBackdrop() {
+  Backdrop b;
+  b.picture = QStringLiteral(":/images/abrir/background.png");
+  b.title = QStringLiteral("Abrir jogo");
+  b.stripHeight = 48;
+  b.wells = {QRect(20, 62, 196, 296), QRect(244, 62, 296, 296)};
+  b.seats = {QRect(244, 374, 92, 30), QRect(346, 374, 92, 30), QRect(448, 374, 92, 30)};
+  return b;
+}
+
+// The position part of a saved-game text, one byte a square.
+std::string PositionOf(const QString& text) { return text.mid(5).toLatin1().toStdString(); }
+
+}  // namespace
+
+TFrmAbrir::TFrmAbrir(TForm1& main)
+    : DesignDialog(main, QSize(560, 420), OpenBackdrop()), store_(main.ExeFolder()) {
+  setWindowTitle(QStringLiteral("Abrir jogo"));
+  ListBox1 = DesignList(this, {20, 62, 196, 296});
+  // A row chosen by mouse or keyboard is previewed.
+  connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
+    if (!SelectedName().isNull()) main_.Guarded([this] { ListBox1Click(); });
+  });
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
+
+  ChessBrd1 = new TChessBrd(this);
+  ChessBrd1->SetLoading(true);
+  ChessBrd1->setGeometry(244, 62, 296, 296);
+  ChessBrd1->SetSizeOfSquare(31);
+  ChessBrd1->SetSizeOfBorder(24);
+  ChessBrd1->SetSquareColorDark(QColor(128, 128, 128));
+  ChessBrd1->SetSquareColorLight(QColor(192, 192, 192));
+  ChessBrd1->SetBoardLines(false);
+  ChessBrd1->SetDisplayCoords({});
+  ChessBrd1->SetWhiteOnTop(false);
+  ChessBrd1->SetResizable(false);
+  // The built-in pieces at the preview's square size, so that none overhangs its square.
+  ChessBrd1->SetCustomPieceSet(QImage(QStringLiteral(":/pieces/SETTAVORN40.png"))
+                                   .scaled(6 * 31, 4 * 31, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  ChessBrd1->SetLoading(false);
+  // Only a picture of the saved position: its pieces are not for moving.
+  ChessBrd1->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ChessBrd1->setAccessibleName(QStringLiteral("Prévia"));
+
+  BtnAbrir = DesignButton(this, QStringLiteral("&Abrir"), {244, 374, 92, 30});
+  BtnAbrir->setEnabled(false);
+  connect(BtnAbrir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
+  BtnExcluir = DesignButton(this, QStringLiteral("&Excluir"), {346, 374, 92, 30});
+  connect(BtnExcluir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExcluirClick(); }); });
+  BtnCancelar = DesignButton(this, QStringLiteral("&Cancelar"), {448, 374, 92, 30});
+  connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmAbrir::showEvent(QShowEvent* e) {
+  main_.Guarded([this] { FormShow(); });
+  DesignDialog::showEvent(e);
+}
+
+QString TFrmAbrir::SelectedName() const {
+  const int row = SelectedRow(*ListBox1);
+  return row < 0 ? QString() : ListBox1->item(row)->text();
+}
+
+void TFrmAbrir::FormShow() {
+  BtnAbrir->setEnabled(false);
+  BtnExcluir->setEnabled(false);
+  ListBox1->clear();
+  // Empty slots leave no row, so rows are not slot numbers.
+  for (int slot = 0; slot < SavedGamesStore::kSlots; ++slot) {
+    const QString name = store_.SlotName(slot, {});
+    if (!name.isEmpty()) ListBox1->addItem(name);
+  }
+}
+
+void TFrmAbrir::ListBox1Click() {
+  const QString text = store_.GameText(SelectedName());
+  if (!text.isEmpty()) ChessBrd1->SetPosition(PositionOf(text));
+  BtnAbrir->setEnabled(true);
+  BtnExcluir->setEnabled(true);
+}
+
+void TFrmAbrir::BtnAbrirClick() {
+  const QString name = SelectedName();
+  if (name.isNull()) return;
+  const QString text = store_.GameText(name);
+  if (!text.isEmpty()) {
+    TChessBrd& board = *main_.ChessBrd1;
+    board.NewGame();
+    board.SetComputerPlaysWhite(SavedGameFlag(text, 1));
+    board.SetComputerPlaysBlack(SavedGameFlag(text, 2));
+    board.SetWhiteOnTop(SavedGameFlag(text, 3));
+    board.SetWhiteToMove(SavedGameFlag(text, 4));
+    // A level that is no digit ends the opening here, with the error box.
+    main_.State().Level = SettingToInt(text.mid(4, 1));
+    const bool whiteOnTop = board.WhiteOnTop();
+    main_.Img_UP->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
+    main_.Img_Down->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
+    board.SetPosition(PositionOf(text));
+    main_.LbNome_UP->setText(store_.NameLabel(name, 1));
+    main_.LbNome_Down->setText(store_.NameLabel(name, 2));
+    main_.LBST_UP->clear();
+    main_.LBST_Down->clear();
+    const QString cpu = QStringLiteral("CPU");
+    if (board.ComputerPlaysWhite()) (whiteOnTop ? main_.LBST_UP : main_.LBST_Down)->setText(cpu);
+    if (board.ComputerPlaysBlack()) (whiteOnTop ? main_.LBST_Down : main_.LBST_UP)->setText(cpu);
+    main_.ListBox1->clear();
+  }
+  accept();
+  // The computer takes its turn at once when the opened game hands it the move.
+  const TChessBrd& board = *main_.ChessBrd1;
+  if (!text.isEmpty() && (board.WhiteToMove() ? board.ComputerPlaysWhite() : board.ComputerPlaysBlack()))
+    main_.ChessBrd1->StartThinking();
+}
+
+void TFrmAbrir::BtnExcluirClick() {
+  const QString name = SelectedName();
+  if (name.isNull()) return;
+  store_.Delete(store_.FindSlot(name), name);
+  FormShow();
+}
+
+}  // namespace tabulim

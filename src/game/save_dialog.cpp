@@ -1,0 +1,96 @@
+#include "game/save_dialog.h"
+
+#include "game/main_window.h"
+#include "platform/message_boxes.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace tabulim {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Salvar");
+const QString kEmpty = QStringLiteral("Vazio");
+
+Backdrop SaveBackdrop() {
+  Backdrop b;
+  b.picture = QStringLiteral(":/images/salvar/background.png");
+  b.title = QStringLiteral("Salvar jogo");
+  b.stripHeight = 48;
+  b.wells = {QRect(20, 62, 300, 340)};
+  b.seats = {QRect(120, 414, 96, 30), QRect(224, 414, 96, 30)};
+  return b;
+}
+
+}  // namespace
+
+TFrmSalvar::TFrmSalvar(TForm1& main)
+    : DesignDialog(main, QSize(340, 460), SaveBackdrop()), store_(main.ExeFolder()) {
+  setWindowTitle(QStringLiteral("Salvar jogo"));
+  ListBox1 = DesignList(this, {20, 62, 300, 340});
+  ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
+
+  BtnSalvar = DesignButton(this, QStringLiteral("Salvar"), {120, 414, 96, 30});
+  connect(BtnSalvar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
+  BtnCancelar = DesignButton(this, QStringLiteral("&Cancelar"), {224, 414, 96, 30});
+  connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmSalvar::showEvent(QShowEvent* e) {
+  main_.Guarded([this] { FormShow(); });
+  DesignDialog::showEvent(e);
+}
+
+void TFrmSalvar::FormShow() {
+  ListBox1->clear();
+  for (int slot = 0; slot < SavedGamesStore::kSlots; ++slot) ListBox1->addItem(store_.SlotName(slot, kEmpty));
+}
+
+void TFrmSalvar::BtnSalvarClick() {
+  const int slot = SelectedRow(*ListBox1);
+  if (slot < 0) return;
+  QString proposed = ListBox1->item(slot)->text();
+  if (proposed == kEmpty) proposed = QStringLiteral("Game%1").arg(slot + 1);
+  const auto name =
+      main_.Platform().boxes->Input(kCaption, QStringLiteral("Informe um nome descritivo:"), proposed);
+  const TChessBrd& board = *main_.ChessBrd1;
+  SavedGame game;
+  game.computerPlaysWhite = board.ComputerPlaysWhite();
+  game.computerPlaysBlack = board.ComputerPlaysBlack();
+  game.whiteOnTop = board.WhiteOnTop();
+  game.whiteToMove = board.WhiteToMove();
+  game.level = main_.State().Level;
+  game.position = QString::fromLatin1(board.Position().c_str());
+  const QString text = EncodeSavedGame(game);
+  if (!name || !NameAccepted(slot, *name)) return;
+  store_.Save(slot, *name, text, main_.LbNome_UP->text(), main_.LbNome_Down->text());
+  accept();
+}
+
+bool TFrmSalvar::NameAccepted(int slot, const QString& name) {
+  MessageBoxes& boxes = *main_.Platform().boxes;
+  if (const QString problem = SavedGamesStore::NameProblem(name); !problem.isEmpty()) {
+    boxes.Inform(problem, kCaption);
+    return false;
+  }
+  bool taken = false;
+  for (int other = 0; other < SavedGamesStore::kSlots; ++other) {
+    if (other == slot) continue;
+    const QString held = store_.SlotName(other, {});
+    if (held.isEmpty()) continue;
+    // The labels of a game are stored under its name followed by N1 and N2.
+    if (SavedGamesStore::LabelKeyClash(name, held)) {
+      boxes.Inform(QStringLiteral("Este nome se confunde com o do jogo salvo \"%1\". Escolha outro nome.").arg(held),
+                   kCaption);
+      return false;
+    }
+    taken = taken || SavedGamesStore::SameKey(name, held);
+  }
+  // The games are stored by name: another slot's game of this name would be replaced.
+  return !taken || boxes.Confirm(QStringLiteral("Já existe um jogo salvo com este nome. Substituir?"), kCaption);
+}
+
+}  // namespace tabulim

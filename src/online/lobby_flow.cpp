@@ -1,0 +1,343 @@
+// The search for an opponent: check-in, the server's mode, the relay or the waiting
+// list, the calls to listed players, and the moment a connection exists. It runs on the
+// GUI thread and lets events run in every wait, so after each wait it looks again at
+// what the socket handlers and the cancel may have changed.
+
+#include "game/main_window.h"
+#include "game/picture_box.h"
+#include "online/lobby_window.h"
+#include "platform/event_wait.h"
+#include "platform/inet.h"
+#include "platform/winsock.h"
+#include "storage/text_helpers.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+
+namespace tabulim {
+
+namespace {
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+const QString kDelete = QStringLiteral("Deletar");
+
+}  // namespace
+
+bool TFrmConnect::Stopping() const { return LobbyAction == kDelete || !open_; }
+
+// Seconds of the flow's clock, measured as a tick difference: a wait across midnight
+// (or across the tick's wrap) still lasts its full time.
+TFrmConnect::Waited TFrmConnect::WaitSeconds(int seconds) {
+  Clock& clock = *main_.Platform().clock;
+  const std::uint32_t start = clock.TickMs();
+  const auto limit = static_cast<std::uint32_t>(seconds) * 1000u;
+  Waited result = Waited::Elapsed;
+  WaitProcessingEvents([&] {
+    if (state_.ConnectedSocket != 0) result = Waited::Connected;
+    else if (Stopping()) result = Waited::Stopped;
+    else return static_cast<std::uint32_t>(clock.TickMs() - start) >= limit;
+    return true;
+  });
+  return result;
+}
+
+void TFrmConnect::Conectar(bool resume) {
+  // Timer2 starts a new run only after the last one returned; a stray tick changes nothing.
+  if (running_) return;
+  running_ = true;
+  const auto done = qScopeGuard([this] { running_ = false; });
+
+  Next next = Next::ListCycle;
+  if (!resume) {
+    next = CheckIn();
+    if (next == Next::ListCycle) next = AskMode();
+  }
+  if (next == Next::ListCycle) next = ListCycle();
+  if (next == Next::Connected) Connected();
+}
+
+TFrmConnect::Next TFrmConnect::CheckIn() {
+  Timer2.stop();
+  status(QStringLiteral("Conectando.."));
+  repaint();
+  Label2->show();
+  main_.WaitMs(300);
+  if (Stopping()) return Next::Stop;
+
+  Inet1->SetRequestTimeout(12);
+  const QString reply = Inet1->FetchUrl(CheckInUrl(Identity()));
+  if (state_.ConnectionClosed || Stopping()) return Next::Stop;
+  if (reply == QStringLiteral("Faltam dadosXX")) {
+    Label2->hide();
+    Label5->hide();
+    status(QStringLiteral("Conectando ao servidor"));
+    main_.Platform().boxes->Inform(QStringLiteral("Erro n 23 : Não foi possível manter a conexão"),
+                                   QStringLiteral("Tabulim"));
+    SpeedButton1->setText(QStringLiteral("Sair"));
+    return Next::Stop;
+  }
+  status(QStringLiteral("Autenticando e verificando atualizações"));
+  main_.WaitMs(500);
+  if (Stopping()) return Next::Stop;
+
+  // The update offer.
+  const QString newest = TakeField(reply, QStringLiteral("**"), 7);
+  if (newest.startsWith(QLatin1Char('v'))) {
+    main_.WaitMs(400);
+    if (Stopping()) return Next::Stop;
+    const QString version = newest.mid(1);
+    if (OfferedVersionNumber(version) >
+        OwnVersionNumber(state_.VersionMajor, state_.VersionMinor, state_.VersionRelease)) {
+      MessageBoxes& boxes = *main_.Platform().boxes;
+      if (boxes.Confirm(QStringLiteral("Existe uma atualização para o Tabulim.\r\rDeseja fazer o download da versão ") +
+                            version + QStringLiteral(" agora?"),
+                        QStringLiteral("Tabulim"))) {
+        boxes.Inform(QStringLiteral("O Download da cópia mais recente será iniciado automaticamente.\r\rO Tabulim "
+                                    "será fechado para que você possa proceder o download e instalação da nova copia"),
+                     QStringLiteral("Tabulim"));
+        main_.Platform().shell->Open(QUrl(DownloadAddress()));
+        main_.WaitMs(1000);
+        main_.EndProcess(1);
+        return Next::Stop;
+      }
+    }
+  }
+
+  // The suggested port.
+  QString port = QStringLiteral("2001");
+  const QString portField = TakeField(reply, QStringLiteral("**"), 5);
+  if (TakeField(portField, QStringLiteral(":"), 1) == QStringLiteral("Porta") &&
+      !TakeField(portField, QStringLiteral(":"), 2).isEmpty())
+    port = TakeField(portField, QStringLiteral(":"), 2);
+  main_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), port);
+
+  // The server's notice: a blocking one every time, and it ends the search; another once a run.
+  if (TakeField(reply, QStringLiteral("**"), 2) == QStringLiteral("Notificame:")) {
+    status(QStringLiteral("Autenticando e verificando atualizações"));
+    main_.WaitMs(500);
+    if (Stopping()) return Next::Stop;
+    const bool blocking = TakeField(reply, QStringLiteral("**"), 4) == QStringLiteral("False");
+    if (!NoticeShown || blocking) {
+      if (blocking) CloseSockets();
+      main_.Platform().boxes->Inform(
+          ReplaceAll(TakeField(reply, QStringLiteral("**"), 3), QStringLiteral(";"), QStringLiteral("\r")),
+          QStringLiteral("Tabulim"));
+      NoticeShown = true;
+      if (blocking) {
+        close();
+        return Next::Stop;
+      }
+    }
+  }
+  status(QStringLiteral("OK"));
+  main_.WaitMs(500);
+  return Stopping() ? Next::Stop : Next::ListCycle;
+}
+
+TFrmConnect::Next TFrmConnect::AskMode() {
+  status(QStringLiteral("Conectando ao servidor..."));
+  Inet1->SetRequestTimeout(12);
+  const QString url = ModeUrl(Identity());
+  LastReply = Inet1->FetchUrl(url);
+  if (Stopping()) return Next::Stop;
+  if (TakeField(LastReply, QStringLiteral("#"), 1) != QStringLiteral("IPSERVER")) {
+    LastReply = GetUrlContent(url);
+    if (Stopping()) return Next::Stop;
+  }
+
+  const bool relayOffered = TakeField(LastReply, QStringLiteral("#"), 1) == QStringLiteral("IPSERVER");
+  if (relayOffered) {
+    state_.RelayConnecting = true;
+    main_.WS2->Close();
+    main_.WS2->Connect(TakeField(LastReply, QStringLiteral("#"), 2), TakeField(LastReply, QStringLiteral("#"), 3));
+    ProcessMessages();
+    Clock& clock = *main_.Platform().clock;
+    const std::uint32_t start = clock.TickMs();
+    WaitProcessingEvents([&] {
+      return state_.RelayMode || !open_ || static_cast<std::uint32_t>(clock.TickMs() - start) > 8000u;
+    });
+    if (!open_) return Next::Stop;
+    if (state_.RelayMode) {
+      status(QStringLiteral("Conectado ao Servidor - Aguardando oponente"));
+      Label2->show();
+      Timer3.start();
+      Timer1.start();
+      return Next::Stop;  // Timer1 or the cancel ends the wait at the relay
+    }
+    status(QStringLiteral("Não foi possivel conectar ao Servidor"));
+    Label2->hide();
+    if (Stopping()) return Next::Stop;
+  }
+
+  InternalCode = relayOffered ? QString() : QStringLiteral("c");
+  state_.RelayConnecting = false;
+  Label2->hide();
+  status(QStringLiteral("Verificando lista..."));
+  if (Stopping()) return Next::Stop;
+  LobbyAction = QStringLiteral("Adicionar");
+  DeixaNaEspera();
+  return state_.ConnectedSocket != 0 ? Next::Connected : Next::ListCycle;
+}
+
+void TFrmConnect::DeixaNaEspera() {
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
+  ws.SetLocalPort(main_.Settings().GetPortaLocal());
+  ws.StartListening();
+}
+
+TFrmConnect::Next TFrmConnect::ListCycle() {
+  for (;;) {
+    Timer1.start();
+    ProcessMessages();
+    status(QStringLiteral("Verificando lista..."));
+    Inet1->SetRequestTimeout(12);
+    const QString announced = state_.AnnounceAddress ? main_.WS->LocalAddress() : QString();
+    const QString url = ListUrl(Identity(), LobbyAction, announced, main_.WS->LocalPort());
+    LastReply = Inet1->FetchUrl(url);
+    if (state_.ConnectedSocket != 0) return Next::Connected;
+    if (state_.ConnectionClosed || Stopping()) return Next::Stop;
+
+    const QString tryAgain = QStringLiteral("Tentar Novamente");
+    const QString missingData = QStringLiteral("Faltam dados");
+    const QString entryMark = QStringLiteral("**!!");
+    if (LastReply != tryAgain && LastReply != missingData && !LastReply.contains(entryMark)) {
+      LastReply = GetUrlContent(url);
+      if (Stopping()) return Next::Stop;
+    }
+
+    if (LastReply == tryAgain) {
+      status(QStringLiteral("Nova tentativa"));
+      const Waited w = WaitSeconds(4);
+      if (w == Waited::Connected) return Next::Connected;
+      if (w == Waited::Stopped) return Next::Stop;
+      LobbyAction.clear();
+      continue;
+    }
+    if (LastReply == missingData) {
+      status(QStringLiteral("Conectando ao servidor"));
+      main_.Platform().boxes->Inform(QStringLiteral("Erro n 23b : Não foi possível manter a conexão"),
+                                     QStringLiteral("Tabulim"));
+      SpeedButton1->setText(QStringLiteral("Sair"));
+      return Next::Stop;
+    }
+    // Nothing more is asked; a caller can still reach the listening socket.
+    if (LastReply.isEmpty()) return Next::Stop;
+    if (!LastReply.contains(entryMark)) {
+      Error22();
+      return Next::Stop;
+    }
+    if (LobbyAction == QStringLiteral("Adicionar")) status(QStringLiteral("Verificando lista."));
+
+    if (CarregaIpstoList(LastReply) == 0) {
+      status(QStringLiteral("Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde..."));
+      const Waited w = WaitSeconds(main_.WS->SocketState() != TWinsock::sckClosed ? 60 : 20);
+      if (w == Waited::Connected) return Next::Connected;
+      if (w == Waited::Stopped) return Next::Stop;
+      if (++WaitingCycles == 4) {
+        LobbyAction = QStringLiteral("Atualizar");
+        WaitingCycles = 0;
+      } else {
+        LobbyAction.clear();
+      }
+      continue;
+    }
+    const Next next = TryCandidates();
+    if (next != Next::ListCycle) return next;
+  }
+}
+
+TFrmConnect::Next TFrmConnect::TryCandidates() {
+  const auto connectedOrStopped = [this]() -> std::optional<Next> {
+    if (state_.ConnectedSocket != 0) return Next::Connected;
+    if (Stopping()) return Next::Stop;
+    return std::nullopt;
+  };
+  for (int i = 0; i < List1->count(); ++i) {
+    ProcessMessages();
+    if (const auto n = connectedOrStopped()) return *n;
+    const QString entry = List1->item(i)->text();
+    const QString host = TakeField(entry, QStringLiteral(":"), 1);
+    QString port = TakeField(entry, QStringLiteral(":"), 2);
+    if (port.isEmpty()) port = QString::number(main_.Settings().GetPortaSugerida());
+    status(QStringLiteral("Conectar a: ") + Mascara(host) + QStringLiteral(":") + port);
+    main_.WS2->Close();
+    main_.WS2->Connect(host, port);
+    ProcessMessages();
+    const Waited w = WaitSeconds(6);
+    if (w == Waited::Connected) return Next::Connected;
+    if (w == Waited::Stopped) return Next::Stop;
+    status(QStringLiteral("Não foi possivel conectar a ") + Mascara(entry));
+    if (const auto n = connectedOrStopped()) return *n;
+    main_.WaitMs(500);
+    if (const auto n = connectedOrStopped()) return *n;
+  }
+  status(QStringLiteral("Aguarde um momento..."));
+  const Waited w = WaitSeconds(20);
+  if (w == Waited::Connected) return Next::Connected;
+  if (w == Waited::Stopped) return Next::Stop;
+  if (++WaitingCycles == 4) {
+    LobbyAction = QStringLiteral("Atualizar");
+    DeixaNaEspera();
+    WaitingCycles = 0;
+  } else {
+    LobbyAction.clear();
+  }
+  return Next::ListCycle;
+}
+
+int TFrmConnect::CarregaIpstoList(const QString& reply) {
+  const QString sep = QStringLiteral("**");
+  const QString list = ReplaceAll(reply, QStringLiteral("****"), sep);
+  List1->clear();
+  FirstEntry = TakeField(list, sep, 1);
+  QString last;
+  for (int i = 1; state_.ConnectedSocket == 0 && !state_.ConnectionClosed && LobbyAction != kDelete; ++i) {
+    ProcessMessages();
+    const QString field = TakeField(list, sep, i);
+    if (field.isEmpty()) return List1->count();
+    if (!field.startsWith(QStringLiteral("!!"))) continue;
+    const QString entry = field.mid(2);
+    if (entry == FirstEntry || entry == state_.LocalName || entry == last) continue;
+    List1->addItem(entry);
+    last = entry;
+  }
+  return 0;
+}
+
+void TFrmConnect::Connected() {
+  // The handshake may already have closed the window; no timer may then restart the search.
+  if (!open_) return;
+  status(state_.ConnectedSocket == 1
+             ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
+             : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
+  ProcessMessages();
+  TWinsock& lost = state_.ConnectedSocket == 1 ? *main_.WS2 : *main_.WS;
+  lost.Close();
+  Timer2.start();
+  Label2->hide();
+  Label5->hide();
+  Timer1.start();
+}
+
+void TFrmConnect::Error22() {
+  status(QStringLiteral("Codigo interno nº 22") + InternalCode);
+  main_.Platform().boxes->Inform(
+      QStringLiteral("Erro codigo interno nº 22") + InternalCode +
+          QStringLiteral("\r\rNão foi possível conectar a outro jogador devido a uma falha no servidor ou configuração "
+                         "da sua conexão.\r\rA mensagem recebida pelo servidor foi a seguinte: ") +
+          LastReply + QStringLiteral("\r\rPor favor tente mais tarde."),
+      QStringLiteral("Tabulim"));
+  ToNormalState(this);
+  SpeedButton1Click();
+}
+
+}  // namespace tabulim

@@ -1,0 +1,318 @@
+#include "online/lobby_window.h"
+
+#include "game/main_window.h"
+#include "game/new_game_dialog.h"
+#include "game/picture_box.h"
+#include "online/lobby_background.h"
+#include "platform/inet.h"
+#include "platform/winsock.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+
+namespace tabulim {
+
+namespace {
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+constexpr int kStripHeight = 44;
+
+QFont PixelFont(const QString& family, int px, bool bold = false) {
+  QFont f(family);
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+}  // namespace
+
+TFrmConnect::TFrmConnect(TForm1& main)
+    : QDialog(&main, Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
+  setWindowTitle(QStringLiteral("Vantelo - Tabulim  (Conectar...)"));
+  setFixedSize(421, 198);
+  setModal(true);
+  CreateControls();
+
+  Inet1 = new TInet(this);
+  SetTimer(Timer1, 500);
+  SetTimer(Timer2, 30000);
+  SetTimer(Timer3, 500);
+  SetTimer(TimerSair, 300);
+  connect(&Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
+  connect(&Timer2, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer2Timer(); }); });
+  connect(&Timer3, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer3Timer(); }); });
+  connect(&TimerSair, &QTimer::timeout, this, [this] { main_.Guarded([this] { TimerSairTimer(); }); });
+  Timer3.start();
+}
+
+TFrmConnect::~TFrmConnect() {
+  for (QTimer* t : {&Timer1, &Timer2, &Timer3, &TimerSair}) t->stop();
+}
+
+void TFrmConnect::CreateControls() {
+  Image1 = new PictureBox(this);
+  Image1->setGeometry(0, 0, width(), height());
+  Image1->SetPicture(LobbyBackground(size()));
+  Image1->OnMouseDown = [this](QPoint global) {
+    const QPoint local = mapFromGlobal(global);
+    // The strip across the top moves the window, its last row included.
+    if (local.x() < 0 || local.x() > width() || local.y() < 0 || local.y() > kStripHeight) return false;
+    return windowHandle() && windowHandle()->startSystemMove();
+  };
+
+  Label4 = new QLabel(this);
+  Label4->setGeometry(22, 60, 377, 74);
+  Label4->setTextFormat(Qt::PlainText);
+  Label4->setWordWrap(true);
+  Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Label4->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
+  Label4->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+
+  Label2 = new QLabel(QStringLiteral("Aguarde......"), this);
+  Label2->setGeometry(24, 150, 200, 18);
+  Label2->setTextFormat(Qt::PlainText);
+  Label2->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
+  Label2->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  Label2->hide();
+
+  SpeedButton1 = new QPushButton(QStringLiteral("&Cancelar"), this);
+  SpeedButton1->setGeometry(307, 152, 100, 32);
+  SpeedButton1->setCursor(Qt::PointingHandCursor);
+  SpeedButton1->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
+  SpeedButton1->setStyleSheet(QStringLiteral(
+      "QPushButton { color: #f3ead7; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a2a1d, "
+      "stop:1 #241910); border: 1px solid #c9a35b; border-radius: 3px; }"
+      "QPushButton:hover { color: #1d1510; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e6c987, "
+      "stop:1 #c9a35b); }"
+      "QPushButton:disabled { color: rgba(243, 234, 215, 100); border-color: #8a6a32; }"));
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { SpeedButton1Click(); }); });
+
+  Label5 = new PictureBox(this);
+  Label5->setScaledContents(false);
+  Label5->setText(QStringLiteral("Aguardar Minimizado"));
+  Label5->setTextFormat(Qt::PlainText);
+  Label5->setGeometry(24, 170, 150, 18);
+  Label5->setCursor(Qt::PointingHandCursor);
+  Label5->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
+  Label5->setStyleSheet(QStringLiteral("QLabel { color: #e6c987; background: transparent; text-decoration: underline; }"
+                                       "QLabel:hover { color: #f3ead7; }"));
+  Label5->OnClick = [this] { main_.Guarded([this] { Label5Click(); }); };
+
+  List1 = new QListWidget(this);
+  List1->setGeometry(width() + 10, 0, 120, 80);  // outside the visible area
+}
+
+void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(main_.Platform().clock->RealInterval(ms)); }
+
+LobbyIdentity TFrmConnect::Identity() const {
+  return {main_.ServerBaseAddress(), state_.LocalName,
+          QStringLiteral("%1.%2.%3").arg(state_.VersionMajor).arg(state_.VersionMinor).arg(state_.VersionRelease)};
+}
+
+QString TFrmConnect::DownloadAddress() const {
+  return main_.Settings().ReadConfig(QStringLiteral("Download"),
+                                     main_.ServerBaseAddress() + QStringLiteral("/arquivos/jogos/tabulim.exe"));
+}
+
+void TFrmConnect::status(const QString& text) {
+  if (LobbyAction != QStringLiteral("Deletar")) {
+    statusText_ = text;
+    // A carriage return is a line break of the status line.
+    Label4->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+    emit statusShown(text);
+  }
+  ProcessMessages();
+}
+
+void TFrmConnect::CloseSockets() {
+  if (main_.WS->SocketState() != TWinsock::sckClosed) main_.WS->Close();
+  if (main_.WS2->SocketState() != TWinsock::sckClosed) main_.WS2->Close();
+}
+
+void TFrmConnect::ToNormalState(QWidget* w) {
+  ProcessMessages();
+  if (w && (w->windowState() & Qt::WindowMinimized)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+  ProcessMessages();
+}
+
+// --- Showing and closing ---
+
+void TFrmConnect::showEvent(QShowEvent* e) {
+  // Centred over the main window, also after a showing that ended away from the screen.
+  move(main_.geometry().center() - QPoint(width() / 2, height() / 2));
+  FormShow();
+  QDialog::showEvent(e);
+  // Also without a window manager, which may never activate the window.
+  QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+bool TFrmConnect::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && open_ && !started_)
+    // Outside the activation event itself: the flow runs for as long as the search.
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+  return QDialog::event(e);
+}
+
+void TFrmConnect::FormShow() {
+  state_.ConnectedSocket = 0;
+  state_.Online = false;
+  SpeedButton1->setText(QStringLiteral("&Cancelar"));
+  SpeedButton1->setEnabled(true);
+  LobbyAction.clear();
+  state_.ConnectionClosed = false;
+  Timer3.start();
+  started_ = false;
+  open_ = true;
+}
+
+void TFrmConnect::FormActivate() {
+  if (!open_ || started_) return;
+  started_ = true;
+  main_.Guarded([this] { Conectar(false); });
+}
+
+void TFrmConnect::done(int result) {
+  if (open_) FormClose();
+  QDialog::done(result);
+}
+
+void TFrmConnect::FormClose() {
+  open_ = false;
+  Timer2.stop();
+  TimerSair.stop();
+  // Its only work is closing this window; left running it would close the sockets of
+  // a later game whenever one of them closes.
+  Timer1.stop();
+  const QScreen* screen = main_.screen();
+  const int screenHeight = screen ? screen->geometry().height() : 0;
+  if (main_.y() >= screenHeight) {
+    main_.move(main_.x(), state_.SavedMainTop);
+    if (QWidget* dialog = static_cast<QWidget*>(main_.Windows().newGame))
+      dialog->move(dialog->x(), state_.SavedNewGameTop);
+    if (main_.windowTitle() == QStringLiteral("Tabulim")) main_.show();
+    main_.Icon1->hide();
+  }
+}
+
+// --- Commands ---
+
+void TFrmConnect::SpeedButton1Click() {
+  if (state_.RelayMode) {
+    if (main_.WS2->SocketState() != TWinsock::sckClosed) main_.WS2->Close();
+    if (main_.WS->SocketState() != TWinsock::sckClosed) main_.WS->Close();
+    close();
+    return;
+  }
+  status(QStringLiteral("Cancelando"));
+  LobbyAction = QStringLiteral("Deletar");
+  state_.ConnectionClosed = true;
+  Timer1.start();
+  Timer2.stop();
+  SetTimer(TimerSair, 8000);
+  TimerSair.start();
+  Inet1->CancelTransfer();
+  CloseSockets();
+  SpeedButton1->setEnabled(false);
+  Timer3.stop();
+  ToNormalState(&main_);
+  ToNormalState(static_cast<QWidget*>(main_.Windows().newGame));
+  ToNormalState(this);
+  if (SpeedButton1->text() == QStringLiteral("Sair")) {
+    close();
+    return;
+  }
+  const QString leave = LeaveUrl(Identity(), LobbyAction);
+  if (Inet1->StillExecuting()) {
+    // The abandoned request has not yet let go of the control; the leave must still go.
+    GetUrlContent(leave, 6000);
+  } else {
+    Inet1->SetRequestTimeout(6);
+    Inet1->FetchUrl(leave);
+  }
+  SetTimer(TimerSair, 500);
+  TimerSair.start();
+  close();
+}
+
+void TFrmConnect::TimerSairTimer() {
+  LobbyAction = QStringLiteral("Deletar");
+  state_.ConnectionClosed = true;
+  Timer2.stop();
+  Inet1->CancelTransfer();
+  CloseSockets();
+  close();
+}
+
+void TFrmConnect::Timer1Timer() {
+  if (state_.Online || state_.ConnectionClosed) {
+    ToNormalState(&main_);
+    ToNormalState(this);
+  }
+  if (state_.Online) {
+    Timer1.stop();
+    Timer2.stop();
+    state_.OnlineRequested = true;
+    close();
+  } else if (state_.ConnectionClosed) {
+    Timer1.stop();
+    state_.OnlineRequested = false;
+    CloseSockets();
+    close();
+  }
+}
+
+void TFrmConnect::Timer2Timer() {
+  Timer2.stop();
+  if (state_.Online) return;
+  try {
+    Inet1->CancelTransfer();
+    CloseSockets();
+    main_.LbNome_Down->clear();
+  } catch (const std::exception&) {
+    // The rest of this step is skipped; the search resumes all the same.
+  }
+  Timer1.stop();
+  Timer3.start();
+  state_.ConnectedSocket = 0;
+  state_.Online = false;
+  Conectar(true);
+}
+
+void TFrmConnect::Timer3Timer() {
+  Timer3Count = Timer3Count % 4 + 1;
+  static const char* const kDots[4] = {"Aguarde", "Aguarde.", "Aguarde..", "Aguarde..."};
+  Label2->setText(QString::fromLatin1(kDots[Timer3Count - 1]));
+}
+
+void TFrmConnect::Label5Click() {
+  QWidget* dialog = static_cast<QWidget*>(main_.Windows().newGame);
+  state_.SavedMainTop = main_.y();
+  state_.SavedNewGameTop = dialog ? dialog->y() : 0;
+  state_.SavedLobbyTop = y();
+  const QScreen* screen = main_.screen();
+  const int away = 2 * (screen ? screen->geometry().height() : 0);
+  main_.move(main_.x(), away);
+  if (dialog) dialog->move(dialog->x(), away);
+  move(x(), away);
+  // The program's window in the task bar.
+  if (main_.windowTitle() == QStringLiteral("Tabulim")) main_.hide();
+  main_.Icon1->show();
+  const SettingsStore& settings = main_.Settings();
+  if (settings.ReadConfig(QStringLiteral("alerta"), QString()) != QStringLiteral("True")) {
+    main_.Platform().boxes->Inform(
+        QStringLiteral("A tela do Tabulim será restaurada quando estabelecer uma conexão\r\rVocê pode restaurar a "
+                       "tela a qualquer momento clicando no ícone do Tabulim perto do relógio do Windows"),
+        QStringLiteral("Tabulim"));
+  }
+  settings.WriteConfig(QStringLiteral("alerta"), QStringLiteral("True"));
+}
+
+}  // namespace tabulim

@@ -1,0 +1,319 @@
+#include "online/play_by_ip_window.h"
+
+#include "game/main_window.h"
+#include "platform/inet.h"
+#include "platform/tabulim_error.h"
+#include "platform/winsock.h"
+#include "storage/text_helpers.h"
+#include "game/design_palette.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+namespace tabulim {
+
+namespace {
+
+using namespace palette;
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
+const QString kBackground = QStringLiteral(":/images/ip/background.png");
+const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
+
+
+QFont SansFont(int px, bool bold = false) {
+  QFont f(QStringLiteral("Liberation Sans"));
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+QLabel* Text(QWidget* parent, const QString& text, QRect at, int px = 12) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(at);
+  label->setFont(SansFont(px));
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  return label;
+}
+
+QPushButton* Button(QWidget* parent, const QString& caption, QRect at) {
+  auto* button = new QPushButton(caption, parent);
+  button->setGeometry(at);
+  button->setFont(SansFont(13, true));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setAutoDefault(false);
+  button->setStyleSheet(QStringLiteral(
+      "QPushButton { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 3px; }"
+      "QPushButton:hover { background: #c9a35b; color: #1d1510; border-color: #e6c987; }"
+      "QPushButton:focus { border-color: #e6c987; }"));
+  return button;
+}
+
+// The walnut table with a faint grain, as the design's pictures have it; drawn when the
+// window's picture is not among the resources.
+void PaintTable(QPainter& p, QRect area) {
+  QLinearGradient table(area.topLeft(), area.bottomRight());
+  table.setColorAt(0, kWalnut);
+  table.setColorAt(1, kWalnutLight);
+  p.fillRect(area, table);
+  QRandomGenerator grain(1861);
+  for (int i = 0; i < 26; ++i) {
+    const int y = int(grain.bounded(area.height()));
+    QPainterPath line(QPointF(area.left(), y));
+    line.cubicTo(area.width() * 0.3, y + int(grain.bounded(9)) - 4, area.width() * 0.7, y + int(grain.bounded(9)) - 4,
+                 area.right(), y + int(grain.bounded(5)) - 2);
+    p.setPen(QPen(QColor(255, 235, 200, 6 + int(grain.bounded(8))), 1));
+    p.drawPath(line);
+  }
+}
+
+// A group or seat: a dark inset with a brass (or walnut) hairline.
+void PaintInset(QPainter& p, QRectF at, const QColor& fill, const QColor& edge) {
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(at.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+}
+
+}  // namespace
+
+TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), main_(main) {
+  setWindowTitle(QStringLiteral("Online por IP"));
+  setFixedSize(440, 220);
+  setModal(true);
+
+  Label1 = Text(this, QStringLiteral("Você pode convidar um amigo para jogar com você através da internet ou rede local;"),
+                {24, 20, 256, 40});
+  Label2 = Text(this,
+                QStringLiteral("Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
+                {24, 62, 256, 46});
+
+  ListBox1 = new QListWidget(this);
+  ListBox1->setGeometry(304, 18, 116, 88);
+  ListBox1->setFrameShape(QFrame::NoFrame);
+  ListBox1->setFont(SansFont(12));
+  ListBox1->setAccessibleName(QStringLiteral("Endereços"));
+  ListBox1->setStyleSheet(QStringLiteral(
+      "QListWidget { background: #060504; color: #f3ead7; border: none; }"
+      "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+
+  Label3 = Text(this, QStringLiteral("Convide um amigo e aguarde..."), {28, 128, 220, 16});
+  Label3->setWordWrap(false);
+  lblStatus = Text(this, QStringLiteral("|"), {250, 126, 20, 18}, 14);
+  lblStatus->setWordWrap(false);
+  lblStatus->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+
+  Label7 = new QLabel(QStringLiteral("Ajuda"), this);
+  Label7->setGeometry(18, 180, 60, 18);
+  QFont link = SansFont(12);
+  link.setUnderline(true);
+  Label7->setFont(link);
+  Label7->setCursor(Qt::PointingHandCursor);
+  Label7->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  Label7->installEventFilter(this);
+
+  Button1 = Button(this, QStringLiteral("Cancelar"), {328, 174, 96, 30});
+  connect(Button1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button1Click(); }); });
+
+  // Covers everything but the bottom row when this side joins a game.
+  PanelCliente = new QFrame(this);
+  PanelCliente->setGeometry(0, 0, 440, 160);
+  PanelCliente->installEventFilter(this);
+  Label4 = Text(PanelCliente, QStringLiteral("Insira o IP do Servidor e clique em Conectar:"), {24, 28, 390, 18});
+  Edit2 = new QLineEdit(PanelCliente);
+  Edit2->setGeometry(24, 66, 280, 26);
+  Edit2->setFont(SansFont(13));
+  Edit2->setAccessibleName(QStringLiteral("IP do Servidor"));
+  Edit2->setStyleSheet(QStringLiteral(
+      "QLineEdit { background: #060504; color: #f3ead7; border: 1px solid #4a3726; border-radius: 3px; padding: 0 6px; }"
+      "QLineEdit:focus { border-color: #c9a35b; }"));
+  Button2 = Button(PanelCliente, QStringLiteral("&Conectar"), {316, 64, 100, 30});
+  connect(Button2, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button2Click(); }); });
+
+  Inet1 = new TInet(this);
+  connect(&Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
+  connect(&Timer2, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer2Timer(); }); });
+}
+
+GameControlState& TForm6::State() { return main_.State(); }
+
+void TForm6::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (e->spontaneous()) return;
+  main_.Guarded([this] { FormShow(); });
+  // Without a window manager no activation may come; the set-up runs all the same.
+  QTimer::singleShot(0, this, [this] { main_.Guarded([this] { FormActivate(); }); });
+}
+
+void TForm6::changeEvent(QEvent* e) {
+  QDialog::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && firstActivation_)
+    main_.Guarded([this] { FormActivate(); });
+}
+
+void TForm6::FormShow() {
+  firstActivation_ = true;
+  listening_ = false;
+  GameControlState& state = State();
+  state.Online = false;
+  // A new connection: what an earlier attempt left behind must not make this one's
+  // connection events look like a lost race.
+  state.ConnectedSocket = 0;
+  state.ConnectionClosed = false;
+  PanelCliente->setVisible(state.Role == QStringLiteral("Cliente"));
+  if (PanelCliente->isVisible()) Edit2->setFocus();
+}
+
+void TForm6::FormActivate() {
+  if (!firstActivation_) return;
+  firstActivation_ = false;
+  ListBox1->clear();
+  ListBox1->addItem(QStringLiteral("Aguarde.."));
+  ListBox1->repaint();
+  ProcessMessages();
+  if (State().Role != QStringLiteral("Servidor")) return;
+  const QString ip = GetIP();
+  // The query waits while events run: the player may have cancelled meanwhile.
+  if (!isVisible()) return;
+  ListBox1->clear();
+  if (!ip.isEmpty()) ListBox1->addItem(ip + QStringLiteral(" (Internet)"));
+  ListBox1->addItem(main_.WS->LocalAddress() + QStringLiteral(" (Local)"));
+  const Clock& clock = *main_.Platform().clock;
+  Timer1.start(clock.RealInterval(1000));
+  Timer2.start(clock.RealInterval(100));
+  Listen();
+}
+
+void TForm6::Listen() {
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
+  ws.SetLocalPort(port_);
+  ws.StartListening();
+  listening_ = true;
+}
+
+// Without a matchmaking server within reach the game can still be created: the address
+// query then simply lists the local address.
+QString TForm6::GetIP() {
+  Inet1->SetRequestTimeout(6);
+  QString reply;
+  try {
+    reply = Inet1->FetchUrl(main_.ServerBaseAddress() + QStringLiteral("/html/listarusuarios.php?getip=getip"));
+  } catch (const TabulimError&) {
+    return {};
+  }
+  if (TakeField(reply, QStringLiteral("##"), 1) == QStringLiteral("I_P")) return TakeField(reply, QStringLiteral("##"), 2);
+  return {};
+}
+
+void TForm6::Button2Click() {
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
+  ws.Connect(Edit2->text(), QString::number(port_));
+  Timer1.start(main_.Platform().clock->RealInterval(1000));
+}
+
+void TForm6::Button1Click() {
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
+  done(QDialog::Rejected);
+}
+
+void TForm6::Timer1Timer() {
+  if (State().Online) {
+    done(QDialog::Accepted);
+    return;
+  }
+  // A caller that went away before the handshake took the listening with it; wait for
+  // the next one instead of for ever.
+  const int st = main_.WS->SocketState();
+  if (listening_ && st != TWinsock::sckListening && st != TWinsock::sckConnected) {
+    State().ConnectedSocket = 0;
+    State().ConnectionClosed = false;
+    Listen();
+  }
+}
+
+void TForm6::Timer2Timer() {
+  static const QString kSpinner = QStringLiteral("|/-\\");
+  const QString now = lblStatus->text();
+  const int at = now.size() == 1 ? int(kSpinner.indexOf(now)) : -1;
+  if (at >= 0) lblStatus->setText(kSpinner.at((at + 1) % kSpinner.size()));
+}
+
+void TForm6::FormClose() {
+  Timer2.stop();
+  Timer1.stop();
+}
+
+void TForm6::Label7Click() {
+  main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  main_.Platform().shell->Open(QUrl::fromLocalFile(main_.ExeFolder() + QStringLiteral("tabul.html")));
+}
+
+void TForm6::done(int result) {
+  FormClose();
+  listening_ = false;
+  QDialog::done(result);
+}
+
+void TForm6::keyPressEvent(QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Escape:
+      main_.Guarded([this] { Button1Click(); });
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (PanelCliente->isVisible()) main_.Guarded([this] { Button2Click(); });
+      return;
+    default:
+      QDialog::keyPressEvent(e);
+  }
+}
+
+void TForm6::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (QFile::exists(kBackground)) {
+    p.drawPixmap(rect(), QPixmap(kBackground));
+    return;
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  PaintTable(p, rect());
+  PaintInset(p, QRectF(12, 10, 276, 104), QColor(0x1a, 0x13, 0x0e), kBrassDark);
+  PaintInset(p, QRectF(296, 10, 132, 106), QColor(0x06, 0x05, 0x04), kInsetEdge);
+  PaintInset(p, QRectF(16, 122, 408, 28), QColor(0x1a, 0x13, 0x0e), kBrassDark);
+  PaintInset(p, QRectF(326, 172, 100, 34), kInset, kInsetEdge);
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Label7 && e->type() == QEvent::MouseButtonRelease) {
+    main_.Guarded([this] { Label7Click(); });
+    return true;
+  }
+  if (watched == PanelCliente && e->type() == QEvent::Paint) {
+    QPainter p(PanelCliente);
+    if (QFile::exists(kClientBackground)) {
+      p.drawPixmap(PanelCliente->rect(), QPixmap(kClientBackground));
+      return true;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    PaintTable(p, rect());  // the window's own table, so the panel shows no seam
+    PaintInset(p, QRectF(12, 14, 416, 96), QColor(0x1a, 0x13, 0x0e), kBrassDark);
+    PaintInset(p, QRectF(312, 60, 108, 38), kInset, kInsetEdge);
+    return true;
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace tabulim

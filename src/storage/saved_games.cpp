@@ -1,0 +1,86 @@
+#include "storage/saved_games.h"
+
+#include "platform/windows1252.h"
+#include "storage/settings_store.h"
+
+namespace tabulim {
+
+namespace {
+
+// Written as "save", read as "Save": sections match without case.
+const QString kSlotsWritten = QStringLiteral("save");
+const QString kSlotsRead = QStringLiteral("Save");
+const QString kGames = QStringLiteral("Game");
+
+QString SlotKey(int slot) { return QStringLiteral("Game%1").arg(slot); }
+QString LabelKey(const QString& name, int which) { return name + QStringLiteral("N%1").arg(which); }
+QString Flag(bool value) { return value ? QStringLiteral("T") : QStringLiteral("F"); }
+
+}  // namespace
+
+QString EncodeSavedGame(const SavedGame& game) {
+  // One character for the level keeps the position at character 6.
+  const int level = game.level >= 0 && game.level <= 9 ? game.level : 0;
+  return Flag(game.computerPlaysWhite) + Flag(game.computerPlaysBlack) + Flag(game.whiteOnTop) +
+         Flag(game.whiteToMove) + QString::number(level) + game.position;
+}
+
+bool SavedGameFlag(const QString& text, int pos) { return text.size() >= pos && text[pos - 1] == 'T'; }
+
+SavedGamesStore::SavedGamesStore(const QString& programFolder)
+    : ini_(DadosPath(programFolder, QStringLiteral("tabulim.sav"))) {}
+
+QString SavedGamesStore::SlotName(int slot, const QString& def) const { return ini_.Read(kSlotsRead, SlotKey(slot), def); }
+
+int SavedGamesStore::FindSlot(const QString& name) const {
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (SlotName(slot, {}) == name) return slot;
+  return -1;
+}
+
+QString SavedGamesStore::GameText(const QString& name) const { return ini_.Read(kGames, name, {}); }
+
+QString SavedGamesStore::NameLabel(const QString& name, int which) const {
+  return ini_.Read(kGames, LabelKey(name, which), {});
+}
+
+void SavedGamesStore::Save(int slot, const QString& name, const QString& text, const QString& upper,
+                           const QString& lower) const {
+  ini_.Write(kSlotsWritten, SlotKey(slot), name);
+  ini_.Write(kGames, name, text);
+  ini_.Write(kGames, LabelKey(name, 1), upper);
+  ini_.Write(kGames, LabelKey(name, 2), lower);
+}
+
+void SavedGamesStore::Delete(int slot, const QString& name) const {
+  if (slot >= 0) ini_.Remove(kSlotsRead, SlotKey(slot));
+  ini_.Remove(kGames, name);
+}
+
+QString SavedGamesStore::NameProblem(const QString& name) {
+  if (name.trimmed().isEmpty()) return QStringLiteral("Informe um nome para o jogo.");
+  // The file drops blanks around keys and values, and quotes around values.
+  if (name.front().isSpace() || name.back().isSpace())
+    return QStringLiteral("O nome não pode começar nem terminar com espaço.");
+  for (const QChar c : name) {
+    if (c == '=' || c == '[' || c == ']') return QStringLiteral("O nome não pode conter os caracteres =, [ ou ].");
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      return QStringLiteral("O nome não pode conter quebras de linha.");
+  }
+  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+    return QStringLiteral("O nome não pode estar entre aspas.");
+  if (FromWindows1252(ToWindows1252(name)) != name)
+    return QStringLiteral("O nome contém caracteres que não podem ser gravados no arquivo de jogos salvos.");
+  if (name.size() > IniFile::kMaxValue) return QStringLiteral("O nome é longo demais.");
+  return {};
+}
+
+bool SavedGamesStore::SameKey(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool SavedGamesStore::LabelKeyClash(const QString& a, const QString& b) {
+  for (int which = 1; which <= 2; ++which)
+    if (SameKey(a, LabelKey(b, which)) || SameKey(b, LabelKey(a, which))) return true;
+  return false;
+}
+
+}  // namespace tabulim

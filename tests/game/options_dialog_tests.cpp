@@ -1,0 +1,145 @@
+#include "game_test_support.h"
+
+#include "game/options_dialog.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+
+namespace tabulim {
+namespace {
+
+using testing::Click;
+using testing::TestGame;
+
+TFrmOpc& Options(TestGame& g) { return *static_cast<TFrmOpc*>(g.Main().Windows().optionsDialog); }
+
+// Opens the options dialog from the menu; `inDialog` runs while it is shown and must close it.
+void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog) {
+  bool shown = false;
+  testing::WhenModal(&Options(g), [&] {
+    shown = true;
+    inDialog(Options(g));
+    if (Options(g).isVisible()) Options(g).reject();
+  });
+  Click(g.Main().img_menu[2]);
+  EXPECT_TRUE(shown);
+}
+
+const CoordSet kWestNorth = CoordSet(DisplayCoord::West) | DisplayCoord::North;
+
+// Ends the program and reads "AnimationDelay", "Coordenadas", "Linhas" and "Som" as written.
+QStringList WrittenAtExit(TestGame& game) {
+  game.Main().Image9Click();
+  QStringList values;
+  for (const char* key : {"AnimationDelay", "Coordenadas", "Linhas", "Som"})
+    values << game.Main().Settings().ReadConfig(key, "-");
+  return values;
+}
+
+void StartTwoPlayers(TestGame& game) { game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); }); }
+
+TEST(OptionsDialog, CoordinatesAndLinesActAtOnceTheRestWaitsForOKAndTheCloseBoxKeepsWhatWasDone) {
+  TestGame game;  // coordinates off, lines on, sound on, speed 1
+  StartTwoPlayers(game);
+  const GameControlState& s = game.State();
+  TChessBrd& board = *game.Main().ChessBrd1;
+  InOptions(game, [&](TFrmOpc& d) {
+    EXPECT_EQ(d.windowTitle(), "Opções");
+    EXPECT_EQ(d.TrackBar1->value(), 1);
+    EXPECT_FALSE(d.ChkCoordenadas->isChecked());
+    EXPECT_TRUE(d.ChkLinhas->isChecked());
+    EXPECT_TRUE(d.ChkSom->isChecked());
+    Click(d.ChkCoordenadas);
+    EXPECT_TRUE(s.CoordinatesOn);
+    EXPECT_EQ(board.DisplayCoords(), kWestNorth);
+    Click(d.ChkLinhas);
+    EXPECT_FALSE(board.BoardLines());
+    EXPECT_TRUE(s.LinesOn);
+    Click(d.ChkSom);
+    QTest::keyClick(d.TrackBar1, Qt::Key_End);
+    EXPECT_EQ(d.TrackBar1->value(), 4);
+    d.close();  // the close box
+  });
+  EXPECT_EQ(board.DisplayCoords(), kWestNorth);
+  EXPECT_FALSE(board.BoardLines());
+  EXPECT_TRUE(s.LinesOn);
+  EXPECT_TRUE(s.SoundOn);
+  EXPECT_EQ(s.AnimationSetting, 1);
+  EXPECT_EQ(board.AnimationDelay(), 1);
+
+  // The dialog is not made again: its controls show what was left in them.
+  InOptions(game, [&](TFrmOpc& d) {
+    EXPECT_FALSE(d.ChkLinhas->isChecked());
+    EXPECT_FALSE(d.ChkSom->isChecked());
+    EXPECT_EQ(d.TrackBar1->value(), 4);
+    d.close();
+  });
+
+  EXPECT_EQ(WrittenAtExit(game), (QStringList{"1", "1", "1", "1"}));
+}
+
+TEST(OptionsDialog, OKTakesEveryControlIntoTheStateAndTheBoard) {
+  TestGame game("[OPC]\r\nCoordenadas=1\r\n");
+  StartTwoPlayers(game);
+  const GameControlState& s = game.State();
+  TChessBrd& board = *game.Main().ChessBrd1;
+  InOptions(game, [&](TFrmOpc& d) {
+    EXPECT_TRUE(d.ChkCoordenadas->isChecked());
+    Click(d.ChkLinhas);
+    Click(d.ChkSom);
+    QTest::keyClick(d.TrackBar1, Qt::Key_Home);
+    Click(d.BtnOK);
+    EXPECT_FALSE(d.isVisible());
+  });
+  EXPECT_FALSE(s.LinesOn);
+  EXPECT_FALSE(board.BoardLines());
+  EXPECT_FALSE(s.SoundOn);
+  EXPECT_EQ(s.AnimationSetting, 0);
+  EXPECT_EQ(board.AnimationDelay(), 0);
+  EXPECT_EQ(board.DisplayCoords(), kWestNorth);
+
+  EXPECT_EQ(WrittenAtExit(game), (QStringList{"0", "1", "0", "0"}));
+}
+
+TEST(OptionsDialog, AStoredSpeedOfNineShowsAtTheRightEndAndLastsUntilOK) {
+  for (const bool ok : {false, true}) {
+    TestGame game("[OPC]\r\nAnimationDelay=9\r\n");
+    StartTwoPlayers(game);
+    EXPECT_EQ(Options(game).TrackBar1->value(), 4);
+    EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 9);
+    InOptions(game, [&](TFrmOpc& d) {
+      if (ok) Click(d.BtnOK);
+      else d.close();
+    });
+    const int expected = ok ? 4 : 9;
+    EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), expected) << ok;
+    EXPECT_EQ(game.State().AnimationSetting, expected) << ok;
+    EXPECT_EQ(WrittenAtExit(game)[0], QString::number(expected)) << ok;
+  }
+}
+
+TEST(OptionsDialog, TheMenuEntryDoesNothingAtAllWhileOnline) {
+  TestGame game;
+  StartTwoPlayers(game);
+  TForm1& main = game.Main();
+  game.State().Online = true;
+  main.HoverItem = 3;
+  game.sound.Clear();
+  bool shown = false;
+  QTimer::singleShot(30, [&] {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      shown = true;
+      modal->reject();
+    }
+  });
+  main.img_menu_3Click();
+  QTest::qWait(60);
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(game.sound.PlayedSounds().empty());
+  EXPECT_EQ(main.HoverItem, 3);
+  game.State().Online = false;
+}
+
+}  // namespace
+}  // namespace tabulim

@@ -1,0 +1,132 @@
+// Two complete games in one process finding each other through the real server.
+
+#include "lobby_test_support.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+namespace tabulim {
+namespace {
+
+using namespace testing;
+
+// Starts `a` into the lobby; once `aReady` holds, `b` goes into the lobby too. Returns
+// when both dialogs have closed.
+void MeetInLobby(TestGame& a, TestGame& b, std::function<bool()> aReady) {
+  WhenModal(&a.NewGame(), [&a] { ChooseLobby(a.NewGame(), QStringLiteral("Ana")); });
+  WhenTrue(aReady, [&b] {
+    WhenModal(&b.NewGame(), [&b] { ChooseLobby(b.NewGame(), QStringLiteral("Bia")); });
+    b.Main().show();
+  });
+  a.Main().show();
+  ASSERT_TRUE(WaitFor(
+      [&] { return a.State().Online && b.State().Online && !a.NewGame().isVisible() && !b.NewGame().isVisible(); },
+      20000));
+}
+
+void ExpectOppositeSides(TestGame& a, TestGame& b) {
+  EXPECT_EQ(a.State().OpponentName, "Bia");
+  EXPECT_EQ(b.State().OpponentName, "Ana");
+  EXPECT_NE(a.Main().ChessBrd1->WhiteOnTop(), b.Main().ChessBrd1->WhiteOnTop());
+  EXPECT_FALSE(LobbyOf(a).isVisible());
+  EXPECT_FALSE(LobbyOf(b).isVisible());
+  EXPECT_EQ(a.Main().Label1->text(), "Jogo iniciado");
+}
+
+TEST(LobbyGame, InListModeOneWaitsAndTheOtherFindsAndCallsHim) {
+  ServerProcess server({QStringLiteral("--mode"), QStringLiteral("list")});
+  ASSERT_TRUE(server.Running());
+  const quint16 portA = FreePort();
+  const quint16 portB = FreePort();
+  TestGame a(LobbyConfig(server.HttpPort(), "txtporta=True\r\n"));
+  TestGame b(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(portB) + "\r\n"));
+  // Ana types her port in the dialog's port field.
+  a.NewGame().TxtPorta->setText(QString::number(portA));
+  StatusLog bStatus(LobbyOf(b));
+
+  MeetInLobby(a, b, [&] { return Waiting(LobbyOf(a)); });
+
+  ExpectOppositeSides(a, b);
+  EXPECT_EQ(a.Main().Settings().ReadConfig("PortaLocal", ""), QString::number(portA));
+  // Ana accepted Bia's call on her listening port.
+  EXPECT_EQ(a.State().Role, "Servidor");
+  EXPECT_EQ(b.State().Role, "Cliente");
+  EXPECT_FALSE(a.State().RelayMode);
+  EXPECT_TRUE(a.State().PeerNegotiatesColour);
+  EXPECT_TRUE(bStatus.lines.contains(QStringLiteral("Conectar a: ???.?.?.?:") + QString::number(portA)))
+      << bStatus.lines.join('|').toStdString();
+  EXPECT_TRUE(bStatus.lines.contains("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
+  EXPECT_EQ(a.Main().Settings().ReadConfig("PortaSugerida", ""), "2001");
+  const QByteArray log = server.Log();
+  EXPECT_TRUE(log.contains("list Adicionar")) << log.toStdString();
+  // The game's start took both off the list.
+  ASSERT_TRUE(WaitFor([&] { return server.Log().contains("playing"); }));
+  EXPECT_EQ(server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999)).body,
+            "Lista**!!Lista");
+}
+
+TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Running());
+  TestGame a(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"));
+  TestGame b(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"));
+
+  MeetInLobby(a, b, [&] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
+
+  ExpectOppositeSides(a, b);
+  EXPECT_TRUE(a.State().RelayMode);
+  EXPECT_TRUE(b.State().RelayMode);
+  for (TestGame* g : {&a, &b})
+    EXPECT_EQ(g->Main().ChessBrd1->WhiteOnTop(), g->State().LocalColour == 2);
+  TestGame& white = a.State().LocalColour == 1 ? a : b;
+  TestGame& black = &white == &a ? b : a;
+
+  DragPiece(*white.Main().ChessBrd1, Square::E2, Square::E4);
+  ASSERT_TRUE(WaitFor([&] { return black.Main().ChessBrd1->PieceAt(Square::E4) == 'P'; }));
+  DragPiece(*black.Main().ChessBrd1, Square::E7, Square::E5);
+  ASSERT_TRUE(WaitFor([&] { return white.Main().ChessBrd1->PieceAt(Square::E5) == 'p'; }));
+  DragPiece(*white.Main().ChessBrd1, Square::G1, Square::F3);
+  ASSERT_TRUE(WaitFor([&] { return black.Main().ChessBrd1->PieceAt(Square::F3) == 'N'; }));
+
+  QTest::keyClicks(black.Main().Edit3, QStringLiteral("Boa sorte!"));
+  Click(black.Main().SpeedButton9);
+  const QString line = black.State().LocalName + QStringLiteral(" diz: Boa sorte!");
+  ASSERT_TRUE(WaitFor([&] { return white.Main().Memo1->toPlainText().contains(line); }));
+
+  // Ana leaves; Bia is told and both are back at the new game dialog.
+  a.boxes.confirmAnswers.push_back(true);
+  CloseDialogWhenBack(a);
+  CloseDialogWhenBack(b);
+  Click(a.Main().Img_Menu_Online[2]);
+  ASSERT_TRUE(WaitFor([&] { return b.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).contains("Ana saiu do jogo."); }));
+  ASSERT_TRUE(WaitFor([&] { return !a.NewGame().isVisible() && !b.NewGame().isVisible(); }));
+  EXPECT_FALSE(a.State().Online);
+  EXPECT_FALSE(b.State().Online);
+  EXPECT_FALSE(a.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).contains("Bia saiu do jogo."));
+}
+
+// A listed player whose handshake never finishes: after 30 seconds the search goes on.
+TEST(LobbyGame, AHandshakeThatNeverFinishesResumesTheListCycle) {
+  ServerProcess server({QStringLiteral("--mode"), QStringLiteral("list")});
+  ASSERT_TRUE(server.Running());
+  App();
+  SilentPeer ghost;
+  ASSERT_EQ(server::testing::HttpGet(server.HttpPort(),
+                                     server::testing::ListTarget("Adicionar", "Fantasma", ghost.server.serverPort()))
+                .status,
+            200);
+  TestGame a(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"));
+  TFrmConnect& lobby = LobbyOf(a);
+  StatusLog status(lobby);
+  RunLobby(
+      a, "Ana", [&] { return ghost.connections == 2; },
+      [&] { Click(lobby.SpeedButton1); });
+  EXPECT_TRUE(ghost.received.startsWith("Nick:Ana|||5|||A")) << ghost.received.toStdString();
+  const int connected = status.lines.indexOf("Conectado.\r\rRecebendo parametros para iniciar o jogo");
+  ASSERT_GE(connected, 0);
+  EXPECT_GE(status.lines.indexOf("Verificando lista...", connected), 0) << status.lines.join('|').toStdString();
+  EXPECT_FALSE(a.State().Online);
+}
+
+}  // namespace
+}  // namespace tabulim

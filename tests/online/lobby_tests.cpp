@@ -1,0 +1,280 @@
+// One game in the lobby: the check-in's outcomes, the list replies, cancelling, waiting
+// in the tray, and the readings of the replies.
+
+#include "lobby_test_support.h"
+
+#include "online/lobby_requests.h"
+#include "platform/tabulim_error.h"
+
+#include <QListWidget>
+#include <QScreen>
+
+namespace tabulim {
+namespace {
+
+using namespace testing;
+using Kind = ScriptedMessageBoxes::Kind;
+
+QByteArray FreeLocalPort() { return "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"; }
+
+TEST(LobbyReplies, CandidatesVersionsAndMasking) {
+  TestGame game;
+  TFrmConnect& lobby = LobbyOf(game);
+  game.State().LocalName = "Ana";
+  // The first entry, the own name and a repeat of the entry before are no candidates.
+  EXPECT_EQ(lobby.CarregaIpstoList("Lista**!!10.0.0.1:2001**!!10.0.0.1:2001****!!Lista**!!Ana**x**!!10.0.0.2**!!10.0.0."
+                                   "1:2001"),
+            3);
+  QStringList entries;
+  for (int i = 0; i < lobby.List1->count(); ++i) entries << lobby.List1->item(i)->text();
+  EXPECT_EQ(entries, QStringList({"10.0.0.1:2001", "10.0.0.2", "10.0.0.1:2001"}));
+  EXPECT_EQ(lobby.FirstEntry, "Lista");
+  EXPECT_EQ(lobby.CarregaIpstoList("Lista**!!Lista"), 0);
+  game.State().ConnectedSocket = 1;  // a caller got through meanwhile
+  EXPECT_EQ(lobby.CarregaIpstoList("Lista**!!10.0.0.9"), 0);
+
+  EXPECT_EQ(Mascara("192.168.0.1:2001"), "???.???.?.?:????");
+  const int own = OwnVersionNumber(5, 9, 1);
+  EXPECT_EQ(own, 50901);
+  EXPECT_GT(OfferedVersionNumber("5.9.2"), own);
+  EXPECT_GT(OfferedVersionNumber("5.10.0"), own);
+  EXPECT_LT(OfferedVersionNumber("6.0"), own);
+  EXPECT_THROW(OfferedVersionNumber("5.9.x"), TabulimError);
+
+  const LobbyIdentity who{"http://h:1", "Ana Maria&Acao=Deletar", "5.9.1"};
+  EXPECT_EQ(CheckInUrl(who),
+            "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim&Acao=ValidarX"
+            "&versao=5.9.1&compatibilidade=4");
+  EXPECT_EQ(ListUrl(who, "", "10.1.2.3", 2001),
+            "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim&Acao="
+            "&prt=10.1.2.3&versao=5.9.1&p=2001&compatibilidade=4");
+}
+
+// What the check-in can answer, with the real server.
+TEST(LobbyCheckIn, EveryOutcome) {
+  struct Case {
+    const char* name;
+    QStringList serverArgs;
+    QString nick;
+    std::deque<bool> confirm;
+    QStringList informs;  // boxes expected, in order
+    bool waitsAfter;      // the search goes on to the waiting list
+  };
+  const QString notice = QStringLiteral("Servidor em manutenção;Volte mais tarde");
+  const Case cases[] = {
+      {"missing data", {}, "", {}, {"Erro n 23 : Não foi possível manter a conexão"}, false},
+      {"blocking notice",
+       {"--notice", notice, "--notice-blocking"},
+       "Ana",
+       {},
+       {"Servidor em manutenção\rVolte mais tarde"},
+       false},
+      {"update refused", {"--newest-version", "5.10.0"}, "Ana", {false}, {}, true},
+      {"same version", {"--newest-version", "5.9.1"}, "Ana", {}, {}, true},
+      {"update accepted",
+       {"--newest-version", "5.9.2"},
+       "Ana",
+       {true},
+       {"O Download da cópia mais recente será iniciado automaticamente.\r\rO Tabulim será fechado para que você "
+        "possa proceder o download e instalação da nova copia"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server(QStringList{"--mode", "list"} + c.serverArgs);
+    ASSERT_TRUE(server.Running());
+    TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
+    game.boxes.confirmAnswers = c.confirm;
+    TFrmConnect& lobby = LobbyOf(game);
+    bool reachedWaiting = false;
+    RunLobby(
+        game, c.nick,
+        [&] {
+          return Waiting(lobby) || lobby.SpeedButton1->text() == "Sair" || game.exitCode.has_value() ||
+                 (!game.boxes.Texts(Kind::Inform).isEmpty() && !lobby.isVisible());
+        },
+        [&] {
+          reachedWaiting = Waiting(lobby);
+          // The ended process (only recorded here) leaves the window open.
+          if (game.exitCode) lobby.reject();
+          if (lobby.isVisible()) Click(lobby.SpeedButton1);
+          // A blocking notice closes the window by itself.
+          ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); }));
+        });
+    EXPECT_EQ(game.boxes.Texts(Kind::Inform), c.informs);
+    EXPECT_EQ(reachedWaiting, c.waitsAfter);
+    EXPECT_TRUE(game.boxes.confirmAnswers.empty());
+    const QStringList asked = game.boxes.Texts(Kind::Confirm);
+    if (!c.confirm.empty()) {
+      ASSERT_EQ(asked.size(), 1);
+      EXPECT_TRUE(asked[0].startsWith("Existe uma atualização para o Tabulim.\r\rDeseja fazer o download da versão "));
+      EXPECT_TRUE(asked[0].endsWith(" agora?"));
+    } else {
+      EXPECT_TRUE(asked.isEmpty());
+    }
+    if (c.confirm == std::deque<bool>{true}) {
+      EXPECT_EQ(game.exitCode, 1);
+      ASSERT_EQ(game.shell.Opened().size(), 1);
+      EXPECT_EQ(game.shell.Opened()[0].toString(),
+                QStringLiteral("http://127.0.0.1:%1/arquivos/jogos/tabulim.exe").arg(server.HttpPort()));
+    } else {
+      EXPECT_FALSE(game.exitCode.has_value());
+    }
+    // Only a search that got as far as the list tells the server it leaves.
+    EXPECT_EQ(server.Log().contains("leave"), c.waitsAfter) << server.Log().toStdString();
+    EXPECT_FALSE(game.State().Online);
+  }
+}
+
+TEST(LobbyCheckIn, ANonBlockingNoticeIsShownOncePerRun) {
+  ServerProcess server({"--mode", "list", "--notice", "Bem-vindo;ao Tabulim", "--suggested-port", "2345"});
+  ASSERT_TRUE(server.Running());
+  TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
+  TFrmConnect& lobby = LobbyOf(game);
+  for (int showing = 0; showing < 2; ++showing)
+    RunLobby(game, "Ana", [&] { return Waiting(lobby); }, [&] { Click(lobby.SpeedButton1); });
+  EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"Bem-vindo\rao Tabulim"});
+  EXPECT_EQ(game.Main().Settings().ReadConfig("PortaSugerida", ""), "2345");
+}
+
+// Cancelling: on the waiting list the server is told and drops the entry; at the relay
+// nothing is sent.
+TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
+  for (const bool relay : {false, true}) {
+    SCOPED_TRACE(relay ? "relay" : "list");
+    ServerProcess server(relay ? QStringList{} : QStringList{"--mode", "list"});
+    ASSERT_TRUE(server.Running());
+    const quint16 port = FreePort();
+    TestGame game(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(port) + "\r\n"));
+    TFrmConnect& lobby = LobbyOf(game);
+    const QByteArray entry = "127.0.0.1:" + QByteArray::number(port);
+    QByteArray listedBefore;
+    RunLobby(
+        game, "Ana Maria", [&] { return Waiting(lobby); },
+        [&] {
+          listedBefore = server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999)).body;
+          Click(lobby.SpeedButton1);
+        });
+    EXPECT_FALSE(lobby.isVisible());
+    EXPECT_FALSE(game.State().Online);
+    EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(game.Main().WS2->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(server.Log().contains("leave"), !relay) << server.Log().toStdString();
+    EXPECT_EQ(listedBefore.contains(entry), !relay) << listedBefore.toStdString();
+    EXPECT_FALSE(server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999))
+                     .body.contains(entry));
+    if (!relay) EXPECT_EQ(lobby.StatusText(), "Cancelando");
+  }
+}
+
+// Replies the real server never gives, from a scripted one.
+TEST(LobbyList, FaultyRepliesAndRetries) {
+  struct Case {
+    const char* name;
+    std::deque<QByteArray> list;
+    QStringList informs;
+    QString status;  // a status line that must have shown
+    bool closesItself;
+  };
+  const Case cases[] = {
+      {"missing data", {"Faltam dados"}, {"Erro n 23b : Não foi possível manter a conexão"}, "Conectando ao servidor",
+       false},
+      {"no entries",
+       {"Sem lista"},
+       {"Erro codigo interno nº 22c\r\rNão foi possível conectar a outro jogador devido a uma falha no servidor ou "
+        "configuração da sua conexão.\r\rA mensagem recebida pelo servidor foi a seguinte: Sem lista\r\rPor favor "
+        "tente mais tarde."},
+       "Codigo interno nº 22c",
+       true},
+      {"try again", {"Tentar Novamente", "Lista**!!Lista"}, {}, "Nova tentativa", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App();
+    FakeLobbyServer fake;
+    fake.answers["ValidarX"] = {"Tabulim**-**-**True**Porta:2001**-**-"};
+    fake.answers["Server"] = {"LISTA"};
+    fake.answers["Adicionar"] = c.list;
+    fake.answers[""] = {c.list.back()};
+    fake.answers["Deletar"] = {"OK"};
+    TestGame game(LobbyConfig(fake.Port(), FreeLocalPort()));
+    TFrmConnect& lobby = LobbyOf(game);
+    StatusLog status(lobby);
+    bool closedItself = false;
+    RunLobby(
+        game, "Ana Maria",
+        [&] {
+          return Waiting(lobby) || lobby.SpeedButton1->text() == "Sair" ||
+                 (!game.boxes.Texts(Kind::Inform).isEmpty() && !lobby.isVisible());
+        },
+        [&] {
+          closedItself = !lobby.isVisible();
+          if (!closedItself) Click(lobby.SpeedButton1);
+        });
+    EXPECT_EQ(game.boxes.Texts(Kind::Inform), c.informs);
+    EXPECT_TRUE(status.lines.contains(c.status)) << status.lines.join('|').toStdString();
+    EXPECT_EQ(closedItself, c.closesItself);
+    EXPECT_FALSE(lobby.isVisible());
+    // The check-in names the player, encoded; the mode is asked a second time directly.
+    ASSERT_FALSE(fake.With("ValidarX").isEmpty());
+    EXPECT_EQ(fake.With("ValidarX")[0],
+              "/html/listarusuarios.php?NomeUsuario=Ana%20Maria&prog=Tabulim&Acao=ValidarX&versao=5.9.1"
+              "&compatibilidade=4");
+    EXPECT_EQ(fake.With("Server").size(), 2);
+    ASSERT_FALSE(fake.With("Adicionar").isEmpty());
+    EXPECT_TRUE(fake.With("Adicionar")[0].contains("&p=" + QString::number(game.Main().WS->LocalPort())) ||
+                game.Main().WS->SocketState() == TWinsock::sckClosed);
+    if (c.list.front() == "Tentar Novamente") EXPECT_EQ(fake.With("").size(), 1);
+    // Only a player who may be listed says he leaves.
+    EXPECT_EQ(fake.With("Deletar").size(), c.list.front() == "Faltam dados" ? 0 : 1) << fake.targets.join('\n').toStdString();
+  }
+}
+
+// An entry without a port is called on the port the server suggested.
+TEST(LobbyList, AnEntryWithoutPortIsCalledOnTheSuggestedPort) {
+  App();
+  SilentPeer peer;
+  FakeLobbyServer fake;
+  fake.answers["ValidarX"] = {"Tabulim**-**-**True**Porta:" + QByteArray::number(peer.server.serverPort()) + "**-**-"};
+  fake.answers["Server"] = {"LISTA"};
+  fake.answers["*"] = {"Lista**!!127.0.0.1"};
+  TestGame game(LobbyConfig(fake.Port(), FreeLocalPort()));
+  TFrmConnect& lobby = LobbyOf(game);
+  StatusLog status(lobby);
+  RunLobby(game, "Ana", [&] { return peer.connections == 1; }, [&] { Click(lobby.SpeedButton1); });
+  EXPECT_TRUE(status.lines.contains("Conectar a: ???.?.?.?:" + QString::number(peer.server.serverPort())));
+}
+
+TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
+  ServerProcess server({"--mode", "list"});
+  ASSERT_TRUE(server.Running());
+  TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
+  TFrmConnect& lobby = LobbyOf(game);
+  TForm1& main = game.Main();
+  const int screenHeight = main.screen()->geometry().height();
+  for (int showing = 0; showing < 2; ++showing) {
+    int mainTop = 0;
+    bool away = false;
+    RunLobby(
+        game, "Ana", [&] { return Waiting(lobby); },
+        [&] {
+          mainTop = main.y();
+          Click(lobby.Label5);
+          away = main.y() >= screenHeight && lobby.y() >= screenHeight && game.NewGame().y() >= screenHeight &&
+                 main.isHidden();
+          Click(lobby.SpeedButton1);
+        });
+    EXPECT_TRUE(away);
+    // Closing the lobby brings everything back.
+    EXPECT_EQ(main.y(), mainTop);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(game.State().SavedMainTop, mainTop);
+  }
+  EXPECT_EQ(game.boxes.Texts(Kind::Inform),
+            QStringList{"A tela do Tabulim será restaurada quando estabelecer uma conexão\r\rVocê pode restaurar a tela a "
+                        "qualquer momento clicando no ícone do Tabulim perto do relógio do Windows"});
+  EXPECT_EQ(main.Settings().ReadConfig("alerta", ""), "True");
+}
+
+}  // namespace
+}  // namespace tabulim

@@ -1,0 +1,165 @@
+// The connection events against real sockets: the relay connection and a relayed
+// series, the races between the two sockets, the in-game notice to the matchmaking
+// server, and the hidden mode playing the local side.
+
+#include "online_test_support.h"
+#include "platform/inet.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+namespace tabulim::testing {
+namespace {
+
+using Kind = ScriptedMessageBoxes::Kind;
+
+const QByteArray kConfig = "[OPC]\r\nServidor=http://127.0.0.1:1\r\n";
+
+// A listening socket that keeps its first connection and what arrives on it.
+struct Listener {
+  Listener() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      peer = server.nextPendingConnection();
+      QObject::connect(peer, &QTcpSocket::readyRead, [this] { received += peer->readAll(); });
+      QObject::connect(peer, &QTcpSocket::disconnected, [this] { closed = true; });
+    });
+  }
+  QString Port() const { return QString::number(server.serverPort()); }
+  QByteArray Take() {
+    WaitFor([this] { return !received.isEmpty(); });
+    return std::exchange(received, {});
+  }
+  QTcpServer server;
+  QTcpSocket* peer = nullptr;
+  QByteArray received;
+  bool closed = false;
+};
+
+TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose) {
+  TestGame g{kConfig};
+  GameControlState& s = g.State();
+  s.LocalName = QStringLiteral("Ana");
+  s.RelayConnecting = true;
+  Listener relay;
+  g.Main().WS2->Connect(QStringLiteral("127.0.0.1"), relay.Port());
+  EXPECT_EQ(relay.Take(), "Nick:Ana|||5");
+  EXPECT_TRUE(s.RelayMode);
+  EXPECT_EQ(s.Role, "Servidor");
+
+  relay.peer->write("Na espera?");
+  EXPECT_EQ(relay.Take(), "To na espera");
+  relay.peer->write("Config:Bia Maria(#!)1(#!)4(#!)5(#!)A");
+  EXPECT_EQ(relay.Take(), "Conectado");
+  EXPECT_TRUE(s.Online);
+  EXPECT_EQ(s.ActiveSocket, 2);
+  EXPECT_EQ(s.LocalColour, 2);
+  EXPECT_EQ(s.OpponentName, "Bia Maria");
+  // Turned as the new game dialog turns it: the peer's white at the top, to move.
+  g.Main().ChessBrd1->SetWhiteOnTop(true);
+  relay.peer->write("Jogada:>:>:53(/)37");
+  ASSERT_TRUE(WaitFor([&] { return At(g, Square::E4) == 'P'; }));
+
+  WhenModal(&g.NewGame(), [&] {
+    EXPECT_EQ(g.NewGame().Label8->text(), "Cancelar");
+    Click(g.NewGame().Label8);
+  });
+  relay.peer->disconnectFromHost();
+  ASSERT_TRUE(WaitFor([&] { return !s.Online && !g.NewGame().isVisible(); }));
+  EXPECT_EQ(g.boxes.Texts(Kind::Inform), QStringList{"Bia Maria saiu do jogo."});
+  EXPECT_FALSE(g.Main().Panel5->isVisible());
+}
+
+TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
+  TestGame g{kConfig};
+  GameControlState& s = g.State();
+  s.LocalName = QStringLiteral("Ana");
+  Listener first;
+  Listener second;
+  // WS won: a late connection on WS2 goes at once, without a word.
+  s.ConnectedSocket = 1;
+  g.Main().WS2->Connect(QStringLiteral("127.0.0.1"), second.Port());
+  ASSERT_TRUE(WaitFor([&] { return second.closed; }));
+  EXPECT_TRUE(second.received.isEmpty());
+  // WS2 won: the same for WS.
+  s.ConnectedSocket = 2;
+  g.Main().WS->Connect(QStringLiteral("127.0.0.1"), first.Port());
+  ASSERT_TRUE(WaitFor([&] { return first.closed; }));
+  EXPECT_TRUE(first.received.isEmpty());
+  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(s.Role, "");
+
+  // A caller on WS2 while WS holds the game is turned away.
+  s.ConnectedSocket = 1;
+  g.Main().WS2->SetLocalPort(0);
+  g.Main().WS2->StartListening();
+  QTcpSocket caller;
+  bool callerClosed = false;
+  QObject::connect(&caller, &QTcpSocket::disconnected, [&] { callerClosed = true; });
+  caller.connectToHost(QHostAddress::LocalHost, g.Main().WS2->LocalPort());
+  ASSERT_TRUE(WaitFor([&] { return callerClosed; }));
+  EXPECT_EQ(s.ActiveSocket, 0);
+  EXPECT_EQ(s.ConnectedSocket, 1);
+  g.Main().WS2->Close();
+}
+
+TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
+  App();  // before the server's socket, which needs the application's event loop
+  QByteArray request;
+  QTcpServer http;
+  ASSERT_TRUE(http.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&http, &QTcpServer::newConnection, [&] {
+    QTcpSocket* c = http.nextPendingConnection();
+    QObject::connect(c, &QTcpSocket::readyRead, c, [&request, c] {
+      request += c->readAll();
+      if (!request.contains("\r\n\r\n")) return;
+      c->write("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nOK");
+      c->disconnectFromHost();
+    });
+  });
+  TestGame g{QStringLiteral("[OPC]\r\nServidor=http://127.0.0.1:%1\r\n").arg(http.serverPort()).toLatin1()};
+  GameControlState& s = g.State();
+  s.LobbyGame = true;
+  s.Role = QStringLiteral("Servidor");
+  s.LocalName = QStringLiteral("Ana Maria&Acao=X");
+  s.OpponentName = QStringLiteral("Bia #1?");
+  g.Main().Jogando_Online();
+  EXPECT_EQ(g.Main().Inet1->RequestTimeout(), 6);
+  EXPECT_TRUE(request.startsWith(
+      "GET /html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DX&prog=Tabulim&Acao=Deletar_Conectado"
+      "&wPlayer=Bia%20%231%3F HTTP/1.1\r\n"))
+      << request.left(200).toStdString();
+
+  // The joining side names nobody; a relayed game sends no notice at all.
+  request.clear();
+  s.Role = QStringLiteral("Cliente");
+  g.Main().Jogando_Online();
+  EXPECT_TRUE(request.contains("&wPlayer= HTTP/1.1")) << request.left(200).toStdString();
+  request.clear();
+  s.RelayMode = true;
+  g.Main().Jogando_Online();
+  QTest::qWait(50);
+  EXPECT_TRUE(request.isEmpty());
+}
+
+TEST(PeerConnection, HiddenModePlaysTheLocalSideWithItsPauses) {
+  TestGame ana{kConfig + "RJ=kelP\r\n"};
+  TestGame bia{kConfig};
+  ana.Main().Random = [](int) { return 0; };  // Ana white, quick shallow searches
+  ASSERT_TRUE(StartByIp(ana, bia));
+  ASSERT_TRUE(ana.Main().ImgRamdom->isVisible());
+  QTest::mouseDClick(ana.Main().ImgRamdom, Qt::LeftButton);
+  EXPECT_TRUE(ana.State().AutoPlayOnline);
+  EXPECT_TRUE(ana.Main().ChessBrd1->ComputerPlaysWhite());
+  // The computer's opening move arrives at Bia like any other.
+  ASSERT_TRUE(WaitFor([&] { return bia.Main().ListBox1->count() == 1; }));
+  EXPECT_TRUE(bia.Main().Panel1->isEnabled());
+  EXPECT_FALSE(ana.Main().Panel1->isEnabled());
+  EXPECT_EQ(ana.State().LastMover, 1);
+  EXPECT_EQ(ana.Main().ChessBrd1->Position(), bia.Main().ChessBrd1->Position());
+  Disconnect(ana);
+  Disconnect(bia);
+}
+
+}  // namespace
+}  // namespace tabulim::testing

@@ -1,0 +1,250 @@
+// One game against a raw socket that speaks the protocol by hand: the exact bytes on
+// the wire, the handshake without the colour marker, and hostile or broken input
+// (a table of messages, transport oddities, and a seeded random driver).
+
+#include "online_test_support.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace tabulim::testing {
+namespace {
+
+using Kind = ScriptedMessageBoxes::Kind;
+
+const QByteArray kConfig = "[OPC]\r\nServidor=http://127.0.0.1:1\r\n";
+const std::string kStart = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
+
+class RawPeer : public ::testing::Test {
+ protected:
+  // Ana creates the game; the raw socket joins with `nick` and answers the
+  // configuration message with "Conectado".
+  bool Start(const QByteArray& nick) {
+    QObject::connect(&raw, &QTcpSocket::readyRead, [this] { received += raw.readAll(); });
+    QObject::connect(&raw, &QTcpSocket::connected, [this, nick] { raw.write(nick); });
+    IpWindow(ana).SetPort(0);
+    WhenModal(&ana.NewGame(), [this] { PlayByIp(ana.NewGame(), QStringLiteral("Ana"), true); });
+    When([this] { return IsListening(ana); },
+         [this] { raw.connectToHost(QHostAddress::LocalHost, ana.Main().WS->LocalPort()); });
+    When([this] { return received.startsWith("Config:"); },
+         [this] {
+           config = received;
+           received.clear();
+           raw.write("Conectado");
+         });
+    ana.Main().show();
+    return WaitFor([this] {
+      return ana.State().Online && !ana.NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
+    });
+  }
+
+  void TearDown() override { Disconnect(ana); }
+
+  // What Ana sent since the last call, once something came.
+  QByteArray Next() {
+    WaitFor([this] { return !received.isEmpty(); });
+    return std::exchange(received, {});
+  }
+
+  // Asks the version until the answer comes: proves that Ana still reads and answers,
+  // whatever came before (a query glued to earlier bytes matches nothing and is
+  // asked again).
+  bool StillAnswers() {
+    for (int i = 0; i < 20; ++i) {
+      received.clear();
+      raw.write("Informacao");
+      if (WaitFor([this] { return received.contains("mensagem:5.9.1"); }, 250)) return true;
+    }
+    return false;
+  }
+
+  TestGame ana{kConfig};
+  QTcpSocket raw;
+  QByteArray received;
+  QByteArray config;
+};
+
+TEST_F(RawPeer, WithoutTheColourMarkerTheCreatorPlaysWhiteAndTheBytesAreExact) {
+  ana.Main().Random = [](int n) { return n - 1; };  // Ana's draw says black...
+  ASSERT_TRUE(Start("Nick:Raul|||5"));
+  EXPECT_EQ(config, "Config:Ana(#!)2(#!)4(#!)5(#!)A");
+  EXPECT_FALSE(ana.State().PeerNegotiatesColour);
+  EXPECT_EQ(ana.State().OpponentName, "Raul");
+  // ...but without the marker the side that accepted the connection plays white.
+  EXPECT_FALSE(ana.Main().ChessBrd1->WhiteOnTop());
+  ASSERT_TRUE(ana.Main().Panel1->isEnabled());
+
+  DragPiece(*ana.Main().ChessBrd1, Square::E2, Square::E4);
+  EXPECT_EQ(Next(), "Jogada:>:>:53(/)37");
+  raw.write("Jogada:>:>:13(/)29");
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E5) == 'p'; }));
+  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+
+  // Windows-1252 both ways, any case of the chat prefix.
+  raw.write("MENSAGEM:Ol\xe1, Jo\xe3o");
+  ASSERT_TRUE(WaitFor([&] { return ana.Main().Memo1->toPlainText().contains("Raul diz: Olá, João"); }));
+  ana.Main().Edit3->setText(QStringLiteral("Até já"));
+  Click(ana.Main().SpeedButton9);
+  EXPECT_EQ(Next(), "mensagem:At\xe9 j\xe1");
+  raw.write("Informacao");
+  EXPECT_EQ(Next(), "mensagem:5.9.1");
+}
+
+TEST_F(RawPeer, HostileMessagesChangeNothing) {
+  ana.Main().Random = [](int n) { return n - 1; };  // Ana black, the raw peer white
+  ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
+  ASSERT_TRUE(ana.Main().ChessBrd1->WhiteOnTop());
+  ASSERT_FALSE(ana.Main().Panel1->isEnabled());
+
+  const char* const kHostile[] = {
+      "Jogada:>:>:",               // no fields
+      "Jogada:>:>:53",             // one field
+      "Jogada:>:>:53(/)",          // empty destination
+      "Jogada:>:>:e2(/)e4",        // not numbers
+      "Jogada:>:>:0(/)37",         // outside 1 to 64
+      "Jogada:>:>:53(/)65",
+      "Jogada:>:>:-11(/)37",
+      "Jogada:>:>:53(/)99999999999999999999",
+      "Jogada:>:>:53(/)29",        // refused by the board
+      "Jogada:>:>:13(/)29",        // Ana's own pawn
+      "Jogada:>:>:53(/)53",
+      "Jogada:>:>:0x35(/)0x25",
+      "jogada:>:>:53(/)37",        // the move prefix is case-sensitive
+      "Jogada:>:53(/)37",
+      "Desisto ",
+      "Empate:SIM",
+      "Conectado ",
+      "",
+      "\xff\xfe\x01\x7f",
+      "Config",
+      "Nick",
+  };
+  for (const char* text : kHostile) {
+    SCOPED_TRACE(text);
+    ana.Main().HandleMessage(QString::fromLatin1(text));
+    EXPECT_EQ(ana.Main().ChessBrd1->Position(), kStart);
+    EXPECT_TRUE(ana.Main().ChessBrd1->WhiteToMove());
+    EXPECT_FALSE(ana.State().MoveFromPeer);
+    EXPECT_FALSE(ana.Main().Panel1->isEnabled());
+    EXPECT_TRUE(ana.State().Online);
+    EXPECT_TRUE(ana.boxes.Boxes().empty());
+  }
+  // The peer's real move still goes through, and a move of Ana's pieces on her turn does not.
+  ana.Main().HandleMessage(QStringLiteral("Jogada:>:>:53(/)37"));
+  EXPECT_EQ(At(ana, Square::E4), 'P');
+  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+  ana.Main().HandleMessage(QStringLiteral("Jogada:>:>:13(/)29"));
+  EXPECT_EQ(At(ana, Square::E7), 'p');
+  EXPECT_FALSE(ana.State().MoveFromPeer);
+  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+  EXPECT_EQ(ana.Main().ListBox1->count(), 1);
+}
+
+TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
+  ana.Main().Random = [](int n) { return n - 1; };
+  ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
+  // A move split over two reads: neither half is a move.
+  raw.write("Jogada:>:>:5");
+  raw.flush();
+  QTest::qWait(100);
+  raw.write("3(/)37");
+  ASSERT_TRUE(StillAnswers());
+  EXPECT_EQ(ana.Main().ChessBrd1->Position(), kStart);
+  // Two messages in one read match nothing.
+  raw.write("Jogada:>:>:53(/)37Desisto");
+  ASSERT_TRUE(StillAnswers());
+  EXPECT_EQ(ana.Main().ChessBrd1->Position(), kStart);
+  EXPECT_TRUE(ana.boxes.Boxes().empty());
+  // Far more than any message, then every byte value.
+  raw.write("mensagem:" + QByteArray(3 * 1024 * 1024, 'x'));
+  ASSERT_TRUE(StillAnswers());
+  QByteArray bytes;
+  for (int i = 0; i < 256; ++i) bytes += char(i);
+  raw.write("mensagem:" + bytes);
+  ASSERT_TRUE(StillAnswers());
+  EXPECT_LE(ana.Main().Memo1->document()->blockCount(), 2000);
+  EXPECT_TRUE(ana.State().Online);
+  EXPECT_FALSE(ana.State().MoveFromPeer);
+  // The game is intact.
+  raw.write("Jogada:>:>:53(/)37");
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E4) == 'P'; }));
+  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+}
+
+// A seeded random driver: messages built from the protocol's own prefixes, separators,
+// numbers and stray bytes, mixed with real moves of both sides, for a bounded time.
+TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
+  ana.Main().Random = [](int n) { return n - 1; };
+  ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
+  ana.boxes.onUnexpected = [](const QString&) {};  // unanswered confirmations say No
+  ana.Main().ChessBrd1->SetAnimateMoves(false);      // many moves, no slides
+
+  static const char* const kPrefixes[] = {
+      "Jogada:>:>:", "mensagem:", "Nick:", "Config:", "Comeca:", "Desisto", "Desiste:OK", "PedirEmpate",
+      "Empate:sim", "Empate:nao", "Empate:Terminate:Sim", "Empate:Terminate:Nao", "Informacao", "Na espera?",
+      "To na espera", "Iniciar", "Conectado", ""};
+  static const char* const kPieces[] = {"(/)", "|||", "(#!)", "A", "5", "##", " ", "-", "1"};
+  QRandomGenerator random(20261215);
+  TChessBrd& board = *ana.Main().ChessBrd1;
+  const auto legalMoves = [&] {
+    std::vector<std::pair<int, int>> moves;
+    for (int from = 1; from <= 64; ++from)
+      for (int to = 1; to <= 64; ++to)
+        if (board.IsLegalMove(Square(from), Square(to))) moves.emplace_back(from, to);
+    return moves;
+  };
+
+  QElapsedTimer clock;
+  clock.start();
+  int messages = 0;
+  int peerMoves = 0;
+  while (clock.elapsed() < 2500) {
+    QString message;
+    const auto choice = random.bounded(10);
+    if (choice < 3) {
+      // A real move of whichever side is to move: the peer's by message, Ana's on her board.
+      const auto moves = legalMoves();
+      if (moves.empty()) {
+        board.NewGame();
+        continue;
+      }
+      const auto [from, to] = moves[random.bounded(int(moves.size()))];
+      if (board.WhiteToMove() == board.WhiteOnTop()) {
+        message = QStringLiteral("Jogada:>:>:%1(/)%2").arg(from).arg(to);
+        ++peerMoves;
+      } else {
+        board.MakeMove(Square(from), Square(to));
+        continue;
+      }
+    } else {
+      message = QString::fromLatin1(kPrefixes[random.bounded(int(std::size(kPrefixes)))]);
+      const int parts = random.bounded(6);
+      for (int i = 0; i < parts; ++i) {
+        switch (random.bounded(3)) {
+          case 0: message += QString::fromLatin1(kPieces[random.bounded(int(std::size(kPieces)))]); break;
+          case 1: message += QString::number(random.bounded(-3, 70)); break;
+          default: message += QChar(random.bounded(256)); break;
+        }
+      }
+    }
+    ana.Main().HandleMessage(message);
+    ++messages;
+    const std::string position = board.Position();
+    ASSERT_EQ(std::count(position.begin(), position.end(), 'K'), 1) << message.toStdString();
+    ASSERT_EQ(std::count(position.begin(), position.end(), 'k'), 1) << message.toStdString();
+    ASSERT_FALSE(ana.State().MoveFromPeer) << message.toStdString();
+    ASSERT_TRUE(ana.State().Online) << message.toStdString();
+    ASSERT_TRUE(ana.Main().isEnabled()) << message.toStdString();
+    if (messages % 50 == 0) QCoreApplication::processEvents();
+  }
+  EXPECT_GT(messages, 200);
+  EXPECT_GT(peerMoves, 20);
+  received.clear();
+  EXPECT_TRUE(StillAnswers());
+}
+
+}  // namespace
+}  // namespace tabulim::testing
