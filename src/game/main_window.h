@@ -213,6 +213,8 @@ class TForm1 : public QWidget {
   void RefillMoveList();
   QString ElapsedTimeLine() const;
   void StartNextOnlineGame();
+  void ShowGameEnd(const QString& status, const QString& listLine);
+  bool PauseBetweenOnlineGames();
   void RestartKeepingColours(const QString& status, bool releaseComputer);
   bool ComputerToMove() const;
   void ShowWindowModal(QDialog* dialog);

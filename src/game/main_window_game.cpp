@@ -118,24 +118,35 @@ bool TForm1::ComputerToMove() const {
   return ChessBrd1->WhiteToMove() ? ChessBrd1->ComputerPlaysWhite() : ChessBrd1->ComputerPlaysBlack();
 }
 
-void TForm1::ChessBrd1Mate() {
+// The end of a game: indicators stopped, the status and the move list tell how it ended.
+void TForm1::ShowGameEnd(const QString& status, const QString& listLine) {
   TimerPG.stop();
   PgLocal->hide();
   PgRemoto->hide();
-  Label1->setText(QStringLiteral("Xeque Mate!"));
+  Label1->setText(status);
   ListBox1->addItem(QString());
-  ListBox1->addItem(QStringLiteral("Xeque Mate!"));
+  ListBox1->addItem(listLine);
   if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
+}
+
+// The pause between two on-line games, the window closed to clicks; false when the series
+// ended meanwhile (the peer left).
+bool TForm1::PauseBetweenOnlineGames() {
+  const int series = series_;
+  setEnabled(false);
+  WaitMs(4000);
+  setEnabled(true);
+  return series == series_;
+}
+
+void TForm1::ChessBrd1Mate() {
+  ShowGameEnd(QStringLiteral("Xeque Mate!"), QStringLiteral("Xeque Mate!"));
   PlayEffect(QStringLiteral("mate.wav"), SoundMode::Async);
   if (state_.Online) {
     if (state_.LastMover == 2) ++state_.OpponentScore;
     else ++state_.LocalScore;
     HabilitaObj(false);
-    const int series = series_;
-    setEnabled(false);
-    WaitMs(4000);
-    setEnabled(true);
-    if (series != series_) return;  // the peer left during the pause
+    if (!PauseBetweenOnlineGames()) return;
     StartNextOnlineGame();
   } else {
     const bool whiteMated = ChessBrd1->WhiteToMove();
@@ -152,20 +163,10 @@ void TForm1::ChessBrd1Mate() {
 }
 
 void TForm1::ChessBrd1Draw() {
-  TimerPG.stop();
-  PgLocal->hide();
-  PgRemoto->hide();
   PlayEffect(QStringLiteral("Empate.wav"), SoundMode::Async);
-  Label1->setText(QStringLiteral("Jogo empatado!"));
-  ListBox1->addItem(QString());
-  ListBox1->addItem(QStringLiteral("Jogo empatado"));
-  if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
+  ShowGameEnd(QStringLiteral("Jogo empatado!"), QStringLiteral("Jogo empatado"));
   if (state_.Online) {
-    const int series = series_;
-    setEnabled(false);
-    WaitMs(4000);
-    setEnabled(true);
-    if (series != series_) return;  // the peer left during the pause
+    if (!PauseBetweenOnlineGames()) return;
     StartNextOnlineGame();
     ProcessMessages();
   } else {
