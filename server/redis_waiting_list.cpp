@@ -81,6 +81,20 @@ redisContext* RedisWaitingList::Context() {
   return context_;
 }
 
+// Reads the replies of `count` pipelined commands; a lost connection is dropped.
+bool RedisWaitingList::TakeReplies(redisContext* c, int count) {
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    void* raw = nullptr;
+    if (redisGetReply(c, &raw) != REDIS_OK) {
+      Drop();
+      return false;
+    }
+    ok = ok && !IsError(Reply(static_cast<redisReply*>(raw)));
+  }
+  return ok;
+}
+
 bool RedisWaitingList::Put(const QString& name, const WaitingPlayer& where) {
   redisContext* c = Context();
   if (!c) return false;
@@ -91,16 +105,7 @@ bool RedisWaitingList::Put(const QString& name, const WaitingPlayer& where) {
   redisAppendCommand(c, "SET %b %b PX %b", key.data(), size_t(key.size()), value.data(),
                      size_t(value.size()), ttl.data(), size_t(ttl.size()));
   redisAppendCommand(c, "SADD %s %b", kIndexKey, member.data(), size_t(member.size()));
-  bool ok = true;
-  for (int i = 0; i < 2; ++i) {
-    void* raw = nullptr;
-    if (redisGetReply(c, &raw) != REDIS_OK) {
-      Drop();
-      return false;
-    }
-    ok = ok && !IsError(Reply(static_cast<redisReply*>(raw)));
-  }
-  return ok;
+  return TakeReplies(c, 2);
 }
 
 bool RedisWaitingList::Touch(const QString& name) {
@@ -121,16 +126,7 @@ bool RedisWaitingList::Remove(const QString& name) {
   const QByteArray member = name.toUtf8();
   redisAppendCommand(c, "DEL %b", key.data(), size_t(key.size()));
   redisAppendCommand(c, "SREM %s %b", kIndexKey, member.data(), size_t(member.size()));
-  bool ok = true;
-  for (int i = 0; i < 2; ++i) {
-    void* raw = nullptr;
-    if (redisGetReply(c, &raw) != REDIS_OK) {
-      Drop();
-      return false;
-    }
-    ok = ok && !IsError(Reply(static_cast<redisReply*>(raw)));
-  }
-  return ok;
+  return TakeReplies(c, 2);
 }
 
 namespace {

@@ -33,6 +33,7 @@ class RedisWaitingList : public WaitingList {
   // A live connection, reconnecting at most every half second after a failure.
   redisContext* Context();
   void Drop();
+  bool TakeReplies(redisContext* c, int count);
 
   QString host_;
   quint16 port_;
