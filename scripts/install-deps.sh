@@ -10,6 +10,7 @@ packages=(
   redis-server libhiredis-dev wrk
   polyglot stockfish
   xvfb xauth fonts-liberation fonts-dejavu-core fonts-dejavu-extra
+  openbox pulseaudio pulseaudio-utils x11-utils
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -12,7 +12,7 @@ TFrmSobre::TFrmSobre(QWidget* owner)
       picture_(QStringLiteral(":/images/app/about.png")) {
   setFixedSize(picture_.isNull() ? QSize(400, 260) : picture_.deviceIndependentSize().toSize());
   setWindowTitle(QStringLiteral("Sobre o Tabulim"));
-  setAccessibleName(QStringLiteral("Sobre o Tabulim, versão ") + FileVersionText());
+  setAccessibleName(QStringLiteral("Sobre o Tabulim, versão ") + ShownVersionText());
   setCursor(Qt::PointingHandCursor);
 }
 
@@ -23,7 +23,7 @@ void TFrmSobre::showEvent(QShowEvent* e) {
 
 void TFrmSobre::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintVersionPicture(painter, rect(), picture_, QStringLiteral("Tabulim  ·  versão ") + FileVersionText());
+  PaintVersionPicture(painter, rect(), picture_, QStringLiteral("Tabulim  ·  versão ") + ShownVersionText());
 }
 
 void TFrmSobre::mousePressEvent(QMouseEvent*) { hide(); }

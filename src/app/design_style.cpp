@@ -1,21 +1,75 @@
 #include "app/design_style.h"
 
+#include "game/design_palette.h"
+
 #include <QApplication>
 
 namespace tabulim {
 
+namespace {
+
+// The design's colours by name, for the style sheet below.
+QString Colours(QString sheet) {
+  using namespace palette;
+  const std::pair<const char*, const QColor&> names[] = {
+      {"@walnutLight", kWalnutLight}, {"@walnut", kWalnut},       {"@insetEdge", kInsetEdge},
+      {"@inset", kInset},             {"@brassLight", kBrassLight}, {"@brassDark", kBrassDark},
+      {"@brass", kBrass},             {"@ivorySecondary", kIvorySecondary}, {"@ivory", kIvory},
+  };
+  // Longer names first, so that "@walnut" does not eat "@walnutLight".
+  for (const auto& [name, colour] : names) sheet.replace(QLatin1String(name), colour.name());
+  return sheet;
+}
+
+}  // namespace
+
 void ApplyDesignStyle(QApplication& app) {
-  app.setStyleSheet(QStringLiteral(
-      "QMessageBox, QInputDialog { background: #1d1510; border: 1px solid #c9a35b; }"
-      "QMessageBox QLabel, QInputDialog QLabel { color: #f3ead7; font-family: 'Liberation Sans'; font-size: 13px; }"
-      "QMessageBox QLabel#qt_msgbox_label { min-width: 240px; padding: 8px 6px; }"
-      "QMessageBox QPushButton, QInputDialog QPushButton { background: #2b1e15; color: #f3ead7;"
-      " border: 1px solid #8a6a32; border-radius: 3px; padding: 4px 18px; min-width: 64px;"
+  app.setStyleSheet(Colours(QStringLiteral(
+      // Message, question and input boxes.
+      "QMessageBox, QInputDialog { background: @walnut; border: 1px solid @brass; }"
+      "QMessageBox QLabel, QInputDialog QLabel { color: @ivory; font-family: 'Liberation Sans'; font-size: 13px; }"
+      "QMessageBox QLabel#qt_msgbox_label { min-width: 240px; max-width: 420px; padding: 8px 6px; }"
+      "QMessageBox QPushButton, QInputDialog QPushButton { background: @walnutLight; color: @ivory;"
+      " border: 1px solid @brassDark; border-radius: 3px; padding: 4px 18px; min-width: 64px;"
       " font-family: 'DejaVu Serif'; font-weight: bold; font-size: 12px; }"
       "QMessageBox QPushButton:hover, QInputDialog QPushButton:hover,"
-      " QMessageBox QPushButton:focus, QInputDialog QPushButton:focus { background: #c9a35b; color: #1d1510; }"
-      "QInputDialog QLineEdit { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32;"
-      " border-radius: 2px; padding: 2px 4px; font-size: 13px; }"));
+      " QMessageBox QPushButton:focus, QInputDialog QPushButton:focus { background: @brass; color: @walnut; }"
+      "QInputDialog QLineEdit { background: @inset; color: @ivory; border: 1px solid @brassDark;"
+      " border-radius: 2px; padding: 2px 4px; font-size: 13px; }"
+      "QInputDialog QLineEdit:focus { border-color: @brass; }"
+      // One check box and one radio button: a dark well in brass, filled when on. The
+      // indicator keeps its size in every state, so the label never moves.
+      "QCheckBox, QRadioButton { color: @ivory; background: transparent; spacing: 7px;"
+      " border: 1px solid transparent; border-radius: 2px; padding: 1px; }"
+      "QCheckBox:focus, QRadioButton:focus { border-color: @brass; }"
+      "QCheckBox::indicator, QRadioButton::indicator { width: 11px; height: 11px; border: 1px solid @brass;"
+      " background: @inset; }"
+      "QCheckBox::indicator { border-radius: 2px; }"
+      "QRadioButton::indicator { border-radius: 6px; }"
+      "QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: @brassLight; }"
+      "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: qradialgradient(cx:0.5,"
+      " cy:0.5, radius:0.6, fx:0.4, fy:0.35, stop:0 @brassLight, stop:0.55 @brass, stop:0.6 @inset,"
+      " stop:1 @inset); }"
+      // One scroll bar.
+      "QScrollBar:vertical { background: @inset; width: 9px; margin: 0; border: none; }"
+      "QScrollBar:horizontal { background: @inset; height: 9px; margin: 0; border: none; }"
+      "QScrollBar::handle { background: @brassDark; border-radius: 3px; }"
+      "QScrollBar::handle:vertical { min-height: 14px; }"
+      "QScrollBar::handle:horizontal { min-width: 14px; }"
+      "QScrollBar::handle:hover { background: @brass; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+      // One combo box pop-up.
+      "QComboBox QAbstractItemView { background: @inset; color: @ivory; border: 1px solid @brassDark;"
+      " selection-background-color: @brassDark; selection-color: @ivory; outline: none; }"
+      "QComboBox:focus { border-color: @brass; }"
+      // One tool tip.
+      "QToolTip { background: @walnutLight; color: @ivory; border: 1px solid @brass; padding: 3px 5px;"
+      " font-family: 'Liberation Sans'; font-size: 12px; }"
+      // The focus frame of the step buttons and the lists.
+      "QToolButton { border: 1px solid transparent; border-radius: 2px; background: transparent; }"
+      "QToolButton:focus { border-color: @brass; }"
+      "QSlider:focus { border: 1px solid @brass; }")));
 }
 
 }  // namespace tabulim

@@ -14,7 +14,7 @@ TFrmSplash::TFrmSplash(QWidget* parent)
 
 void TFrmSplash::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  PaintVersionPicture(painter, rect(), picture_, QStringLiteral("Versão ") + FileVersionText());
+  PaintVersionPicture(painter, rect(), picture_, QStringLiteral("Versão ") + ShownVersionText());
 }
 
 }  // namespace tabulim

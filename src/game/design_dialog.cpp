@@ -2,6 +2,7 @@
 
 #include "game/main_window.h"
 #include "game/design_palette.h"
+#include "platform/message_boxes.h"
 
 #include <QFile>
 #include <QLinearGradient>
@@ -176,9 +177,9 @@ void DesignDialog::mousePressEvent(QMouseEvent* e) {
 }
 
 void DesignDialog::setVisible(bool visible) {
-  // Borderless dialogs sit centred on the main window each time they are shown.
-  if (visible && !isVisible() && backdrop_.stripHeight > 0)
-    move(main_.x() + main_.width() / 2 - width() / 2, main_.y() + main_.height() / 2 - height() / 2);
+  // Each time it is shown the dialog sits centred on the main window, whatever a window
+  // manager would choose.
+  if (visible && !isVisible()) CentreOnWindow(*this, &main_);
   QDialog::setVisible(visible);
 }
 

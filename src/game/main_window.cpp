@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +36,10 @@ namespace {
 QString DefaultProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
 void ProcessMessages() { QCoreApplication::processEvents(); }
+
+// Twice the slowest pace of the options' slider: a longer slide would look like a hang,
+// since nothing else runs during it.
+constexpr int kSlowestAnimation = 8;
 
 }  // namespace
 
@@ -46,12 +53,21 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
     std::_Exit(code);
   };
   Random = SystemRandom();
+  settings_.SetWriteFailureHandler([this](const QString& path) { DataNotKept(path); });
   setWindowTitle(QStringLiteral("Tabulim"));
   setFixedSize(800, 600);
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(11);
   setFont(font);
   CreateControls();
+  // From the menu, where a game starts, one Tab reaches the board.
+  QWidget::setTabOrder(Panel_Menu_off, ChessBrd1);
+  // The menu's light follows the keyboard: it goes out when the focus leaves for the game.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != ChessBrd1 && now != ListBox1 && now != SpeedButton4 && now != SpeedButton5) return;
+    if (state_.Online) AjeitaMenuOnline(0);
+    else AjeitaMenuOff(0);
+  });
   FormCreate();
 }
 
@@ -78,6 +94,16 @@ void TForm1::WaitMs(int ms) { tabulim::WaitMs(*Platform().clock, ms); }
 
 bool TForm1::Guarded(const std::function<void()>& handler) { return RunGuarded(*Platform().boxes, handler); }
 
+void TForm1::DataNotKept(const QString& path) {
+  if (dataNotKeptTold_) return;
+  dataNotKeptTold_ = true;
+  Platform().boxes->Inform(QStringLiteral("Não foi possível gravar na pasta ") +
+                               QDir::toNativeSeparators(QFileInfo(path).absolutePath()) +
+                               QStringLiteral(".\r\rVocê pode jogar normalmente, mas as opções e os jogos salvos "
+                                              "não serão guardados."),
+                           QStringLiteral("Tabulim"));
+}
+
 void TForm1::PlayEffect(const QString& fileName, SoundMode mode) {
   if (state_.SoundOn) Platform().sound->Play(ExeFolder() + fileName, mode);
 }
@@ -94,7 +120,8 @@ void TForm1::FormCreate() {
     state_.CoordinatesOn = settings_.ReadConfig("Coordenadas", "0") != "0";
     state_.LinesOn = settings_.ReadConfig("Linhas", "1") == "1";
     state_.SoundOn = settings_.ReadConfig("Som", "1") == "1";
-    state_.Level = SettingToInt(settings_.ReadConfig("Nivel", "1"));
+    // Beyond the deepest search a level means nothing, and its arithmetic could overflow.
+    state_.Level = std::clamp(SettingToInt(settings_.ReadConfig("Nivel", "1")), 0, kMaxSearchDepth);
     state_.IpNick = settings_.ReadConfig("NickIP", "Jogador");
     state_.LobbyNick = settings_.ReadConfig("NickNet", "Jogador");
     state_.Player1Name = settings_.ReadConfig("Jog1", "Jogador 1");
@@ -102,9 +129,11 @@ void TForm1::FormCreate() {
     const QString rj = settings_.ReadConfig("RJ", "False");
     ImgRamdom->setVisible(rj == QStringLiteral("kelP"));
 
-    ChessBrd1->SetSearchDepth(state_.Level);
+    // The file's values stay as they are, to be written back; the board gets what it
+    // can show.
+    ChessBrd1->SetSearchDepth(ClampSearchDepth(state_.Level));
     ChessBrd1->SetBoardLines(state_.LinesOn);
-    ChessBrd1->SetAnimationDelay(state_.AnimationSetting);
+    ChessBrd1->SetAnimationDelay(std::clamp(state_.AnimationSetting, 0, kSlowestAnimation));
     ChessBrd1->SetWhiteOnTop(!state_.WhiteAtBottom);
     ApplyCoordinates();
 
@@ -246,6 +275,8 @@ void TForm1::Image1Click() {
   if (windows_.about) {
     windows_.about->show();
     windows_.about->raise();
+    // A window manager does not hand the focus to a tool window by itself.
+    windows_.about->activateWindow();
   }
 }
 
@@ -256,7 +287,16 @@ void TForm1::Image3Click() {
 
 void TForm1::Label7Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  Platform().shell->Open(QUrl::fromLocalFile(ExeFolder() + QStringLiteral("tabul.html")));
+  OpenHelp();
+}
+
+void TForm1::OpenHelp() {
+  const QString page = ExeFolder() + QStringLiteral("tabul.html");
+  if (Platform().shell->Open(QUrl::fromLocalFile(page))) return;
+  Platform().boxes->Inform(QStringLiteral("Não foi possível abrir a ajuda: nenhum navegador respondeu.\r\r"
+                                          "Você pode abri-la em ") +
+                               QDir::toNativeSeparators(page) + QStringLiteral("."),
+                           QStringLiteral("Tabulim"));
 }
 
 void TForm1::ShowWindowModal(QDialog* dialog) {

@@ -78,6 +78,8 @@ class TForm1 : public QWidget {
   // The program folder, ending in "/".
   QString ExeFolder() const;
   void PlayEffect(const QString& fileName, SoundMode mode);
+  // Opens the help page; says so when the desktop has nothing to open it with.
+  void OpenHelp();
   void ExibePlacar();
   int ChooseSearchDepth();
   // In the hidden on-line mode, takes both sides from the computer for a new game.
@@ -96,6 +98,9 @@ class TForm1 : public QWidget {
   void img_menu_2Click();
   // Runs an event handler; an error ends the handler and shows the error box.
   bool Guarded(const std::function<void()>& handler);
+  // A settings or saved-games file that cannot be written: the player is told once that
+  // nothing will be kept, and plays on.
+  void DataNotKept(const QString& path);
 
   // --- Controls (named as in the window's design) ---
   PictureBox* Image2 = nullptr;
@@ -211,6 +216,7 @@ class TForm1 : public QWidget {
   void WireBoard();
   void WireSockets();
   void RefillMoveList();
+  void ShowSteppedPosition();
   QString ElapsedTimeLine() const;
   void StartNextOnlineGame();
   void ShowGameEnd(const QString& status, const QString& listLine);
@@ -239,6 +245,7 @@ class TForm1 : public QWidget {
   int series_ = 0;
   bool closing_ = false;
   bool shownOnce_ = false;
+  bool dataNotKeptTold_ = false;
 };
 
 }  // namespace tabulim

@@ -21,6 +21,14 @@ void ProcessMessages() { QCoreApplication::processEvents(); }
 
 QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
+// A name too long for its place on the scoreboard ends in an ellipsis inside the frame;
+// the whole name is its tool tip.
+void ShowName(QLabel* label, const QString& name) {
+  const QString shown = label->fontMetrics().elidedText(name, Qt::ElideRight, label->width() - 4);
+  label->setText(shown);
+  label->setToolTip(shown == name ? QString() : name);
+}
+
 }  // namespace
 
 void TForm1::WireBoard() {
@@ -46,7 +54,21 @@ void TForm1::RefillMoveList() {
   for (const auto& line : lines) ListBox1->addItem(QString::fromStdString(line));
 }
 
+// After a step the status of the last move no longer holds, and the list marks the
+// half-move that led to the position shown.
+void TForm1::ShowSteppedPosition() {
+  Label1->clear();
+  RefillMoveList();
+  const bool white = !ChessBrd1->WhiteToMove();
+  const int move = white ? ChessBrd1->CurrentMove() : ChessBrd1->CurrentMove() - 1;
+  const int row = 2 * (move - ChessBrd1->FirstMove()) + (white ? 0 : 1);
+  if (row >= 0 && row < ListBox1->count()) ListBox1->setCurrentRow(row);
+  else ListBox1->setCurrentRow(-1);
+}
+
 void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
+  // A player moving with the keyboard keeps it on the board for the next move.
+  const bool boardFocused = ChessBrd1->hasFocus();
   if (state_.Online) {
     if (!state_.MoveFromPeer) {
       if (state_.AutoPlayOnline) {
@@ -70,7 +92,8 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   ListBox1->setFocus();
   if (ListBox1->count() > 0) ListBox1->setCurrentRow(ListBox1->count() - 1);
   Label1->clear();
-  if (!state_.Online) Panel_Menu_off->setFocus();
+  if (boardFocused) ChessBrd1->setFocus();
+  else if (!state_.Online) Panel_Menu_off->setFocus();
   ChessBrd1->SetSearchDepth(ChooseSearchDepth());
 }
 
@@ -218,7 +241,7 @@ void TForm1::SpeedButton4Click() {
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
   if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
     ChessBrd1->ForwardMove();
-  RefillMoveList();
+  ShowSteppedPosition();
   ChessBrd1->StartThinking();
 }
 
@@ -228,7 +251,7 @@ void TForm1::SpeedButton5Click() {
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
   // Where the record has the computer's reply, show it; at the record's end it thinks.
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
-  RefillMoveList();
+  ShowSteppedPosition();
   ChessBrd1->StartThinking();
 }
 
@@ -240,8 +263,8 @@ void TForm1::ExibePlacar() {
   SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
   LBST_UP->setText(s.markerUp);
   LBST_Down->setText(s.markerDown);
-  LbNome_UP->setText(s.nameUp);
-  LbNome_Down->setText(s.nameDown);
+  ShowName(LbNome_UP, s.nameUp);
+  ShowName(LbNome_Down, s.nameDown);
   LBPT_UP->setText(QString::number(s.scoreUp));
   LBPT_Down->setText(QString::number(s.scoreDown));
 }

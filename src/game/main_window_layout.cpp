@@ -209,7 +209,6 @@ void TForm1::CreateScoreboard() {
     icon.addFile(DesignPicture(holder + QStringLiteral("_disabled")), {}, QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(at.size());
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(button, &QToolButton::clicked, this, [this, click] { Guarded(click); });
     return button;
   };
@@ -267,12 +266,7 @@ void TForm1::CreateMenus() {
 
 QString TForm1::ChatMemoStyle(const QString& background) {
   return QStringLiteral(
-             "QPlainTextEdit { background: %1; color: #f3ead7; border: none; }"
-             "QScrollBar:vertical { background: #120d0a; width: 9px; margin: 0; border: none; }"
-             "QScrollBar::handle:vertical { background: #8a6a32; min-height: 14px; border-radius: 3px; }"
-             "QScrollBar::handle:vertical:hover { background: #c9a35b; }"
-             "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-             "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+             "QPlainTextEdit { background: %1; color: #f3ead7; border: none; }")
       .arg(background);
 }
 

@@ -74,14 +74,7 @@ QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
   panel->setFrameShape(QFrame::NoFrame);
   panel->setObjectName(QStringLiteral("tipo"));
   panel->setStyleSheet(QStringLiteral(
-      "QFrame#tipo { background: transparent; border: none; }"
-      "QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid #c9a35b;"
-      " background: #120d0a; }"
-      "QRadioButton::indicator { border-radius: 7px; }"
-      "QCheckBox::indicator:checked { background: #c9a35b; image: none; border: 3px solid #120d0a;"
-      " outline: 1px solid #c9a35b; }"
-      "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,"
-      " stop:0 #e6c987, stop:0.5 #c9a35b, stop:0.6 #120d0a); }"));
+      "QFrame#tipo { background: transparent; border: none; }"));
   auto* heading = new QLabel(title, panel);
   heading->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 16, true));
   heading->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
@@ -160,8 +153,7 @@ void TFrmNovoJogo::CreateControls() {
   ComboBox4->addItems({QStringLiteral("Principiante"), QStringLiteral("Amador"), QStringLiteral("Intermediário"),
                        QStringLiteral("Experiente"), QStringLiteral("Profissional"), QStringLiteral("Master")});
   ComboBox4->setStyleSheet(QStringLiteral(
-      "QComboBox { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"
-      "QComboBox QAbstractItemView { background: #120d0a; color: #f3ead7; selection-background-color: #8a6a32; }"));
+      "QComboBox { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"));
   const auto check = [this](const QString& text, QPoint at) {
     auto* box = new QCheckBox(text, SBn[0]);
     box->move(at);
@@ -250,6 +242,8 @@ void TFrmNovoJogo::FormCreate() {
 void TFrmNovoJogo::ShowModal() {
   // Centred over the main window.
   move(main_.geometry().center() - QPoint(width() / 2, height() / 2));
+  // Enter as the first key plays.
+  Label7->setFocus();
   exec();
 }
 
@@ -467,7 +461,7 @@ void TFrmNovoJogo::Image4DblClick() {
 
 void TFrmNovoJogo::Label1Click() {
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  main_.Platform().shell->Open(QUrl::fromLocalFile(main_.ExeFolder() + QStringLiteral("tabul.html")));
+  main_.OpenHelp();
 }
 
 }  // namespace tabulim

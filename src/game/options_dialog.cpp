@@ -26,15 +26,6 @@ Backdrop OptionsBackdrop() {
   return b;
 }
 
-// A brass-edged box, filled with brass when ticked: readable on the dark table.
-const QString kCheckStyle = QStringLiteral(
-    "QCheckBox { color: #f3ead7; background: transparent; spacing: 7px; }"
-    "QCheckBox::indicator { width: 11px; height: 11px; border: 1px solid #c9a35b; border-radius: 2px;"
-    " background: #120d0a; }"
-    "QCheckBox::indicator:hover { border-color: #e6c987; }"
-    "QCheckBox::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.6, fx:0.4, fy:0.35,"
-    " stop:0 #e6c987, stop:0.55 #c9a35b, stop:0.6 #120d0a, stop:1 #120d0a); }");
-
 // The frame is part of the background; the box holds the title and the controls.
 QGroupBox* Group(QWidget* parent, const QString& title, QRect at) {
   auto* group = new QGroupBox(title, parent);
@@ -50,7 +41,6 @@ QGroupBox* Group(QWidget* parent, const QString& title, QRect at) {
 QCheckBox* Check(QGroupBox* group, const QString& text, QPoint at) {
   auto* box = new QCheckBox(text, group);
   box->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-  box->setStyleSheet(kCheckStyle);
   box->adjustSize();
   box->move(at);
   return box;

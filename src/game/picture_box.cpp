@@ -1,7 +1,10 @@
 #include "game/picture_box.h"
 
+#include "game/design_palette.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace tabulim {
 
@@ -65,7 +68,22 @@ namespace tabulim {
 
 void PictureBox::focusInEvent(QFocusEvent* e) {
   QLabel::focusInEvent(e);
+  update();
   if (OnFocusIn) OnFocusIn();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* e) {
+  QLabel::focusOutEvent(e);
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* e) {
+  QLabel::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(this);
+  p.setPen(QPen(palette::kBrass, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace tabulim

@@ -35,6 +35,9 @@ class PictureBox : public QLabel {
   void mouseMoveEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  // A brass frame while the control has the keyboard's focus.
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   QPixmap picture_;

@@ -29,6 +29,7 @@ Backdrop SaveBackdrop() {
 TFrmSalvar::TFrmSalvar(TForm1& main)
     : DesignDialog(main, QSize(340, 460), SaveBackdrop()), store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
+  store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });
   ListBox1 = DesignList(this, {20, 62, 300, 340});
   ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });

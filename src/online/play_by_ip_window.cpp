@@ -259,7 +259,7 @@ void TForm6::FormClose() {
 
 void TForm6::Label7Click() {
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  main_.Platform().shell->Open(QUrl::fromLocalFile(main_.ExeFolder() + QStringLiteral("tabul.html")));
+  main_.OpenHelp();
 }
 
 void TForm6::done(int result) {

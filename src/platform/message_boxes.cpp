@@ -6,18 +6,71 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <algorithm>
 
 namespace tabulim {
 
 namespace {
+
+bool IsSplash(const QWidget* w) { return w->windowType() == Qt::SplashScreen; }
+
+// The window a box belongs to: the active one, unless it is a splash, which goes away
+// on its own.
+QWidget* OwnerWindow() {
+  QWidget* active = QApplication::activeWindow();
+  return active && !IsSplash(active) ? active : nullptr;
+}
+
+// Where a box sits: on its owner, else on a visible window that stays on top (the
+// splash at start-up), else in the middle of the screen.
+QWidget* PlacingWindow() {
+  if (QWidget* owner = OwnerWindow()) return owner;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return w;
+  return nullptr;
+}
+
+bool StayOnTopNeeded() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
+  return false;
+}
+
+// Placed when shown, once its size is known: a window manager would otherwise cascade it.
+template <class Box>
+class CentredBox final : public Box {
+ public:
+  CentredBox() : Box(OwnerWindow()), over_(PlacingWindow()) {
+    if (StayOnTopNeeded()) this->setWindowFlag(Qt::WindowStaysOnTopHint);
+  }
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    Box::showEvent(e);
+    CentreOnWindow(*this, over_);
+  }
+
+ private:
+  QPointer<QWidget> over_;
+};
 
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial) {
   // The program's texts break lines with carriage returns, as its boxes always did.
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  QMessageBox box(icon, caption, shown, buttons, QApplication::activeWindow());
+  CentredBox<QMessageBox> box;
+  box.setIcon(icon);
+  box.setWindowTitle(caption);
   box.setTextFormat(Qt::PlainText);
+  box.setText(shown);
+  box.setStandardButtons(buttons);
+  // Plain text is not wrapped by default; long texts would be cut at the screen's edge.
+  if (auto* label = box.template findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setWordWrap(true);
   box.setDefaultButton(initial);
   for (QAbstractButton* b : box.buttons()) b->setIcon(QIcon());
   if (QAbstractButton* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
@@ -26,6 +79,23 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption,
 }
 
 }  // namespace
+
+void CentreOnWindow(QWidget& window, const QWidget* over) {
+  const QWidget* on = over ? over->window() : nullptr;
+  QScreen* screen = on ? on->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect();
+  const QPoint centre = on && on->isVisible() ? on->frameGeometry().center() : area.center();
+  QRect placed(QPoint(0, 0), window.frameGeometry().size());
+  placed.moveCenter(centre);
+  // Kept on the screen, the title bar first.
+  if (area.isValid()) {
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+  }
+  window.move(placed.topLeft());
+}
 
 void QtMessageBoxes::Inform(const QString& text, const QString& caption) {
   Show(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QMessageBox::Ok);
@@ -37,13 +107,16 @@ bool QtMessageBoxes::Confirm(const QString& text, const QString& caption) {
 }
 
 std::optional<QString> QtMessageBoxes::Input(const QString& caption, const QString& prompt, const QString& initial) {
-  QInputDialog dialog(QApplication::activeWindow());
+  CentredBox<QInputDialog> dialog;
   dialog.setWindowTitle(caption);
   dialog.setLabelText(prompt);
   dialog.setTextValue(initial);
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Cancelar"));
-  for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+  }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }

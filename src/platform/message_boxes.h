@@ -25,6 +25,11 @@ class MessageBoxes {
 
 // Real modal boxes. Texts are always shown as plain text: they may carry names and
 // chat from a peer or a server.
+// Moves a top-level window so that it sits centred on the window of `over` (on the
+// screen when there is none), wholly on the screen. Called before it is shown, a window
+// manager keeps the place.
+void CentreOnWindow(QWidget& window, const QWidget* over);
+
 class QtMessageBoxes final : public MessageBoxes {
  public:
   void Inform(const QString& text, const QString& caption) override;

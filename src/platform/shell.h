@@ -8,14 +8,14 @@ namespace tabulim {
 class Shell {
  public:
   virtual ~Shell() = default;
-  // Failures are not reported: a missing handler simply opens nothing.
-  virtual void Open(const QUrl& url) = 0;
+  // False when nothing could be started for it (no handler, or an address refused).
+  virtual bool Open(const QUrl& url) = 0;
 };
 
 // Opens only http, https and file addresses; anything else is ignored.
 class DesktopShell final : public Shell {
  public:
-  void Open(const QUrl& url) override;
+  bool Open(const QUrl& url) override;
 };
 
 }  // namespace tabulim

@@ -8,60 +8,112 @@
 #include <QPointer>
 #include <QSoundEffect>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
-#include <chrono>
-#include <future>
-#include <memory>
+#include <deque>
+#include <functional>
+#include <map>
 
 namespace tabulim {
 
 namespace {
 
-// Loading the file and starting the device come on top of the sound's own length.
-constexpr int kSyncMarginMs = 1500;
+// The sound system may report the end of a sound only when its buffer has drained, often
+// more than a second late: a sound counts as ended this long after its own length.
+constexpr int kEndMarginMs = 150;
 constexpr int kStopWaitMs = 3000;
 
-// Lives on the sound thread, so that a synchronous sound can hold the GUI thread
-// without processing its events, as a blocking play does, while this one plays.
+// Lives on the sound thread, so that loading and starting an effect never holds the GUI
+// thread. A synchronous effect is not cut by the next one: that one waits for its end,
+// as it would have waited for the call that played it to return.
 class SoundWorker final : public QObject {
  public:
-  // A new sound cuts the one playing. `done` is set when this one has ended or failed.
-  void Start(const QString& path, std::shared_ptr<std::promise<void>> done) {
-    if (effect_) {
-      effect_->disconnect(this);
-      effect_->stop();
-      effect_->deleteLater();
+  using Report = std::function<void(const QString& path, bool playing)>;
+
+  explicit SoundWorker(Report report) : report_(std::move(report)), endBound_(this) {
+    endBound_.setSingleShot(true);
+    connect(&endBound_, &QTimer::timeout, this, [this] { Ended(); });
+  }
+
+  void Request(const QString& path, bool sync, int lengthMs) {
+    if (holding_) {
+      pending_.push_back({path, sync, lengthMs});
+      return;
     }
-    Finish();
-    done_ = std::move(done);
-    started_ = false;
-    auto* effect = new QSoundEffect(this);
-    effect_ = effect;
-    connect(effect, &QSoundEffect::playingChanged, this, [this, effect] {
-      if (effect != effect_) return;
-      if (effect->isPlaying()) {
-        started_ = true;
-      } else if (started_) {
-        Finish();
-      }
-    });
-    connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
-      if (effect == effect_ && effect->status() == QSoundEffect::Error) Finish();
-    });
-    effect->setSource(QUrl::fromLocalFile(path));
-    effect->play();
+    Start({path, sync, lengthMs});
   }
 
  private:
-  void Finish() {
-    if (done_) done_->set_value();
-    done_.reset();
+  struct Effect {
+    QString path;
+    bool sync;
+    int lengthMs;
+  };
+
+  QSoundEffect& Loaded(const QString& path) {
+    // The eight effects are loaded once each and kept.
+    QSoundEffect*& effect = effects_[path];
+    if (!effect) {
+      effect = new QSoundEffect(this);
+      connect(effect, &QSoundEffect::playingChanged, this, [this, effect] {
+        if (effect != current_) return;
+        if (effect->isPlaying()) {
+          started_ = true;
+          if (report_) report_(path_, true);
+        } else if (started_) {
+          Ended();
+        }
+      });
+      connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
+        if (effect == current_ && effect->status() == QSoundEffect::Error) Ended();
+      });
+      effect->setSource(QUrl::fromLocalFile(path));
+    }
+    return *effect;
   }
 
-  QPointer<QSoundEffect> effect_;
-  std::shared_ptr<std::promise<void>> done_;
+  // A new sound cuts the one playing.
+  void Start(const Effect& e) {
+    if (current_) {
+      QSoundEffect* cut = current_;
+      current_ = nullptr;
+      cut->stop();
+      if (started_ && report_) report_(path_, false);
+    }
+    QSoundEffect& effect = Loaded(e.path);
+    current_ = &effect;
+    path_ = e.path;
+    started_ = false;
+    holding_ = e.sync;
+    endBound_.start(e.lengthMs + kEndMarginMs);
+    effect.play();
+  }
+
+  void Ended() {
+    endBound_.stop();
+    if (current_ && started_ && report_) report_(path_, false);
+    current_ = nullptr;
+    started_ = false;
+    holding_ = false;
+    // Of the sounds that came meanwhile, one that would be cut at once by the next is
+    // left out; a synchronous one holds the rest again.
+    while (!pending_.empty() && !holding_) {
+      const Effect next = pending_.front();
+      pending_.pop_front();
+      if (!next.sync && !pending_.empty()) continue;
+      Start(next);
+    }
+  }
+
+  Report report_;
+  std::map<QString, QSoundEffect*> effects_;
+  QPointer<QSoundEffect> current_;
+  QString path_;
   bool started_ = false;
+  bool holding_ = false;
+  std::deque<Effect> pending_;
+  QTimer endBound_;
 };
 
 }  // namespace
@@ -69,12 +121,18 @@ class SoundWorker final : public QObject {
 struct QtSoundPlayer::Impl {
   QThread* thread = nullptr;
   SoundWorker* worker = nullptr;
+  // On the GUI thread: the reports of the sound thread are delivered through it.
+  QObject guiSide;
+  SoundObserver observer;
 
   SoundWorker& Worker() {
     if (!worker) {
       thread = new QThread;
       thread->setObjectName(QStringLiteral("sound"));
-      worker = new SoundWorker;
+      worker = new SoundWorker([this](const QString& path, bool playing) {
+        QMetaObject::invokeMethod(
+            &guiSide, [this, path, playing] { if (observer) observer(path, playing); }, Qt::QueuedConnection);
+      });
       worker->moveToThread(thread);
       QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
       thread->start();
@@ -95,6 +153,8 @@ QtSoundPlayer::QtSoundPlayer() : impl_(new Impl) {}
 
 QtSoundPlayer::~QtSoundPlayer() { delete impl_; }
 
+void QtSoundPlayer::SetObserver(SoundObserver observer) { impl_->observer = std::move(observer); }
+
 void QtSoundPlayer::Play(const QString& wavPath, SoundMode mode) {
   const std::optional<int> lengthMs = WavDurationMs(wavPath);
   if (!lengthMs) {
@@ -105,17 +165,12 @@ void QtSoundPlayer::Play(const QString& wavPath, SoundMode mode) {
   if (QMediaDevices::defaultAudioOutput().isNull()) return;
 
   SoundWorker& worker = impl_->Worker();
-  if (mode == SoundMode::Async) {
-    QMetaObject::invokeMethod(&worker, [&worker, wavPath] { worker.Start(wavPath, nullptr); }, Qt::QueuedConnection);
-    return;
-  }
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> ended = done->get_future();
+  const bool sync = mode != SoundMode::Async;
+  const int length = *lengthMs;
+  // Never waited for here: the GUI thread goes on at once, and the order of the
+  // effects is kept on the sound thread.
   QMetaObject::invokeMethod(
-      &worker, [&worker, wavPath, done] { worker.Start(wavPath, done); }, Qt::QueuedConnection);
-  // Bounded by the sound's own length, so that a device that never reports the end
-  // cannot hang the program.
-  ended.wait_for(std::chrono::milliseconds(*lengthMs + kSyncMarginMs));
+      &worker, [&worker, wavPath, sync, length] { worker.Request(wavPath, sync, length); }, Qt::QueuedConnection);
 }
 
 }  // namespace tabulim

@@ -3,12 +3,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tabulim {
 
+// Every mode returns at once. A synchronous sound is not cut short: the next sound
+// starts when it has ended.
 enum class SoundMode {
-  Async,          // returns at once; a missing file plays the default beep
-  Sync,           // returns when the sound has ended; a missing file plays the default beep
-  SyncNoDefault,  // returns when the sound has ended; a missing file plays nothing
+  Async,          // cut by the next sound; a missing file plays the default beep
+  Sync,           // a missing file plays the default beep
+  SyncNoDefault,  // a missing file plays nothing
 };
 
 class SoundPlayer {
@@ -18,12 +22,18 @@ class SoundPlayer {
   virtual void Play(const QString& wavPath, SoundMode mode) = 0;
 };
 
-// Plays through Qt Multimedia.
+// Told on the GUI thread when a sound starts (true) and when it ends or is cut (false).
+using SoundObserver = std::function<void(const QString& wavPath, bool playing)>;
+
+// Plays through Qt Multimedia, on a thread of its own.
 class QtSoundPlayer final : public SoundPlayer {
  public:
   QtSoundPlayer();
   ~QtSoundPlayer() override;
+  QtSoundPlayer(const QtSoundPlayer&) = delete;
+  QtSoundPlayer& operator=(const QtSoundPlayer&) = delete;
   void Play(const QString& wavPath, SoundMode mode) override;
+  void SetObserver(SoundObserver observer);
 
  private:
   struct Impl;

@@ -93,11 +93,10 @@ std::optional<QByteArray> Load(const QString& path) {
   return file.readAll();
 }
 
-void Store(const QString& path, const QByteArray& bytes) {
+bool Stored(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   // Writing through a temporary file keeps the old settings whole if the write fails.
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw TabulimError(QStringLiteral("Unable to write to %1").arg(path));
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString Unquoted(QString value) {
@@ -107,6 +106,12 @@ QString Unquoted(QString value) {
 }
 
 }  // namespace
+
+void IniFile::Store(const QByteArray& bytes) const {
+  if (Stored(path_, bytes)) return;
+  if (!writeFailure_) throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
+  writeFailure_(path_);
+}
 
 QString IniFile::Read(const QString& section, const QString& key, const QString& def) const {
   const auto bytes = Load(path_);
@@ -142,7 +147,7 @@ void IniFile::Write(const QString& section, const QString& key, const QString& v
     if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
     bytes += '[' + ToWindows1252(section) + "]\r\n" + entry + "\r\n";
   }
-  Store(path_, bytes);
+  Store(bytes);
 }
 
 void IniFile::Remove(const QString& section, const QString& key) const {
@@ -153,7 +158,7 @@ void IniFile::Remove(const QString& section, const QString& key) const {
   if (!at.key) return;
   const Line& line = lines[*at.key];
   bytes->remove(line.begin, line.next - line.begin);
-  Store(path_, *bytes);
+  Store(*bytes);
 }
 
 }  // namespace tabulim

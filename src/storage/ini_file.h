@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tabulim {
 
 class IniFile {
@@ -27,8 +29,16 @@ class IniFile {
   // Removes the key's line; nothing when it is not there.
   void Remove(const QString& section, const QString& key) const;
 
+  // Called with the path instead of raising when the file cannot be written (its folder
+  // is missing or read-only); the write is then lost.
+  using WriteFailure = std::function<void(const QString& path)>;
+  void SetWriteFailureHandler(WriteFailure handler) { writeFailure_ = std::move(handler); }
+
  private:
+  void Store(const QByteArray& bytes) const;
+
   QString path_;
+  WriteFailure writeFailure_;
 };
 
 }  // namespace tabulim

@@ -41,8 +41,10 @@ class SavedGamesStore {
   QString NameLabel(const QString& name, int which) const;
 
   // Writes the slot's name, then the game's text and its two labels, in that order.
-  // Raises TabulimError "Unable to write to <path>" when the file cannot be written.
+  // Raises TabulimError "Unable to write to <path>" when the file cannot be written,
+  // unless a write failure handler takes it.
   void Save(int slot, const QString& name, const QString& text, const QString& upper, const QString& lower) const;
+  void SetWriteFailureHandler(IniFile::WriteFailure handler) { ini_.SetWriteFailureHandler(std::move(handler)); }
   // Empties the slot and drops the name's game text; its labels stay.
   void Delete(int slot, const QString& name) const;
 

@@ -17,8 +17,10 @@ class SettingsStore {
   // The stored value, or `def` when the file, the section or the key is missing; a key
   // stored empty reads as empty.
   QString ReadConfig(const QString& key, const QString& def) const;
-  // Raises TabulimError "Unable to write to <path>" on failure; never creates "Dados".
+  // Raises TabulimError "Unable to write to <path>" on failure, unless a write failure
+  // handler takes it; never creates "Dados".
   void WriteConfig(const QString& key, const QString& value) const;
+  void SetWriteFailureHandler(IniFile::WriteFailure handler) { ini_.SetWriteFailureHandler(std::move(handler)); }
 
   // "PortaSugerida" as a number, 2001 when it is not one.
   int GetPortaSugerida() const;

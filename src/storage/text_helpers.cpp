@@ -43,4 +43,6 @@ int SecondsOfDay() {
 
 QString FileVersionText() { return QStringLiteral(TABULIM_VERSION); }
 
+QString ShownVersionText() { return FileVersionText().section(QLatin1Char('.'), 0, 2); }
+
 }  // namespace tabulim

@@ -22,5 +22,7 @@ void WaitMs(Clock& clock, int ms);
 int SecondsOfDay();
 // The running program's version, "major.minor.release.build".
 QString FileVersionText();
+// The version as the player sees it everywhere, "major.minor.release".
+QString ShownVersionText();
 
 }  // namespace tabulim

@@ -67,12 +67,15 @@ inline void DragPiece(TChessBrd& board, Square from, Square to) {
 }
 
 struct TestGame {
-  // `config` is written as "Dados/Config.ini" first, unless empty.
-  explicit TestGame(const QByteArray& config = {}, bool withDados = true) : folder(withDados) {
+  // `config` is written as "Dados/Config.ini" first, unless empty; `realSound` plays
+  // instead of the recording player.
+  explicit TestGame(const QByteArray& config = {}, bool withDados = true, SoundPlayer* realSound = nullptr)
+      : folder(withDados) {
     App();
     if (!config.isEmpty()) folder.Put(QStringLiteral("Config.ini"), config);
     boxes.onUnexpected = [](const QString& what) { ADD_FAILURE() << "unexpected " << what.toStdString(); };
-    program = std::make_unique<TabulimProgram>(folder.Path(), Services{&clock, &boxes, &sound, &shell});
+    program = std::make_unique<TabulimProgram>(folder.Path(),
+                                               Services{&clock, &boxes, realSound ? realSound : &sound, &shell});
     Main().EndProcess = [this](int code) { exitCode = code; };
   }
   ~TestGame() {

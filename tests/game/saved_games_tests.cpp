@@ -151,17 +151,20 @@ TEST(SaveDialog, NamesThatWouldNotReadBackAreRefusedAndTheDialogStaysOpen) {
   EXPECT_EQ(SavedGamesStore(game.Main().ExeFolder()).SlotName(3, {}), "Final");
 }
 
-TEST(SaveDialog, WithoutTheDadosFolderSlotsAreEmptyAndSavingShowsTheWriteError) {
+TEST(SaveDialog, WithoutTheDadosFolderSlotsAreEmptyAndSavingSaysOnceThatNothingIsKept) {
   TestGame game({}, false);
   game.Start([](TFrmNovoJogo& d) { Click(d.Label8); });  // any game's start would write settings
-  InSave(game, [&](TFrmSalvar& d) {
-    EXPECT_EQ(Rows(d.ListBox1), QStringList(20, "Vazio"));
-    SaveAs(d, 0, "x", game);
-    EXPECT_TRUE(d.isVisible());
-  });
-  const QStringList errors = game.boxes.Texts(Kind::Error);
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_EQ(errors[0], "Unable to write to " + game.folder.Dados("tabulim.sav"));
+  for (const char* name : {"x", "y"}) {
+    InSave(game, [&](TFrmSalvar& d) {
+      EXPECT_EQ(Rows(d.ListBox1), QStringList(20, "Vazio"));
+      SaveAs(d, 0, name, game);
+      EXPECT_FALSE(d.isVisible());
+    });
+  }
+  EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+  const QStringList informs = game.boxes.Texts(Kind::Inform);
+  ASSERT_EQ(informs.size(), 1);
+  EXPECT_TRUE(informs[0].contains("os jogos salvos não serão guardados"));
   InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(d.ListBox1->count(), 0); });
 }
 

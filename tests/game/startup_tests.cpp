@@ -107,14 +107,16 @@ TEST(StartUp, ClosingWritesTheFourDisplaySettings) {
   EXPECT_EQ(s.ReadConfig("Som", ""), "1");
 }
 
-TEST(StartUp, AFailedWriteAtCloseIsShownAndTheProgramStillEnds) {
+TEST(StartUp, AFailedWriteAtCloseIsToldInPortugueseAndTheProgramStillEnds) {
   TestGame game({}, false);
   game.Start([](TFrmNovoJogo& d) { testing::Click(d.Label8); });  // "Sair" writes nothing
   game.exitCode.reset();
   game.Main().Image9Click();
   EXPECT_EQ(game.exitCode, 0);
-  ASSERT_EQ(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error).size(), 1);
-  EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error)[0].startsWith("Unable to write to "));
+  EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
+  ASSERT_EQ(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).size(), 1);
+  EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform)[0].startsWith(
+      "Não foi possível gravar na pasta " + QDir::toNativeSeparators(game.folder.Path() + "/Dados")));
 }
 
 TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,64 @@ TEST(QtMessageBoxesTest, InputBoxGivesTheTextOrNothingWhenCancelled) {
 
   WhenModalOpens([](QWidget& w) { qobject_cast<QDialog*>(&w)->reject(); });
   EXPECT_EQ(boxes.Input(QStringLiteral("Salvar"), QStringLiteral("Nome"), QString()), std::nullopt);
+}
+
+// A long text wraps inside a box of moderate width, wholly shown, and the box opens
+// centred on the window that raised it, with the keyboard's focus; at start-up, with no
+// window active, it opens over a window that stays on top (the splash) and stays above it.
+TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
+  App();
+  QtMessageBoxes boxes;
+  const QString text = QStringLiteral(
+      "Suas peças são as Brancas\r\rPara jogar, clique na peça, arraste para o local desejado e então solte"
+      "\r\rSerão aceitos somente movimentos válidos");
+  struct Seen {
+    QRect frame;
+    bool wrapped = false, wholeText = false, active = false, onTop = false;
+  };
+  const auto look = [](Seen& seen) {
+    WhenModalOpens([&seen](QWidget& w) {
+      QElapsedTimer t;
+      t.start();
+      // A window manager places and activates the box a little after it is shown.
+      while (!w.isActiveWindow() && t.elapsed() < 5000) QTest::qWait(10);
+      QTest::qWait(50);
+      auto* label = w.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+      ASSERT_NE(label, nullptr);
+      seen = {w.frameGeometry(), label->wordWrap(), label->heightForWidth(label->width()) <= label->height(),
+              w.isActiveWindow(), w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+      qobject_cast<QMessageBox*>(&w)->button(QMessageBox::Ok)->click();
+    });
+  };
+
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("Tabulim"));
+  window.resize(800, 600);
+  window.move(40, 60);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Seen seen;
+  look(seen);
+  boxes.Inform(text, QStringLiteral("Tabulim"));
+  EXPECT_TRUE(seen.wrapped);
+  EXPECT_TRUE(seen.wholeText) << "the text is cut";
+  EXPECT_LE(seen.frame.width(), 560);
+  EXPECT_TRUE(seen.active) << "the box has the keyboard";
+  const QPoint off = seen.frame.center() - window.frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 40) << "box at " << seen.frame.x() << "," << seen.frame.y() << " "
+                                        << seen.frame.width() << "x" << seen.frame.height();
+  window.hide();
+
+  QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  splash.resize(480, 300);
+  splash.move(300, 200);
+  splash.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+  look(seen);
+  boxes.ShowError(QStringLiteral("'dois' não é um número inteiro válido"));
+  EXPECT_TRUE(seen.onTop) << "the box would open behind the splash";
+  EXPECT_LE((seen.frame.center() - splash.frameGeometry().center()).manhattanLength(), 40);
 }
 
 }  // namespace

@@ -7,18 +7,29 @@
 #include <QAudioDevice>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaDevices>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace tabulim {
 namespace {
 
 using testing::App;
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(5);
+  return done();
+}
 
 constexpr int kRate = 22050;
 
@@ -94,24 +105,60 @@ TEST_F(SoundTest, MissingOrBrokenFileReturnsPromptlyInEveryMode) {
   }
 }
 
-TEST_F(SoundTest, SynchronousSoundReturnsWhenItHasEnded) {
+// With a device (the desktop run) the sounds really play; without one they are silent.
+// Either way no mode holds the caller for the sound's length.
+TEST_F(SoundTest, EveryModeReturnsAtOnceAndASynchronousSoundIsNotCut) {
   const bool device = !QMediaDevices::defaultAudioOutput().isNull();
   RecordProperty("audio_device", device ? "yes" : "no");
-  const QString file = Write(QStringLiteral("Captura.wav"), Wav(300));
+  const QString first = Write(QStringLiteral("PjdSom1.wav"), Wav(400));
+  const QString second = Write(QStringLiteral("Captura.wav"), Wav(200));
+  struct Event {
+    QString file;
+    bool playing;
+    qint64 atMs;
+  };
+  std::vector<Event> events;
   QElapsedTimer elapsed;
+  elapsed.start();
   {
     QtSoundPlayer player;
-    elapsed.start();
-    player.Play(file, SoundMode::Sync);
-    const qint64 syncMs = elapsed.elapsed();
-    EXPECT_LT(syncMs, 300 + 2500);
-    if (device) {
-      EXPECT_GE(syncMs, 100) << "returned before the sound could have played";
+    player.SetObserver([&](const QString& path, bool playing) {
+      events.push_back({QFileInfo(path).fileName(), playing, elapsed.elapsed()});
+    });
+    for (SoundMode mode : {SoundMode::Sync, SoundMode::SyncNoDefault}) {
+      events.clear();
+      QElapsedTimer call;
+      call.start();
+      player.Play(first, mode);
+      player.Play(second, SoundMode::Async);
+      EXPECT_LT(call.elapsed(), 400) << "held the caller for the sound's length";
+      if (!device) continue;
+      // The second sound waits for the end of the first and then plays to its own end.
+      ASSERT_TRUE(WaitFor([&] { return events.size() >= 4; }, 10000)) << "waited for both sounds to end";
+      ASSERT_EQ(events[0].file, QStringLiteral("PjdSom1.wav"));
+      EXPECT_TRUE(events[0].playing);
+      EXPECT_EQ(events[1].file, QStringLiteral("PjdSom1.wav"));
+      EXPECT_FALSE(events[1].playing);
+      EXPECT_GE(events[1].atMs - events[0].atMs, 200) << "the synchronous sound was cut";
+      EXPECT_EQ(events[2].file, QStringLiteral("Captura.wav"));
+      EXPECT_TRUE(events[2].playing);
     }
-
-    elapsed.restart();
-    player.Play(file, SoundMode::Async);
-    EXPECT_LT(elapsed.elapsed(), 300);
+    // An asynchronous sound is cut by the next one.
+    events.clear();
+    player.Play(first, SoundMode::Async);
+    player.Play(second, SoundMode::Async);
+    if (device) {
+      ASSERT_TRUE(WaitFor([&] { return !events.empty() && events.back().file == QStringLiteral("Captura.wav") &&
+                                        !events.back().playing; }, 10000))
+          << "waited for the second sound to end";
+      // The first, if it started at all, ended before the second started.
+      bool secondStarted = false;
+      for (const Event& e : events) {
+        if (e.file == QStringLiteral("Captura.wav")) secondStarted = secondStarted || e.playing;
+        else EXPECT_FALSE(secondStarted) << "the first sound went on under the second";
+      }
+    }
+    player.Play(first, SoundMode::Sync);
     elapsed.restart();
   }
   // Ending the player while a sound plays does not wait for the device for long.

@@ -1,4 +1,5 @@
 #include "storage/settings_store.h"
+#include "storage/saved_games.h"
 
 #include "platform/windows1252.h"
 #include "platform/tabulim_error.h"
@@ -77,6 +78,27 @@ TEST(SettingsStore, AMissingDadosFolderFailsTheWriteAndCreatesNothing) {
   }
   EXPECT_FALSE(QFileInfo::exists(folder.Path() + "/Dados"));
   EXPECT_EQ(store.ReadConfig("Som", "1"), "1");
+}
+
+// With a handler the failed write is handed to it instead (the program then plays on),
+// both for the settings and for the saved games; a refused value still raises.
+TEST(SettingsStore, AWriteFailureHandlerTakesTheFailedWriteButNotARefusedValue) {
+  ProgramFolder folder(false);
+  QStringList failed;
+  const auto handler = [&failed](const QString& path) { failed << path; };
+  SettingsStore settings(folder.Path());
+  settings.SetWriteFailureHandler(handler);
+  SavedGamesStore games(folder.Path());
+  games.SetWriteFailureHandler(handler);
+
+  EXPECT_NO_THROW(settings.WriteConfig("Som", "0"));
+  EXPECT_NO_THROW(games.Save(0, "Partida", "FFTT1" + QString(64, ' '), "Ana", "CPU"));
+  ASSERT_FALSE(failed.isEmpty());
+  EXPECT_EQ(failed.front(), folder.Path() + "/Dados/Config.ini");
+  EXPECT_EQ(failed.back(), folder.Path() + "/Dados/tabulim.sav");
+  EXPECT_EQ(settings.ReadConfig("Som", "1"), "1");
+  EXPECT_FALSE(QFileInfo::exists(folder.Path() + "/Dados"));
+  EXPECT_THROW(settings.WriteConfig("Jo=g1", "x"), TabulimError);
 }
 
 TEST(SettingsStore, ValuesThatWouldReadBackDifferentlyAreRefused) {

@@ -61,7 +61,10 @@ TEST(TextHelpers, WaitMsWaitsTheFullTimeAcrossTheTickWrap) {
   }
 }
 
-TEST(TextHelpers, VersionIsTheBuildsFourNumbers) { EXPECT_EQ(FileVersionText(), "5.9.1.0"); }
+TEST(TextHelpers, VersionIsTheBuildsFourNumbersAndShownAsThree) {
+  EXPECT_EQ(FileVersionText(), "5.9.1.0");
+  EXPECT_EQ(ShownVersionText(), "5.9.1");
+}
 
 }  // namespace
 }  // namespace tabulim

@@ -14,7 +14,11 @@ inline void PrintTo(const QStringList& texts, std::ostream* os) {
 
 namespace tabulim::testing {
 
+// The platform is offscreen unless TABULIM_TEST_PLATFORM names another: the desktop
+// run of the tests sets it to "xcb" on its own X server.
 inline QApplication& App() {
+  if (const QByteArray platform = qgetenv("TABULIM_TEST_PLATFORM"); !platform.isEmpty())
+    qputenv("QT_QPA_PLATFORM", platform);
   static int argc = 1;
   static char name[] = "tabulim_tests";
   static char* argv[] = {name, nullptr};

@@ -109,8 +109,14 @@ void TChessBrd::PaintMark(QPainter& p, Square s) const {
   const QRect area(SquareOrigin(s), QSize(squareSize_, squareSize_));
   QColor fill = markColor_;
   if (s == m.from || s == m.to) {
-    fill.setAlpha(80);
+    // Seen at a glance on light and dark squares alike: a wash and a ring.
+    fill.setAlpha(110);
     p.fillRect(area, fill);
+    QColor ring = markColor_;
+    ring.setAlpha(220);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(area).adjusted(1, 1, -1, -1));
   }
   if (s == m.selected) {
     fill.setAlpha(120);
@@ -254,12 +260,18 @@ void TChessBrd::keyPressEvent(QKeyEvent* e) {
 
 void TChessBrd::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
+  // Reached by the keyboard, the board shows its cursor at once: no key is spent on it.
+  if (cursor_ == Square::None && e->reason() != Qt::MouseFocusReason && e->reason() != Qt::PopupFocusReason &&
+      e->reason() != Qt::ActiveWindowFocusReason)
+    MoveCursor(0, 0);
   RefreshMarks();
+  update();  // the focus frame
 }
 
 void TChessBrd::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
   RefreshMarks();
+  update();
 }
 
 QString TChessBrd::SpokenDescription() const {

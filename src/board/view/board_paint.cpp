@@ -42,6 +42,12 @@ void TChessBrd::paintEvent(QPaintEvent* e) {
     return;
   }
   p.drawImage(0, 0, canvas_);
+  // The keyboard's focus, in the marks' colour, over the board's edge.
+  if (hasFocus()) {
+    p.setPen(QPen(markColor_.lighter(115), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  }
 }
 
 void TChessBrd::Paint() {

@@ -9,7 +9,12 @@ namespace tabulim {
 
 class RecordingShell final : public Shell {
  public:
-  void Open(const QUrl& url) override { opened_.append(url); }
+  bool Open(const QUrl& url) override {
+    opened_.append(url);
+    return opens;
+  }
+  // What Open answers: false stands for a desktop with no handler.
+  bool opens = true;
   const QList<QUrl>& Opened() const { return opened_; }
   void Clear() { opened_.clear(); }
 
