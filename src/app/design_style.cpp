@@ -28,7 +28,7 @@ void ApplyDesignStyle(QApplication& app) {
       // Message, question and input boxes.
       "QMessageBox, QInputDialog { background: @walnut; border: 1px solid @brass; }"
       "QMessageBox QLabel, QInputDialog QLabel { color: @ivory; font-family: 'Liberation Sans'; font-size: 13px; }"
-      "QMessageBox QLabel#qt_msgbox_label { min-width: 240px; max-width: 420px; padding: 8px 6px; }"
+      "QMessageBox QLabel#qt_msgbox_label { padding: 8px 6px; }"
       "QMessageBox QPushButton, QInputDialog QPushButton { background: @walnutLight; color: @ivory;"
       " border: 1px solid @brassDark; border-radius: 3px; padding: 4px 18px; min-width: 64px;"
       " font-family: 'DejaVu Serif'; font-weight: bold; font-size: 12px; }"

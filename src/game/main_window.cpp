@@ -37,9 +37,9 @@ QString DefaultProgramFolder() { return QCoreApplication::applicationDirPath(); 
 
 void ProcessMessages() { QCoreApplication::processEvents(); }
 
-// Twice the slowest pace of the options' slider: a longer slide would look like a hang,
-// since nothing else runs during it.
-constexpr int kSlowestAnimation = 8;
+// A slow stored pace beyond the options' slider is kept (a slide across the board then
+// takes about 3 s); a longer one would look like a hang, since nothing runs during it.
+constexpr int kSlowestAnimation = 10;
 
 }  // namespace
 

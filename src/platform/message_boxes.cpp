@@ -5,12 +5,14 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tabulim {
 
@@ -22,7 +24,7 @@ bool IsSplash(const QWidget* w) { return w->windowType() == Qt::SplashScreen; }
 // on its own.
 QWidget* OwnerWindow() {
   QWidget* active = QApplication::activeWindow();
-  return active && !IsSplash(active) ? active : nullptr;
+  return active && active->isVisible() && !IsSplash(active) ? active : nullptr;
 }
 
 // Where a box sits: on its owner, else on a visible window that stays on top (the
@@ -40,6 +42,28 @@ bool StayOnTopNeeded() {
   return false;
 }
 
+// The widest line of a box's text before it wraps.
+constexpr int kTextWidth = 420;
+constexpr int kMinTextWidth = 240;
+
+// Qt wraps a plain text only when it would not fit half the screen: the text gets a width
+// of its own, up to kTextWidth, and the box the size that shows all of it.
+void FitText(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (!label || !box.layout()) return;
+  label->setWordWrap(false);
+  const int natural = label->sizeHint().width();
+  label->setWordWrap(true);
+  label->setFixedWidth(std::clamp(natural, kMinTextWidth, kTextWidth));
+  box.setMinimumSize(0, 0);
+  box.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  QLayout& layout = *box.layout();
+  layout.activate();
+  const int width = layout.totalSizeHint().width();
+  const int height = layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalSizeHint().height();
+  box.setFixedSize(width, height);
+}
+
 // Placed when shown, once its size is known: a window manager would otherwise cascade it.
 template <class Box>
 class CentredBox final : public Box {
@@ -51,6 +75,7 @@ class CentredBox final : public Box {
  protected:
   void showEvent(QShowEvent* e) override {
     Box::showEvent(e);
+    if constexpr (std::is_same_v<Box, QMessageBox>) FitText(*this);
     CentreOnWindow(*this, over_);
   }
 
@@ -69,8 +94,6 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption,
   box.setTextFormat(Qt::PlainText);
   box.setText(shown);
   box.setStandardButtons(buttons);
-  // Plain text is not wrapped by default; long texts would be cut at the screen's edge.
-  if (auto* label = box.template findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) label->setWordWrap(true);
   box.setDefaultButton(initial);
   for (QAbstractButton* b : box.buttons()) b->setIcon(QIcon());
   if (QAbstractButton* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
@@ -84,8 +107,9 @@ void CentreOnWindow(QWidget& window, const QWidget* over) {
   const QWidget* on = over ? over->window() : nullptr;
   QScreen* screen = on ? on->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect();
-  const QPoint centre = on && on->isVisible() ? on->frameGeometry().center() : area.center();
-  QRect placed(QPoint(0, 0), window.frameGeometry().size());
+  // The client areas: a window manager's frame extents are not known before the frame exists.
+  const QPoint centre = on && on->isVisible() ? on->geometry().center() : area.center();
+  QRect placed(QPoint(0, 0), window.size());
   placed.moveCenter(centre);
   // Kept on the screen, the title bar first.
   if (area.isValid()) {

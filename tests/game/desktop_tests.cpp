@@ -8,10 +8,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QToolButton>
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tabulim {
 namespace {
@@ -71,7 +76,7 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
     }
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
     PlayOneMove(game);
-    EXPECT_LE(game.Main().ChessBrd1->AnimationDelay(), 8) << "a slide the board can show";
+    EXPECT_LE(game.Main().ChessBrd1->AnimationDelay(), 10) << "a slide the board can show";
     EXPECT_EQ(static_cast<int>(game.boxes.Boxes().size()), c.boxes) << game.boxes.Texts(Kind::Error).join('|').toStdString()
                                                                      << game.boxes.Texts(Kind::Inform).join('|').toStdString();
     for (const QString& text : game.boxes.Texts(Kind::Inform) + game.boxes.Texts(Kind::Error))
@@ -89,7 +94,7 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
 TEST(HostileSettings, OutOfRangeValuesAreWrittenBackAsTheyWereRead) {
   TestGame game("[OPC]\r\nAnimationDelay=100000\r\nCoordenadas=1\r\n");
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
-  EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 8);
+  EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 10);
   game.Main().Image9Click();
   EXPECT_EQ(game.Main().Settings().ReadConfig(QStringLiteral("AnimationDelay"), {}), QStringLiteral("100000"));
 }
@@ -134,12 +139,19 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
   ASSERT_TRUE(board.hasFocus());
   ASSERT_NE(board.CursorSquare(), Square::None);
 
+  // Each move costs its walk and two Enters: the cursor stays where the last move ended
+  // and the keyboard stays on the board.
+  const auto steps = [&board](Square a, Square b) {
+    const QPoint d = board.SquareOrigin(b) - board.SquareOrigin(a);
+    return (std::abs(d.x()) + std::abs(d.y())) / board.SizeOfSquare();
+  };
   const std::pair<Square, Square> moves[] = {
       {Square::E2, Square::E4}, {Square::D2, Square::D3}, {Square::G1, Square::F3}};
-  std::vector<int> perMove;
+  QStringList counts;
   for (const auto& [from, to] : moves) {
     const int before = keys.presses;
     const int listed = main.ListBox1->count();
+    const int walk = steps(board.CursorSquare(), from) + steps(from, to);
     Walk(keys, board, from);
     keys.Press(Qt::Key_Return);
     Walk(keys, board, to);
@@ -147,22 +159,13 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
     ASSERT_TRUE(WaitFor([&] { return main.ListBox1->count() >= listed + 2 && board.WhiteToMove(); }, 30000))
         << "waited for the computer's reply";
     EXPECT_TRUE(board.hasFocus()) << "the keyboard stays on the board after a move";
+    EXPECT_EQ(board.CursorSquare(), to);
     EXPECT_EQ(main.HoverItem, 0) << "no menu item lit while the board has the keyboard";
-    perMove.push_back(keys.presses - before);
+    EXPECT_EQ(keys.presses - before, walk + 2);
+    counts << QString::number(keys.presses - before);
   }
-  // The cursor stays where the last move ended; a piece there moves to a square beside
-  // it with three keys.
-  EXPECT_EQ(board.CursorSquare(), Square::F3);
-  const int before = keys.presses;
-  keys.Press(Qt::Key_Return);
-  Walk(keys, board, Square::G5);  // a knight's move is not beside: two steps
-  keys.Press(Qt::Key_Return);
-  perMove.push_back(keys.presses - before);
-  QStringList counts;
-  for (int n : perMove) counts << QString::number(n);
   RecordProperty("keys_per_move", counts.join(',').toStdString());
-  std::printf("[ keys ] Enter 1, Tab 1, then per move: %s\n", qPrintable(counts.join(QStringLiteral(", "))));
-  EXPECT_LE(perMove.back(), 4);
+  std::printf("[ keys ] Enter 1 and Tab 1 to start, then per move %s\n", qPrintable(counts.join(QStringLiteral(", "))));
 }
 
 // A move with sound on: the window goes on at once; the sound plays beside it.

@@ -109,14 +109,12 @@ void TChessBrd::PaintMark(QPainter& p, Square s) const {
   const QRect area(SquareOrigin(s), QSize(squareSize_, squareSize_));
   QColor fill = markColor_;
   if (s == m.from || s == m.to) {
-    // Seen at a glance on light and dark squares alike: a wash and a ring.
+    // Seen at a glance on light and dark squares alike: a light wash and a dark ring.
     fill.setAlpha(110);
     p.fillRect(area, fill);
-    QColor ring = markColor_;
-    ring.setAlpha(220);
-    p.setPen(QPen(ring, 2));
+    p.setPen(QPen(markColor_.darker(170), 3));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(area).adjusted(1, 1, -1, -1));
+    p.drawRect(QRectF(area).adjusted(1.5, 1.5, -1.5, -1.5));
   }
   if (s == m.selected) {
     fill.setAlpha(120);
@@ -260,9 +258,8 @@ void TChessBrd::keyPressEvent(QKeyEvent* e) {
 
 void TChessBrd::focusInEvent(QFocusEvent* e) {
   QWidget::focusInEvent(e);
-  // Reached by the keyboard, the board shows its cursor at once: no key is spent on it.
-  if (cursor_ == Square::None && e->reason() != Qt::MouseFocusReason && e->reason() != Qt::PopupFocusReason &&
-      e->reason() != Qt::ActiveWindowFocusReason)
+  // Reached by Tab, the board shows its cursor at once: no key is spent on it.
+  if (cursor_ == Square::None && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
     MoveCursor(0, 0);
   RefreshMarks();
   update();  // the focus frame
