@@ -113,8 +113,8 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
   }
   if (*action == u"Deletar") {
     if (!HasIdentity(query)) return answered(Reply(kMissingData, QStringLiteral("leave: missing data")));
-    list_.Remove(name);
-    return answered(Reply("OK", QStringLiteral("leave")));
+    // Answered once done, so that no later list names the player.
+    return list_.Remove(name, [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("leave"))); });
   }
   if (*action == u"Deletar_Conectado") {
     const auto opponent = query.Value(u"wPlayer");
@@ -124,9 +124,9 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
     }
     // Both players of a game that has begun leave the list; the accepting side names
     // its caller, who may not have said so itself.
-    list_.Remove(name);
-    if (!opponent->isEmpty()) list_.Remove(*opponent);
-    return answered(Reply("OK", QStringLiteral("playing")));
+    const auto done = [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("playing"))); };
+    if (opponent->isEmpty()) return list_.Remove(name, done);
+    return list_.Remove(name, [this, opponent = *opponent, done](bool) { list_.Remove(opponent, done); });
   }
   return answered(Reply(kMissingData, QStringLiteral("unknown action")));
 }
