@@ -12,6 +12,7 @@
 #include "server_options.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -180,6 +181,13 @@ int main(int argc, char* argv[]) {
                            : QStringLiteral("memory"))
               .arg(o.entryTtlSeconds));
   const int code = app.exec();
+  if (member) {
+    // New players should not be sent here meanwhile; the wait is bounded by the client's.
+    relay.reset();
+    QEventLoop leaving;
+    member->Leave([&leaving] { leaving.quit(); });
+    leaving.exec();
+  }
   LogLine(QStringLiteral("stopped"));
   return code;
 }

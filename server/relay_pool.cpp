@@ -88,4 +88,11 @@ void RelayPoolMember::Publish(bool arrival) {
                   arrival ? "1" : "0", QByteArray::number(timing_.entryLifetimeMs)});
 }
 
+void RelayPoolMember::Leave(std::function<void()> done) {
+  heartbeat_.stop();
+  const QByteArray key = "tabulim:relay:" + address_;
+  redis_.Command({"SREM", "tabulim:relays", address_});
+  redis_.Command({"DEL", key, key + ":sent"}, [done = std::move(done)](std::optional<RedisValue>) { done(); });
+}
+
 }  // namespace tabulim::server

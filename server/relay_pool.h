@@ -54,6 +54,9 @@ class RelayPoolMember : public QObject {
   void Arrived() { Publish(true); }
   // Players paired or left.
   void Changed() { Publish(false); }
+  // Takes the relay out of the pool at once, as when it stops; `done` when Redis has
+  // answered or the bound has passed.
+  void Leave(std::function<void()> done);
 
  private:
   void Publish(bool arrival);

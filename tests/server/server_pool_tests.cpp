@@ -34,13 +34,14 @@ class Pool : public ::testing::Test {
     // Each relay registers at its start. Asking the mode would send a player there, who
     // would never come: Redis is asked instead.
     const QDeadlineTimer deadline(5000);
-    QByteArray relays;
-    while (!deadline.hasExpired() && relays != ":2\r\n") {
-      RawClient r;
-      if (r.Connect(redis_.Port()) && r.Send("SCARD tabulim:relays\r\n")) relays = r.ReadSome();
-      if (relays != ":2\r\n") QThread::msleep(50);
-    }
-    ASSERT_EQ(relays, ":2\r\n") << "the relays did not register within 5 s";
+    while (!deadline.hasExpired() && RelaysInPool() != ":2\r\n") QThread::msleep(50);
+    ASSERT_EQ(RelaysInPool(), ":2\r\n") << "the relays did not register within 5 s";
+  }
+
+  // Redis's own answer, as sent on the wire.
+  QByteArray RelaysInPool() const {
+    RawClient r;
+    return r.Connect(redis_.Port()) && r.Send("SCARD tabulim:relays\r\n") ? r.ReadSome() : QByteArray();
   }
 
   void TearDown() override {
@@ -178,6 +179,17 @@ TEST_F(Pool, ARelayWhoseHeartbeatStopsLeavesThePoolAndComesBack) {
     QThread::msleep(100);
   }
   EXPECT_TRUE(back) << "the relay did not rejoin the pool after its heartbeat came back";
+}
+
+TEST_F(Pool, ARelayStoppedCleanlyLeavesThePoolBeforeItEnds) {
+  const quint16 stays = relays_[0]->RelayPort();
+  EXPECT_EQ(relays_[1]->Stop(SIGTERM), 0);
+  EXPECT_EQ(RelaysInPool(), ":1\r\n");
+  Player a("A"), b("B");
+  ASSERT_NO_FATAL_FAILURE(Arrive(*http_[1], a));
+  ASSERT_NO_FATAL_FAILURE(Arrive(*http_[0], b));
+  EXPECT_EQ(a.relay, stays);
+  ExpectMet(a, b);
 }
 
 TEST_F(Pool, AStalledRedisHoldsUpNoGameAndListRequestsAreToldToTryAgainWithinASecond) {
