@@ -20,13 +20,15 @@ end
 return 1
 )";
 
-// ARGV: how long a promise holds, in ms. Returns the chosen address, or nil.
-// A relay where an odd number of players wait or are on their way has one without a
-// partner: the player goes there. Otherwise the least loaded relay.
+// ARGV: how long a promise holds, in ms; the player's name. Returns the chosen address,
+// or nil.
+// A player already on its way somewhere is sent there again. Else a relay where an odd
+// number of players wait or are on their way has one without a partner: the player goes
+// there. Otherwise the least loaded relay.
 constexpr const char* kChooseScript = R"(
 local t = redis.call('TIME')
 local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
-local open, openLoad, least, leastLoad
+local mine, open, openLoad, least, leastLoad
 for _, address in ipairs(redis.call('SMEMBERS', 'tabulim:relays')) do
   local key = 'tabulim:relay:' .. address
   local info = redis.call('HMGET', key, 'load', 'waiting')
@@ -35,6 +37,7 @@ for _, address in ipairs(redis.call('SMEMBERS', 'tabulim:relays')) do
     redis.call('DEL', key .. ':sent')
   else
     redis.call('ZREMRANGEBYSCORE', key .. ':sent', '-inf', now)
+    if redis.call('ZSCORE', key .. ':sent', ARGV[2]) then mine = address end
     local sent = redis.call('ZCARD', key .. ':sent')
     local load = tonumber(info[1]) + sent
     if (tonumber(info[2]) + sent) % 2 == 1 then
@@ -44,10 +47,10 @@ for _, address in ipairs(redis.call('SMEMBERS', 'tabulim:relays')) do
     end
   end
 end
-local chosen = open or least
+local chosen = mine or open or least
 if chosen then
   local sent = 'tabulim:relay:' .. chosen .. ':sent'
-  redis.call('ZADD', sent, now + tonumber(ARGV[1]), redis.call('INCR', 'tabulim:relay-promise'))
+  redis.call('ZADD', sent, now + tonumber(ARGV[1]), ARGV[2])
   redis.call('PEXPIRE', sent, ARGV[1])
 end
 return chosen
@@ -66,8 +69,8 @@ std::optional<RelayAddress> ParseAddress(const QByteArray& text) {
 
 RedisRelayPool::RedisRelayPool(RedisClient& redis, RelayPoolTiming timing) : redis_(redis), timing_(timing) {}
 
-void RedisRelayPool::Choose(Chosen chosen) {
-  redis_.Command({"EVAL", kChooseScript, "0", QByteArray::number(timing_.promiseMs)},
+void RedisRelayPool::Choose(const QString& player, Chosen chosen) {
+  redis_.Command({"EVAL", kChooseScript, "0", QByteArray::number(timing_.promiseMs), player.toUtf8()},
                  [chosen = std::move(chosen)](std::optional<RedisValue> reply) {
                    if (!reply || reply->type != RedisValue::Type::String) return chosen(std::nullopt);
                    chosen(ParseAddress(reply->text));

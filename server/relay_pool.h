@@ -8,8 +8,9 @@
 //
 // Keys: the set "tabulim:relays" of addresses; per relay the hash
 // "tabulim:relay:<address>" (load, waiting), which expires unless refreshed, and the
-// sorted set "tabulim:relay:<address>:sent" of players sent there and not yet arrived,
-// scored by when that promise lapses.
+// sorted set "tabulim:relay:<address>:sent" of the names of players sent there and not
+// yet arrived, scored by when that promise lapses (a player who asks again is counted
+// once).
 
 #include "lobby_service.h"
 #include "redis_client.h"
@@ -30,7 +31,7 @@ struct RelayPoolTiming {
 class RedisRelayPool : public RelayChooser {
  public:
   explicit RedisRelayPool(RedisClient& redis, RelayPoolTiming timing = {});
-  void Choose(Chosen chosen) override;
+  void Choose(const QString& player, Chosen chosen) override;
 
  private:
   RedisClient& redis_;
