@@ -1,15 +1,22 @@
 #include "relay_pool.h"
 
+#include <QDateTime>
+
 namespace tabulim::server {
 namespace {
 
-// ARGV: address, load, waiting, arrived (1 or 0), lifetime in ms.
+// ARGV: address, load, waiting, arrived (1 or 0), lifetime in ms, sequence number.
+// Commands of a connection dropped during a stall may still run after newer ones: an
+// update older than the last one taken is dropped, but its arrival still counts.
 constexpr const char* kPublishScript = R"(
 local key = 'tabulim:relay:' .. ARGV[1]
-redis.call('HSET', key, 'load', ARGV[2], 'waiting', ARGV[3])
-redis.call('PEXPIRE', key, ARGV[5])
-redis.call('SADD', 'tabulim:relays', ARGV[1])
 if ARGV[4] == '1' then redis.call('ZPOPMIN', key .. ':sent') end
+local seen = tonumber(redis.call('HGET', key, 'seq') or '0')
+if tonumber(ARGV[6]) > seen then
+  redis.call('HSET', key, 'load', ARGV[2], 'waiting', ARGV[3], 'seq', ARGV[6])
+  redis.call('PEXPIRE', key, ARGV[5])
+  redis.call('SADD', 'tabulim:relays', ARGV[1])
+end
 return 1
 )";
 
@@ -73,7 +80,9 @@ RelayPoolMember::RelayPoolMember(RedisClient& redis, RelayAddress address, Read 
       redis_(redis),
       address_((address.host + ':' + QString::number(address.port)).toUtf8()),
       read_(std::move(read)),
-      timing_(timing) {
+      timing_(timing),
+      // Past any number an earlier run of this relay can have reached.
+      sequence_(QDateTime::currentMSecsSinceEpoch() * 1000) {
   heartbeat_.setInterval(timing_.heartbeatMs);
   connect(&heartbeat_, &QTimer::timeout, this, [this] { Publish(false); });
   heartbeat_.start();
@@ -85,7 +94,7 @@ void RelayPoolMember::Publish(bool arrival) {
   // cannot reach Redis goes on relaying.
   const State s = read_();
   redis_.Command({"EVAL", kPublishScript, "0", address_, QByteArray::number(s.load), QByteArray::number(s.waiting),
-                  arrival ? "1" : "0", QByteArray::number(timing_.entryLifetimeMs)});
+                  arrival ? "1" : "0", QByteArray::number(timing_.entryLifetimeMs), QByteArray::number(++sequence_)});
 }
 
 void RelayPoolMember::Leave(std::function<void()> done) {

@@ -65,6 +65,7 @@ class RelayPoolMember : public QObject {
   QByteArray address_;
   Read read_;
   RelayPoolTiming timing_;
+  qint64 sequence_;  // of the updates, so that a late one does not undo a newer one
   QTimer heartbeat_;
 };
 
