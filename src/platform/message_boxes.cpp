@@ -5,14 +5,14 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
-#include <QLayout>
+#include <QFontMetrics>
+#include <QStringList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 
 #include <algorithm>
-#include <type_traits>
 
 namespace tabulim {
 
@@ -42,26 +42,28 @@ bool StayOnTopNeeded() {
   return false;
 }
 
-// The widest line of a box's text before it wraps.
+// The widest line of a box's text.
 constexpr int kTextWidth = 420;
-constexpr int kMinTextWidth = 240;
 
-// Qt wraps a plain text only when it would not fit half the screen: the text gets a width
-// of its own, up to kTextWidth, and the box the size that shows all of it.
-void FitText(QMessageBox& box) {
-  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-  if (!label || !box.layout()) return;
-  label->setWordWrap(false);
-  const int natural = label->sizeHint().width();
-  label->setWordWrap(true);
-  label->setFixedWidth(std::clamp(natural, kMinTextWidth, kTextWidth));
-  box.setMinimumSize(0, 0);
-  box.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  QLayout& layout = *box.layout();
-  layout.activate();
-  const int width = layout.totalSizeHint().width();
-  const int height = layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalSizeHint().height();
-  box.setFixedSize(width, height);
+// Qt wraps a plain text only when it would not fit half the screen, and then sizes the
+// box before the style's font is known: the lines are broken here, at spaces, to a width
+// the box then takes as it is.
+QString Wrapped(const QString& text, const QFontMetrics& metrics) {
+  QStringList lines;
+  for (const QString& paragraph : text.split(QChar('\n'))) {
+    QString line;
+    for (const QString& word : paragraph.split(QChar(' '))) {
+      const QString longer = line.isEmpty() ? word : line + QChar(' ') + word;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > kTextWidth) {
+        lines << line;
+        line = word;
+      } else {
+        line = longer;
+      }
+    }
+    lines << line;
+  }
+  return lines.join(QChar('\n'));
 }
 
 // Placed when shown, once its size is known: a window manager would otherwise cascade it.
@@ -75,7 +77,6 @@ class CentredBox final : public Box {
  protected:
   void showEvent(QShowEvent* e) override {
     Box::showEvent(e);
-    if constexpr (std::is_same_v<Box, QMessageBox>) FitText(*this);
     CentreOnWindow(*this, over_);
   }
 
@@ -92,6 +93,10 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption,
   box.setIcon(icon);
   box.setWindowTitle(caption);
   box.setTextFormat(Qt::PlainText);
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    label->ensurePolished();
+    shown = Wrapped(shown, label->fontMetrics());
+  }
   box.setText(shown);
   box.setStandardButtons(buttons);
   box.setDefaultButton(initial);

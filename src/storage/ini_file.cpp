@@ -122,7 +122,10 @@ QString IniFile::Read(const QString& section, const QString& key, const QString&
   const Line& line = lines[*at.key];
   const KeyLine parsed = ParseKey(*bytes, line);
   if (parsed.valueBegin < 0) return def;
-  return Unquoted(Trimmed(*bytes, parsed.valueBegin, line.end)).left(kMaxValue);
+  QString value = Unquoted(Trimmed(*bytes, parsed.valueBegin, line.end)).left(kMaxValue);
+  // A value ends at a NUL byte, as the profile functions read it; it can then be written back.
+  if (const qsizetype nul = value.indexOf(QChar(0)); nul >= 0) value.truncate(nul);
+  return value;
 }
 
 void IniFile::Write(const QString& section, const QString& key, const QString& value) const {

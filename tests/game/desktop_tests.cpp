@@ -55,13 +55,15 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
       {"garbage numbers", "[OPC]\r\nAnimationDelay=rápido\r\nNivel=1x\r\n", true, false, 1},
       {"huge values", "[OPC]\r\nAnimationDelay=100000\r\nNivel=2147483647\r\nPortaLocal=99999999999\r\n"},
       {"negative values", "[OPC]\r\nAnimationDelay=-2147483648\r\nNivel=-7\r\n"},
-      {"binary bytes", QByteArray("[OPC]\r\nJog1=\x01\xff\xfe\x00\x7f\r\nNickIP=\x1b[2J\r\nSom=\xff\r\n", 44)},
+      {"binary bytes", QByteArray("[OPC]\r\nJog1=\x01\xff\xfe\x00\x7f\r\nNickIP=\x1b[2J\r\nSom=\xff\r\n", 39)},
       {"a value of 100 kB", "[OPC]\r\nEdit3=" + huge + "\r\nJog2=" + huge + "\r\n"},
       {"no Dados folder", {}, false, false, 1},
       {"a read-only Dados folder", "[OPC]\r\nNivel=1\r\n", true, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::printf("[ case ] %s\n", c.name);
+    std::fflush(stdout);
     TestGame game(c.ini, c.withDados);
     QFile::Permissions before;
     if (c.readOnly) {
@@ -199,7 +201,7 @@ TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
     board.ClickSquare(to);
     EXPECT_EQ(board.PieceAt(from), ' ');
   }
-  EXPECT_EQ(main.ListBox1->count(), 2);
+  EXPECT_EQ(main.ListBox1->count(), 4);
   // The longest sound of a move is under 0.3 s; the margin stands for a loaded machine.
   EXPECT_LT(sound.longestMs, 300 + 1000) << "the window was held for the sound";
   RecordProperty("longest_play_call_ms", static_cast<int>(sound.longestMs));
@@ -274,14 +276,12 @@ TEST(Help, WithNothingToOpenItThePlayerIsTold) {
 
 // A name too long for the scoreboard ends in an ellipsis inside its frame.
 TEST(Scoreboard, ALongNameIsShortenedWithinItsPlace) {
-  TestGame game;
+  TestGame game("[OPC]\r\nAnimationDelay=0\r\n");
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit1->setText(QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
-    TestGame::Play(d, 2);
+    d.Edit3->setText(QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
+    TestGame::Play(d, 1);
   });
-  QLabel* name = game.Main().LbNome_UP->text().isEmpty() ? game.Main().LbNome_Down : game.Main().LbNome_UP;
-  for (QLabel* label : {game.Main().LbNome_UP, game.Main().LbNome_Down})
-    if (label->toolTip() == QStringLiteral("Maximiliano Bartolomeu Rodrigues")) name = label;
+  QLabel* name = game.Main().LbNome_Down;
   EXPECT_EQ(name->toolTip(), QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
   EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
   EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());

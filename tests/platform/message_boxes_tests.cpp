@@ -127,8 +127,9 @@ TEST(QtMessageBoxesTest, BoxesShowTheirTextLiterallyAndReturnTheAnswer) {
 
   PressOnNextBox(seen, QMessageBox::Yes);
   EXPECT_TRUE(boxes.Confirm(text, QStringLiteral("Tabulim")));
-  // Shown literally, the carriage return as a line break.
-  EXPECT_EQ(seen.text, QString(text).replace(QChar('\r'), QChar('\n')));
+  // Shown literally, the carriage return as a line break (long lines break at spaces).
+  EXPECT_FALSE(seen.text.contains(QChar('\r')));
+  EXPECT_EQ(QString(seen.text).replace(QChar('\n'), QChar(' ')), QString(text).replace(QChar('\r'), QChar(' ')));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.title, QStringLiteral("Tabulim"));
 
@@ -175,7 +176,8 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
   QtMessageBoxes boxes;
   const QString text = QStringLiteral(
       "Suas peças são as Brancas\r\rPara jogar, clique na peça, arraste para o local desejado e então solte"
-      "\r\rSerão aceitos somente movimentos válidos");
+      "\r\rSerão aceitos somente movimentos válidos, e nenhuma jogada fora das regras será aceita pelo tabuleiro,"
+      " nem mesmo quando a peça for solta fora do tabuleiro");
   struct Seen {
     QRect frame;
     bool wrapped = false, wholeText = false, active = false, onTop = false;
@@ -189,7 +191,10 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
       QTest::qWait(50);
       auto* label = w.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
       ASSERT_NE(label, nullptr);
-      seen = {w.frameGeometry(), label->wordWrap(), label->heightForWidth(label->width()) <= label->height(),
+      const QSize needed = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
+                                             : label->sizeHint();
+      seen = {w.frameGeometry(), label->text().count(QChar('\n')) > 4,
+              needed.width() <= label->width() && needed.height() <= label->height(),
               w.isActiveWindow(), w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
       qobject_cast<QMessageBox*>(&w)->button(QMessageBox::Ok)->click();
     });

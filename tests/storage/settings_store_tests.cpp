@@ -157,12 +157,15 @@ TEST(IniFile, MalformedFilesReadWithoutHarm) {
       {"blanks and quotes dropped", "[ OPC ]\r\n  Som  =  \"0\"  \r\n", "Som", "0"},
       {"a key without = has no value", "[OPC]\r\nSom\r\n", "Som", "def"},
       {"value with = in it", "[OPC]\r\nSom=a=b\r\n", "Som", "a=b"},
+      {"a value ends at a NUL byte", QByteArray("[OPC]\r\nJog1=Ana\x00\x01xyz\r\n", 22), "Jog1", "Ana"},
   };
   for (const auto& c : cases) {
     testing::ProgramFolder folder;
     folder.Put("Config.ini", c.bytes);
     SettingsStore store(folder.Path());
     EXPECT_EQ(store.ReadConfig(c.key, "def"), c.expected) << c.name;
+    // What was read can be written back.
+    store.WriteConfig(c.key, store.ReadConfig(c.key, "def"));
     // Writing into it must not lose what was there.
     store.WriteConfig("Nivel", "2");
     EXPECT_EQ(store.ReadConfig("Nivel", "def"), "2") << c.name;
