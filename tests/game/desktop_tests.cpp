@@ -128,7 +128,11 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
   TestGame game("[OPC]\r\nAnimationDelay=0\r\nT_J=1\r\nNivel=1\r\n");
   Keyboard keys;
   // Enter as the first key plays the chosen type.
-  game.Start([&keys](TFrmNovoJogo&) { keys.Press(Qt::Key_Return); });
+  game.Start([&keys](TFrmNovoJogo& d) {
+    // On a desktop the window manager hands the dialog the keyboard a little later.
+    WaitFor([&d] { return d.isActiveWindow(); }, 5000);
+    keys.Press(Qt::Key_Return);
+  });
   TForm1& main = game.Main();
   TChessBrd& board = *main.ChessBrd1;
   ASSERT_TRUE(board.ComputerPlaysBlack());
@@ -225,13 +229,14 @@ TEST(DialogPlacement, EveryMenuDialogOpensCentredOnTheMainWindowWithTheKeyboard)
     testing::WhenModal(dialog, [&, dialog = dialog] {
       WaitFor([&] { return dialog->isActiveWindow(); }, 5000);
       QTest::qWait(50);
-      frame = dialog->frameGeometry();
+      frame = dialog->geometry();
       active = dialog->isActiveWindow();
       qobject_cast<QDialog*>(dialog)->reject();
     });
     testing::Click(main.img_menu[item - 1]);
     EXPECT_TRUE(active) << "the dialog has the keyboard";
-    const QPoint off = frame.center() - main.frameGeometry().center();
+    // Client areas: a window manager's frame is not the dialog's to place.
+    const QPoint off = frame.center() - main.geometry().center();
     EXPECT_LE(off.manhattanLength(), 40) << "opened at " << frame.x() << "," << frame.y();
   }
 
