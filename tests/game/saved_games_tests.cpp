@@ -177,7 +177,7 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   ASSERT_TRUE(board.WhiteOnTop());
   testing::DragPiece(board, Square::E2, Square::E4);
   ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && board.Position() != kStartPosition; }));
-  board.SetCastlingAllowed(CastleSet());
+  ASSERT_TRUE(WaitFor([&] { return !board.Thinking(); }));
   const std::string position = board.Position();
   const QString up = main.LbNome_UP->text(), down = main.LbNome_Down->text();
   ASSERT_FALSE(up.isEmpty());
@@ -203,15 +203,14 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   EXPECT_TRUE(board.WhiteToMove());
   EXPECT_EQ(game.State().Level, 3);
   EXPECT_EQ(board.Position(), position);
-  EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
-  EXPECT_EQ(board.EnPassant(), Square::None);
-  EXPECT_EQ(board.CurrentMove(), 1);
+  // The whole game comes back with it: move number, move list, take back.
+  EXPECT_EQ(board.CurrentMove(), 2);
+  EXPECT_EQ(main.ListBox1->count(), 2);
   EXPECT_EQ(main.LbNome_UP->text(), up);
   EXPECT_EQ(main.LbNome_Down->text(), down);
   EXPECT_EQ(main.LBST_UP->text(), "");  // black, the computer, plays at the bottom
   EXPECT_EQ(main.LBST_Down->text(), "CPU");
   EXPECT_TRUE(main.Img_UP->PictureName().endsWith("ImgBranca.png"));
-  EXPECT_EQ(main.ListBox1->count(), 0);
   QTest::qWait(100);
   EXPECT_EQ(board.Position(), position);  // the player's turn: the computer waits
 
@@ -219,6 +218,9 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   game.folder.Put("tabulim.sav", "[Save]\r\nGame6=Vez do computador\r\n[Game]\r\nVez do computador=TFFT2" +
                                      kStart.toLatin1() + "\r\n");
   InOpen(game, [&](TFrmAbrir& d) { DoubleClickRow(d.ListBox1, 0); });
+  // Written by a copy that keeps no record: the snapshot alone, as always.
+  EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
+  EXPECT_EQ(board.CurrentMove(), 1);
   EXPECT_EQ(main.LBST_Down->text(), "CPU");
   EXPECT_EQ(main.LBST_UP->text(), "");
   EXPECT_EQ(main.LbNome_UP->text(), "");

@@ -365,7 +365,12 @@ PgnGame GameFromModel(const ChessModel& model, std::string_view startFen) {
     } else {
       CopyPosition(model, scratch);
     }
-    const std::string fen = ToFen(scratch);
+    std::string fen = ToFen(scratch);
+    // Rights whose king or rook has left home (a snapshot opened with all four) are dropped.
+    if (const auto normal = ParseFen(fen)) {
+      LoadFen(scratch, *normal);
+      fen = ToFen(scratch);
+    }
     if (fen != kStartFen) game.startFen = fen;
   }
   if (!anyMove) return game;
