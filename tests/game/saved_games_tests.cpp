@@ -13,27 +13,18 @@ namespace tabulim {
 namespace {
 
 using testing::Click;
+using testing::ClickRow;
+using testing::FromMenu;
+using testing::OpenDialog;
+using testing::RowCentre;
+using testing::Rows;
+using testing::SaveDialog;
 using testing::TestGame;
 using testing::WaitFor;
 using Kind = ScriptedMessageBoxes::Kind;
 
 const QString kStart = QString::fromLatin1(kStartPosition.data(), kStartPosition.size());
 
-TFrmSalvar& SaveDialog(TestGame& g) { return *static_cast<TFrmSalvar*>(g.Main().Windows().saveDialog); }
-TFrmAbrir& OpenDialog(TestGame& g) { return *static_cast<TFrmAbrir*>(g.Main().Windows().openDialog); }
-
-// Opens a dialog from its menu entry (3 options, 4 save, 5 open) and runs `inDialog`
-// while it is shown; whatever `inDialog` leaves open is cancelled.
-void FromMenu(TestGame& g, int item, QDialog* dialog, const std::function<void()>& inDialog) {
-  bool shown = false;
-  testing::WhenModal(dialog, [&] {
-    shown = true;
-    inDialog();
-    if (dialog->isVisible()) dialog->reject();
-  });
-  Click(g.Main().img_menu[item - 1]);
-  EXPECT_TRUE(shown);
-}
 void InSave(TestGame& g, const std::function<void(TFrmSalvar&)>& f) {
   FromMenu(g, 4, &SaveDialog(g), [&] { f(SaveDialog(g)); });
 }
@@ -41,8 +32,6 @@ void InOpen(TestGame& g, const std::function<void(TFrmAbrir&)>& f) {
   FromMenu(g, 5, &OpenDialog(g), [&] { f(OpenDialog(g)); });
 }
 
-QPoint RowCentre(QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); }
-void ClickRow(QListWidget* list, int row) { Click(list->viewport(), RowCentre(list, row)); }
 void DoubleClickRow(QListWidget* list, int row) {
   const QPoint at = RowCentre(list, row);
   // The window system sends the first press and release before the double click.
@@ -50,12 +39,6 @@ void DoubleClickRow(QListWidget* list, int row) {
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
-QStringList Rows(const QListWidget* list) {
-  QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-  return rows;
-}
-
 // Saves into `slot` under the name typed into the input box (nullopt: the box is cancelled).
 void SaveAs(TFrmSalvar& d, int slot, const std::optional<QString>& name, TestGame& g) {
   g.boxes.inputAnswers.push_back(name);

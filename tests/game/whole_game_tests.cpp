@@ -19,33 +19,16 @@ namespace tabulim {
 namespace {
 
 using testing::Click;
+using testing::ClickRow;
+using testing::FromMenu;
+using testing::OpenDialog;
+using testing::Rows;
+using testing::SaveDialog;
 using testing::TestGame;
 using testing::WaitFor;
 using Kind = ScriptedMessageBoxes::Kind;
 
 const QString kInProgress = QStringLiteral("partida-em-curso.pgn");
-
-TFrmSalvar& SaveDialog(TestGame& g) { return *static_cast<TFrmSalvar*>(g.Main().Windows().saveDialog); }
-TFrmAbrir& OpenDialog(TestGame& g) { return *static_cast<TFrmAbrir*>(g.Main().Windows().openDialog); }
-
-void FromMenu(TestGame& g, int item, QDialog* dialog, const std::function<void()>& inDialog) {
-  bool shown = false;
-  testing::WhenModal(dialog, [&] {
-    shown = true;
-    inDialog();
-    if (dialog->isVisible()) dialog->reject();
-  });
-  Click(g.Main().img_menu[item - 1]);
-  EXPECT_TRUE(shown);
-}
-
-void ClickRow(QListWidget* list, int row) { Click(list->viewport(), list->visualItemRect(list->item(row)).center()); }
-
-QStringList Rows(const QListWidget* list) {
-  QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-  return rows;
-}
 
 // Plays moves written "e2e4" through the board, as a drop would.
 void Play(TChessBrd& board, std::initializer_list<const char*> moves) {
