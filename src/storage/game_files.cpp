@@ -36,6 +36,7 @@ void GameFiles::Write(const QString& path, const QByteArray& bytes) {
 }
 
 std::optional<QByteArray> GameFiles::Read(const QString& path) {
+  if (!QFileInfo(path).isFile()) return std::nullopt;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
   return file.readAll();

@@ -28,7 +28,7 @@ class GameFiles {
 
   // Raises TabulimError "Unable to write to <path>" when the file cannot be written.
   static void Write(const QString& path, const QByteArray& bytes);
-  // Empty when the file is missing or unreadable.
+  // Empty when the file is missing, unreadable or not a plain file.
   static std::optional<QByteArray> Read(const QString& path);
   // Replaces `to` with `from`; false when that fails.
   static bool Move(const QString& from, const QString& to);
