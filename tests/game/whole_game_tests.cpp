@@ -350,6 +350,7 @@ TEST(Pgn, TheClipboardCarriesTheGameAndThePosition) {
   TChessBrd& board = *main.ChessBrd1;
   Play(board, {"e2e4", "c7c5"});
   main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main)) << "the shortcuts belong to the active window";
   QTest::keyClick(&main, Qt::Key_C, Qt::ControlModifier);
   const QString pgn = QGuiApplication::clipboard()->text();
   EXPECT_TRUE(pgn.contains("1. e4 c5 *")) << pgn.toStdString();
