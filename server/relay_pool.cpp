@@ -56,6 +56,38 @@ end
 return chosen
 )";
 
+// ARGV: the asking relay's address, how long a promise holds. Returns the address of a
+// live relay where a player waits alone and no one is on the way, or nil; that relay is
+// then promised the bridge, and the asking one is marked so that the other does not
+// bridge back to it meanwhile.
+constexpr const char* kBridgeScript = R"(
+if redis.call('EXISTS', 'tabulim:relay:' .. ARGV[1] .. ':bridging') == 1 then return nil end
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+local target, targetLoad
+for _, address in ipairs(redis.call('SMEMBERS', 'tabulim:relays')) do
+  local key = 'tabulim:relay:' .. address
+  if address ~= ARGV[1] and redis.call('EXISTS', key .. ':bridging') == 0 then
+    local info = redis.call('HMGET', key, 'load', 'waiting')
+    if info[1] then
+      redis.call('ZREMRANGEBYSCORE', key .. ':sent', '-inf', now)
+      local sent = redis.call('ZCARD', key .. ':sent')
+      local load = tonumber(info[1]) + sent
+      if (tonumber(info[2]) + sent) % 2 == 1 and (not target or load < targetLoad) then
+        target, targetLoad = address, load
+      end
+    end
+  end
+end
+if target then
+  local sent = 'tabulim:relay:' .. target .. ':sent'
+  redis.call('ZADD', sent, now + tonumber(ARGV[2]), 'bridge:' .. ARGV[1])
+  redis.call('PEXPIRE', sent, ARGV[2])
+  redis.call('SET', 'tabulim:relay:' .. ARGV[1] .. ':bridging', '1', 'PX', ARGV[2])
+end
+return target
+)";
+
 std::optional<RelayAddress> ParseAddress(const QByteArray& text) {
   const qsizetype colon = text.lastIndexOf(':');
   if (colon <= 0) return std::nullopt;
@@ -77,17 +109,21 @@ void RedisRelayPool::Choose(const QString& player, Chosen chosen) {
                  });
 }
 
-RelayPoolMember::RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, RelayPoolTiming timing,
-                                 QObject* parent)
+RelayPoolMember::RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, Bridge bridge,
+                                 RelayPoolTiming timing, QObject* parent)
     : QObject(parent),
       redis_(redis),
       address_((address.host + ':' + QString::number(address.port)).toUtf8()),
       read_(std::move(read)),
+      bridge_(std::move(bridge)),
       timing_(timing),
       // Past any number an earlier run of this relay can have reached.
       sequence_(QDateTime::currentMSecsSinceEpoch() * 1000) {
   heartbeat_.setInterval(timing_.heartbeatMs);
-  connect(&heartbeat_, &QTimer::timeout, this, [this] { Publish(false); });
+  connect(&heartbeat_, &QTimer::timeout, this, [this] {
+    Publish(false);
+    if (read_().longestWaitMs >= timing_.bridgeAfterMs) SeekPartnerRelay();
+  });
   heartbeat_.start();
   Publish(false);
 }
@@ -100,8 +136,17 @@ void RelayPoolMember::Publish(bool arrival) {
                   arrival ? "1" : "0", QByteArray::number(timing_.entryLifetimeMs), QByteArray::number(++sequence_)});
 }
 
+void RelayPoolMember::SeekPartnerRelay() {
+  redis_.Command({"EVAL", kBridgeScript, "0", address_, QByteArray::number(timing_.promiseMs)},
+                 [this](std::optional<RedisValue> reply) {
+                   if (!reply || reply->type != RedisValue::Type::String || !bridge_) return;
+                   if (const auto to = ParseAddress(reply->text)) bridge_(*to);
+                 });
+}
+
 void RelayPoolMember::Leave(std::function<void()> done) {
   heartbeat_.stop();
+  bridge_ = nullptr;
   const QByteArray key = "tabulim:relay:" + address_;
   redis_.Command({"SREM", "tabulim:relays", address_});
   redis_.Command({"DEL", key, key + ":sent"}, [done = std::move(done)](std::optional<RedisValue>) { done(); });
