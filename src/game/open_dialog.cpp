@@ -146,6 +146,13 @@ std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& t
   PgnGame& game = read.games.front();
   if (game.Tag(kRecordNameTag) != name.toStdString() || game.Tag(kRecordSnapshotTag) != text.toStdString())
     return std::nullopt;
+  // It must also replay to the very snapshot it was saved with, or the snapshot alone is opened.
+  ChessModel replay;
+  if (!LoadGame(replay, game)) return std::nullopt;
+  const auto context = ContextOf(game);
+  const int shown = context && context->shownPly >= 0 ? context->shownPly : static_cast<int>(game.moves.size());
+  for (int ply = static_cast<int>(game.moves.size()); ply > shown; --ply) replay.TakeBackMove();
+  if (replay.Position() != PositionOf(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
   return std::move(game);
 }
 
