@@ -45,7 +45,8 @@ class SavedGamesStore {
   // unless a write failure handler takes it.
   void Save(int slot, const QString& name, const QString& text, const QString& upper, const QString& lower) const;
   void SetWriteFailureHandler(IniFile::WriteFailure handler) { ini_.SetWriteFailureHandler(std::move(handler)); }
-  // Empties the slot and drops the name's game text; its labels stay.
+  // Empties the slot and drops the name's game text and the slot's whole-game record;
+  // the name's labels stay.
   void Delete(int slot, const QString& name) const;
 
   // Why a name cannot be stored so that it reads back as typed (a Portuguese message),
@@ -58,6 +59,7 @@ class SavedGamesStore {
 
  private:
   IniFile ini_;
+  QString programFolder_;
 };
 
 }  // namespace tabulim
