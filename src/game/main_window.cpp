@@ -103,16 +103,6 @@ void TForm1::WaitMs(int ms) { tabulim::WaitMs(*Platform().clock, ms); }
 
 bool TForm1::Guarded(const std::function<void()>& handler) { return RunGuarded(*Platform().boxes, handler); }
 
-void TForm1::DataNotKept(const QString& path) {
-  if (dataNotKeptTold_) return;
-  dataNotKeptTold_ = true;
-  Platform().boxes->Inform(QStringLiteral("Não foi possível gravar na pasta ") +
-                               QDir::toNativeSeparators(QFileInfo(path).absolutePath()) +
-                               QStringLiteral(".\r\rVocê pode jogar normalmente, mas as opções e os jogos salvos "
-                                              "não serão guardados."),
-                           QStringLiteral("Tabulim"));
-}
-
 void TForm1::PlayEffect(const QString& fileName, SoundMode mode) {
   if (state_.SoundOn) Platform().sound->Play(ExeFolder() + fileName, mode);
 }

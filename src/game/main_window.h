@@ -270,8 +270,6 @@ class TForm1 : public QWidget {
   // The FEN the game was loaded from, when the record still starts there.
   QString StartFen() const;
   void ScheduleAutosave();
-  // A file of "Dados" could not be written: told once in a run.
-  void DataNotKept(const QString& path);
 
   QString programFolder_;
   std::unique_ptr<DesktopServices> services_;
@@ -288,7 +286,6 @@ class TForm1 : public QWidget {
   int series_ = 0;
   bool closing_ = false;
   bool shownOnce_ = false;
-  bool dataNotKeptTold_ = false;
 };
 
 }  // namespace tabulim

@@ -2,6 +2,7 @@
 
 #include "game/main_window.h"
 #include "platform/message_boxes.h"
+#include "platform/tabulim_error.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -80,7 +81,13 @@ void TFrmSalvar::SaveRecord(int slot, const QString& name, const QString& text) 
   PgnGame game = main_.CurrentGame();
   game.SetTag(kRecordNameTag, name.toStdString());
   game.SetTag(kRecordSnapshotTag, text.toStdString());
-  GameFiles::Write(main_.Files().RecordPath(slot), PgnBytes(game));
+  const QString path = main_.Files().RecordPath(slot);
+  try {
+    GameFiles::Write(path, PgnBytes(game));
+  } catch (const TabulimError&) {
+    // As for the slot table: the player has been told once that nothing is kept.
+    main_.DataNotKept(path);
+  }
 }
 
 void TFrmSalvar::BtnExportarClick() {
