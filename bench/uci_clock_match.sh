@@ -5,14 +5,15 @@
 # "bestmove", less the search).
 #   bench/uci_clock_match.sh GAMES SECONDS INCREMENT [OUT_DIR]
 # e.g. bench/uci_clock_match.sh 20 1 0.01; needs xboard, polyglot, stockfish and an X
-# display in DISPLAY (an Xvfb will do). Run it under nice: it is long.
+# display in DISPLAY (an Xvfb will do). TABULIM_UCI names another tabulim-uci to play.
+# Run it under nice: it is long.
 set -euo pipefail
 games=${1:-20}
 seconds=${2:-1}
 increment=${3:-0.01}
 out=${4:-$(mktemp -d /tmp/uci-clock-XXXXXX)}
 here=$(cd "$(dirname "$0")/.." && pwd)
-engine="$here/build/tools/uci/tabulim-uci"
+engine=${TABULIM_UCI:-"$here/build/tools/uci/tabulim-uci"}
 stockfish=${STOCKFISH:-/usr/games/stockfish}
 export PATH="$PATH:/usr/games"
 mkdir -p "$out"
