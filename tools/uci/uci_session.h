@@ -56,6 +56,7 @@ class UciSession {
   void PlayMoves(const Args& args, std::size_t from);
   // What the model's position is, so that a change behind the session's back is seen.
   std::string PositionKey() const;
+  void Pgn();
 
   std::ostream& out_;
   std::mutex outMutex_;
@@ -66,6 +67,8 @@ class UciSession {
   // a host sends with the whole game again, plays only the moves added since.
   Args lastPosition_;
   std::string lastPlacement_;
+  // The FEN of the last "position", empty for the standard start: where the game begins.
+  std::string startFen_;
   std::map<std::string, CommandHandler, std::less<>> commands_;
   std::vector<std::string> identity_;
   CommandGate gate_;
