@@ -136,6 +136,8 @@ std::vector<Reply> PlayGame(const Options& o, int index, bool pondering, UciProc
     if (judge.End() != GameEnd::None || !model.HasLegalMove()) break;
     if (!WaitProcessingEvents([&] { return played > before + 1; }, 600000)) break;
     replies.push_back({std::chrono::duration<double, std::milli>(lastMoveAt - start).count(), ponderer.Hits() > hits});
+    std::printf("  reply %.3f s%s\n", replies.back().ms / 1000, replies.back().ready ? " (ready)" : "");
+    std::fflush(stdout);
   }
   control.StopThinking();
   return replies;
@@ -178,6 +180,7 @@ int main(int argc, char* argv[]) {
   player.WaitFor("readyok", std::chrono::seconds(30));
   std::printf("%d games, level %d, player %s at Elo %d thinking %d ms, at most %d plies\n", o.games, o.level,
               o.engine.c_str(), o.elo, o.thinkMs, o.maxPlies);
+  std::fflush(stdout);
   std::vector<Reply> with, without;
   for (int g = 0; g < o.games; ++g) {
     // Both ways in turn, so that both see the same load on the machine.
