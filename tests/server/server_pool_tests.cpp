@@ -189,6 +189,23 @@ TEST_F(Pool, ARelayWhoseHeartbeatStopsLeavesThePoolAndComesBack) {
   EXPECT_TRUE(back) << "the relay did not rejoin the pool after its heartbeat came back";
 }
 
+TEST_F(Pool, TwoPlayersLeftAloneOnTwoRelaysAreBridged) {
+  // A player sent to a relay who never comes: the next player goes there, the one after
+  // to the other relay, and each waits alone.
+  HttpGet(http_[0]->HttpPort(), ModeTarget("Fantasma"));
+  Player c("C"), d("D");
+  ASSERT_NO_FATAL_FAILURE(Arrive(*http_[1], c));
+  ASSERT_NO_FATAL_FAILURE(Arrive(*http_[0], d));
+  ASSERT_NE(c.relay, d.relay) << "the case to mend did not arise";
+  // c's relay sees d alone on the other and connects c there, where d is the earlier.
+  EXPECT_EQ(d.socket.ReadExactly(c.nick.size(), 15000), c.nick) << "the two lone players were not brought together";
+  EXPECT_TRUE(c.socket.ReadSome(200).isEmpty()) << "the later player heard a nick message";
+  ExpectRelays(d, c, "Config:D(#!)1(#!)4(#!)5(#!)A");
+  ExpectRelays(c, d, "Conectado");
+  c.socket.Socket().disconnectFromHost();
+  EXPECT_TRUE(d.socket.WaitClosed(3000)) << "leaving did not cross the bridge";
+}
+
 TEST_F(Pool, ARelayStoppedCleanlyLeavesThePoolBeforeItEnds) {
   const quint16 stays = relays_[0]->RelayPort();
   EXPECT_EQ(relays_[1]->Stop(SIGTERM), 0);
