@@ -119,6 +119,7 @@ void TForm1::FormCreate() {
     state_.CoordinatesOn = settings_.ReadConfig("Coordenadas", "0") != "0";
     state_.LinesOn = settings_.ReadConfig("Linhas", "1") == "1";
     state_.SoundOn = settings_.ReadConfig("Som", "1") == "1";
+    state_.PonderOn = settings_.ReadConfig("Pensar", "1") == "1";
     // Beyond the deepest search a level means nothing, and its arithmetic could overflow.
     state_.Level = std::clamp(SettingToInt(settings_.ReadConfig("Nivel", "1")), 0, kMaxSearchDepth);
     state_.IpNick = settings_.ReadConfig("NickIP", "Jogador");
@@ -132,6 +133,7 @@ void TForm1::FormCreate() {
     // can show.
     ChessBrd1->SetSearchDepth(ClampSearchDepth(state_.Level));
     ChessBrd1->SetBoardLines(state_.LinesOn);
+    ChessBrd1->Thinker().SetPonderingOn(state_.PonderOn);
     ChessBrd1->SetAnimationDelay(std::clamp(state_.AnimationSetting, 0, kSlowestAnimation));
     ChessBrd1->SetWhiteOnTop(!state_.WhiteAtBottom);
     ApplyCoordinates();
@@ -371,6 +373,7 @@ void TForm1::FormClose() {
     settings_.WriteConfig("Coordenadas", state_.CoordinatesOn ? "1" : "0");
     settings_.WriteConfig("Linhas", state_.LinesOn ? "1" : "0");
     settings_.WriteConfig("Som", state_.SoundOn ? "1" : "0");
+    settings_.WriteConfig("Pensar", state_.PonderOn ? "1" : "0");
   });
   // "Dados" that refused the settings has been told about: no second box for the game.
   if (!written) dataNotKeptTold_ = true;
