@@ -123,14 +123,15 @@ TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {
   TestGame game;
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
+  // On an X server the pointer's move arrives as an event a little later.
   QTest::mouseMove(main.img_menu[1]);
-  EXPECT_EQ(main.HoverItem, 2);
+  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 2; }, 5000)) << main.HoverItem;
   QTest::mouseMove(main.img_menu[4]);
-  EXPECT_EQ(main.HoverItem, 5);
+  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 5; }, 5000)) << main.HoverItem;
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(main.img_menu[i]->PictureName().endsWith(QString("img_menu_%1b.png").arg(i + 1)), i == 4) << i;
   QTest::mouseMove(main.Image2, {400, 590});
-  EXPECT_EQ(main.HoverItem, 0);
+  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 0; }, 5000)) << main.HoverItem;
 }
 
 TEST(MainWindow, TheDragStripIncludesItsLastRow) {
