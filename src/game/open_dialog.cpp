@@ -23,9 +23,6 @@ Backdrop OpenBackdrop() {
   return b;
 }
 
-// The position part of a saved-game text, one byte a square.
-std::string PositionOf(const QString& text) { return text.mid(5).toLatin1().toStdString(); }
-
 }  // namespace
 
 TFrmAbrir::TFrmAbrir(TForm1& main)
@@ -89,7 +86,7 @@ void TFrmAbrir::FormShow() {
 
 void TFrmAbrir::ListBox1Click() {
   const QString text = store_.GameText(SelectedName());
-  if (!text.isEmpty()) ChessBrd1->SetPosition(PositionOf(text));
+  if (!text.isEmpty()) ChessBrd1->SetPosition(SavedGamePosition(text));
   BtnAbrir->setEnabled(true);
   BtnExcluir->setEnabled(true);
 }
@@ -106,11 +103,11 @@ void TFrmAbrir::BtnAbrirClick() {
     board.SetWhiteOnTop(SavedGameFlag(text, 3));
     board.SetWhiteToMove(SavedGameFlag(text, 4));
     // A level that is no digit ends the opening here, with the error box.
-    main_.State().Level = SettingToInt(text.mid(4, 1));
+    main_.State().Level = SettingToInt(SavedGameLevel(text));
     const bool whiteOnTop = board.WhiteOnTop();
     main_.Img_UP->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
     main_.Img_Down->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
-    board.SetPosition(PositionOf(text));
+    board.SetPosition(SavedGamePosition(text));
     main_.LbNome_UP->setText(store_.NameLabel(name, 1));
     main_.LbNome_Down->setText(store_.NameLabel(name, 2));
     main_.LBST_UP->clear();
