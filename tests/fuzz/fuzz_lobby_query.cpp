@@ -28,9 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const QByteArray& raw : bytes.split('\n')) {
     const LobbyQuery query = LobbyQuery::Parse(raw);
     LobbyService& lobby = ++line % 2 ? relayLobby : listLobby;
-    const LobbyAnswer answer = lobby.Answer(query, caller);
-    // Every request is answered, if only with "Faltam dados".
-    if (answer.body.isEmpty() || answer.summary.isEmpty()) std::abort();
+    // Every request is answered, if only with "Faltam dados"; over a memory list and a
+    // fixed relay, from inside the call.
+    bool answered = false;
+    lobby.Answer(query, caller, [&answered](const LobbyAnswer& answer) {
+      if (answered || answer.body.isEmpty() || answer.summary.isEmpty()) std::abort();
+      answered = true;
+    });
+    if (!answered) std::abort();
     now += 1000;
     list.Maintain();
   }
