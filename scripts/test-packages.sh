@@ -58,7 +58,9 @@ xvfb_pid=$!
 wait_for 10 "X server on $display" xdpyinfo -display "$display"
 mkdir -p "$work/home"
 # A fresh user: the player's files go to the data folder under that home.
-(cd / && HOME=$work/home DISPLAY=$display XDG_DATA_HOME='' exec $exec_line) >"$work/game.log" 2>&1 &
+# A user's session PATH on Debian, which holds /usr/games.
+(cd / && HOME=$work/home DISPLAY=$display XDG_DATA_HOME='' PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+  exec $exec_line) >"$work/game.log" 2>&1 &
 game_pid=$!
 wait_for 30 "window \"Novo Jogo\" of the game" sh -c "xwininfo -display $display -root -tree | grep -q '\"Novo Jogo\"'"
 [ -d "$work/home/.local/share/tabulim" ] || fail "the player's data folder was not made"
