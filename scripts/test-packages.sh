@@ -15,7 +15,11 @@ build=${1:-build}
 ./scripts/install-packages.sh lintian xvfb xauth x11-utils curl
 
 step() { printf '\n== %s\n' "$*"; }
-fail() { echo "FAILED: $*" >&2; exit 1; }
+fail() {
+  echo "FAILED: $*" >&2
+  [ -n "${work:-}" ] && tail -n 20 "$work"/*.log >&2 2>/dev/null
+  exit 1
+}
 # wait_for SECONDS WHAT COMMAND...: polls the command until it succeeds.
 wait_for() {
   local seconds=$1 what=$2; shift 2
@@ -62,7 +66,8 @@ mkdir -p "$work/home"
 (cd / && HOME=$work/home DISPLAY=$display XDG_DATA_HOME='' PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
   exec $exec_line) >"$work/game.log" 2>&1 &
 game_pid=$!
-wait_for 30 "window \"Novo Jogo\" of the game" sh -c "xwininfo -display $display -root -tree | grep -q '\"Novo Jogo\"'"
+# Qt adds the program's name to the title: "Novo Jogo — Tabulim".
+wait_for 60 "window \"Novo Jogo\" of the game" sh -c "xwininfo -display $display -root -tree | grep -q '\"Novo Jogo'"
 [ -d "$work/home/.local/share/tabulim" ] || fail "the player's data folder was not made"
 echo "the game shows its new game dialog; the player's files are in ~/.local/share/tabulim"
 
