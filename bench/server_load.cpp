@@ -72,7 +72,8 @@ struct Arrival {
   QTcpSocket relay;
   QByteArray heard;
   qint64 arrivedUs = 0;
-  qint64 metUs = -1;  // when the partner's nick came
+  qint64 modeUs = -1;  // when the mode reply came
+  qint64 metUs = -1;   // when the partner's nick came
 };
 
 int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, int count, double rate) {
@@ -108,6 +109,7 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
     QObject::connect(&p.http, &QTcpSocket::readyRead, [&p] { p.reply += p.http.readAll(); });
     QObject::connect(&p.http, &QTcpSocket::disconnected, [&, pp = &p] {
       Arrival& q = *pp;
+      q.modeUs = now();
       const QList<QByteArray> fields = q.reply.mid(q.reply.indexOf("\r\n\r\n") + 4).split('#');
       if (fields.size() != 3 || fields[0] != "IPSERVER") {
         ++failures;
@@ -141,8 +143,10 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
   app.exec();
 
   std::vector<qint64> latencies;
+  std::vector<qint64> modeLatencies;
   int stranded = 0;
   for (const auto& p : players) {
+    if (p->modeUs >= 0) modeLatencies.push_back(p->modeUs - p->arrivedUs);
     if (p->metUs >= 0) latencies.push_back(p->metUs - p->arrivedUs);
     if (p->metUs < 0 || p->metUs - p->arrivedUs > kStrandedUs) ++stranded;
   }
@@ -151,6 +155,8 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
   std::printf("pairing latency ms (arrival to the partner's nick) p50 %.1f p90 %.1f p99 %.1f max %.1f\n",
               Percentile(latencies, 0.5), Percentile(latencies, 0.9), Percentile(latencies, 0.99),
               Percentile(latencies, 1.0));
+  std::printf("of which the mode reply ms p50 %.1f p90 %.1f p99 %.1f max %.1f\n", Percentile(modeLatencies, 0.5),
+              Percentile(modeLatencies, 0.9), Percentile(modeLatencies, 0.99), Percentile(modeLatencies, 1.0));
   std::printf("players alone after 5 s: %d\n", stranded);
   return stranded == 0 && failures == 0 ? 0 : 1;
 }
