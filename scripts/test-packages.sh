@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 [ "$(id -u)" -eq 0 ] || { echo "test-packages.sh must run as root" >&2; exit 1; }
-./scripts/install-packages.sh lintian xvfb xauth x11-utils curl
+./scripts/install-packages.sh lintian file xvfb xauth x11-utils curl python3
 
 step() { printf '\n== %s\n' "$*"; }
 fail() {
