@@ -1,6 +1,7 @@
 #include "storage/saved_games.h"
 
 #include "platform/windows1252.h"
+#include "storage/game_files.h"
 #include "storage/settings_store.h"
 
 namespace tabulim {
@@ -32,7 +33,7 @@ QString SavedGameLevel(const QString& text) { return text.mid(4, 1); }
 std::string SavedGamePosition(const QString& text) { return text.mid(5).toLatin1().toStdString(); }
 
 SavedGamesStore::SavedGamesStore(const QString& programFolder)
-    : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("tabulim.sav")) {}
+    : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("tabulim.sav")), programFolder_(programFolder) {}
 
 QString SavedGamesStore::SlotName(int slot, const QString& def) const { return ini_.Read(kSlotsRead, SlotKey(slot), def); }
 
@@ -59,6 +60,7 @@ void SavedGamesStore::Save(int slot, const QString& name, const QString& text, c
 void SavedGamesStore::Delete(int slot, const QString& name) const {
   if (slot >= 0) ini_.Remove(kSlotsRead, SlotKey(slot));
   ini_.Remove(kGames, name);
+  if (slot >= 0) GameFiles::Remove(GameFiles(programFolder_).RecordPath(slot));
 }
 
 QString SavedGamesStore::NameProblem(const QString& name) {
