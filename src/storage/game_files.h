@@ -1,8 +1,9 @@
 #pragma once
 // Whole games kept as PGN files among the player's files (see PlayerFilesFolder),
 // beside the files other copies of the game share: the game in progress, the last game
-// set aside, and one record per saved-game slot. Every write goes through a temporary file and a rename, so a crash leaves the
-// previous file or the new one, never a broken one.
+// set aside, and one record per saved-game slot. Every write goes through a temporary
+// file and a rename, so a crash leaves the previous file or the new one, never a broken
+// one.
 
 #include <QByteArray>
 #include <QString>
