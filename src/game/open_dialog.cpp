@@ -149,7 +149,7 @@ std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& t
   const auto context = ContextOf(game);
   const int shown = context && context->shownPly >= 0 ? context->shownPly : static_cast<int>(game.moves.size());
   for (int ply = static_cast<int>(game.moves.size()); ply > shown; --ply) replay.TakeBackMove();
-  if (replay.Position() != PositionOf(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
+  if (replay.Position() != SavedGamePosition(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
   return std::move(game);
 }
 
