@@ -1,15 +1,10 @@
 // What the other copy of the program sends, decoded as the socket decodes it: cut into
-// messages by the peer framing where the protocol library has it, then parsed.
+// messages by the peer framing, then parsed.
 
 #include "platform/windows1252.h"
 
-#if __has_include("protocol/peer_framing.h")
 #include "protocol/peer_framing.h"
 #include "protocol/peer_message.h"
-#define TABULIM_FUZZ_FRAMING 1
-#else
-#include "game/peer_message.h"
-#endif
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -38,7 +33,6 @@ void Check(const QString& message) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-#ifdef TABULIM_FUZZ_FRAMING
   // Reads of any length at any pace, the connection's clock starting anywhere (it wraps).
   FuzzedDataProvider in(data, size);
   PeerFraming framing;
@@ -55,8 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (m.isEmpty() || m.size() > PeerFraming::kLongestMessage) std::abort();
     Check(m);
   }
-#else
-  Check(Decoded(std::string(reinterpret_cast<const char*>(data), size)));
-#endif
   return 0;
 }
