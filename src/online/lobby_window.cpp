@@ -113,7 +113,7 @@ void TFrmConnect::CreateControls() {
 
 void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(main_.Platform().clock->RealInterval(ms)); }
 
-LobbyIdentity TFrmConnect::Identity() const {
+lobby::Identity TFrmConnect::Identity() const {
   return {main_.ServerBaseAddress(), state_.LocalName,
           QStringLiteral("%1.%2.%3").arg(state_.VersionMajor).arg(state_.VersionMinor).arg(state_.VersionRelease)};
 }
@@ -124,7 +124,7 @@ QString TFrmConnect::DownloadAddress() const {
 }
 
 void TFrmConnect::status(const QString& text) {
-  if (LobbyAction != QStringLiteral("Deletar")) {
+  if (LobbyAction != QLatin1String(lobby::kLeave)) {
     statusText_ = text;
     // A carriage return is a line break of the status line.
     Label4->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
@@ -215,7 +215,7 @@ void TFrmConnect::SpeedButton1Click() {
     return;
   }
   status(QStringLiteral("Cancelando"));
-  LobbyAction = QStringLiteral("Deletar");
+  LobbyAction = QLatin1String(lobby::kLeave);
   state_.ConnectionClosed = true;
   Timer1.start();
   Timer2.stop();
@@ -242,7 +242,7 @@ void TFrmConnect::SpeedButton1Click() {
 }
 
 void TFrmConnect::SendLeave() {
-  const QString leave = LeaveUrl(Identity(), LobbyAction);
+  const QString leave = lobby::LeaveUrl(Identity());
   // The player is leaving: a server that does not take the leave changes nothing for him,
   // and its entry expires there.
   try {
@@ -260,7 +260,7 @@ void TFrmConnect::SendLeave() {
 void TFrmConnect::TimerSairTimer() {
   TimerSair.stop();
   if (!open_) return;
-  LobbyAction = QStringLiteral("Deletar");
+  LobbyAction = QLatin1String(lobby::kLeave);
   state_.ConnectionClosed = true;
   Timer2.stop();
   Inet1->CancelTransfer();

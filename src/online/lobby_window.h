@@ -7,6 +7,7 @@
 
 #include "game/game_control_state.h"
 #include "online/lobby_requests.h"
+#include "protocol/lobby_messages.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -92,7 +93,7 @@ class TFrmConnect : public QDialog {
   enum class Next { Stop, ListCycle, Connected };
 
   void CreateControls();
-  LobbyIdentity Identity() const;
+  lobby::Identity Identity() const;
   void SetTimer(QTimer& timer, int ms);
   // Whether the flow must end: the player cancelled or the window has closed.
   bool Stopping() const;

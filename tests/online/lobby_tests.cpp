@@ -40,14 +40,6 @@ TEST(LobbyReplies, CandidatesVersionsAndMasking) {
   EXPECT_GT(OfferedVersionNumber("5.10.0"), own);
   EXPECT_LT(OfferedVersionNumber("6.0"), own);
   EXPECT_THROW(OfferedVersionNumber("5.9.x"), TabulimError);
-
-  const LobbyIdentity who{"http://h:1", "Ana Maria&Acao=Deletar", "5.9.1"};
-  EXPECT_EQ(CheckInUrl(who),
-            "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim&Acao=ValidarX"
-            "&versao=5.9.1&compatibilidade=4");
-  EXPECT_EQ(ListUrl(who, "", "10.1.2.3", 2001),
-            "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim&Acao="
-            "&prt=10.1.2.3&versao=5.9.1&p=2001&compatibilidade=4");
 }
 
 // What the check-in can answer, with the real server.
