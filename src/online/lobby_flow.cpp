@@ -71,13 +71,34 @@ void TFrmConnect::Conectar(bool resume) {
   running_ = true;
   const auto done = qScopeGuard([this] { running_ = false; });
 
-  Next next = Next::ListCycle;
-  if (!resume) {
-    next = CheckIn();
-    if (next == Next::ListCycle) next = AskMode();
+  try {
+    Next next = Next::ListCycle;
+    if (!resume) {
+      next = CheckIn();
+      if (next == Next::ListCycle) next = AskMode();
+    }
+    if (next == Next::ListCycle) next = ListCycle();
+    if (next == Next::Connected) Connected();
+  } catch (const std::exception& e) {
+    // A request the player abandoned fails too, and tells him nothing.
+    if (Stopping()) return;
+    const QString error = QString::fromLocal8Bit(e.what());
+    if (error == QLatin1String(kRequestTimedOut)) {
+      Fail(QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."));
+    } else if (error == QLatin1String(kCannotConnect) || error == QLatin1String(kNameNotResolved)) {
+      Fail(QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão e tente de novo mais tarde."));
+    } else {
+      Fail(QStringLiteral("O servidor não atendeu o pedido. Tente de novo mais tarde."));
+    }
   }
-  if (next == Next::ListCycle) next = ListCycle();
-  if (next == Next::Connected) Connected();
+}
+
+void TFrmConnect::Fail(const QString& message) {
+  Inet1->CancelTransfer();
+  Label2->hide();
+  status(message);
+  SpeedButton1->setText(QStringLiteral("Sair"));
+  main_.Platform().boxes->Inform(message, QStringLiteral("Tabulim"));
 }
 
 TFrmConnect::Next TFrmConnect::CheckIn() {
@@ -194,6 +215,7 @@ TFrmConnect::Next TFrmConnect::AskMode() {
   status(QStringLiteral("Verificando lista..."));
   if (Stopping()) return Next::Stop;
   LobbyAction = QLatin1String(lobby::kAdd);
+  listed_ = true;
   DeixaNaEspera();
   return state_.ConnectedSocket != 0 ? Next::Connected : Next::ListCycle;
 }
@@ -233,6 +255,7 @@ TFrmConnect::Next TFrmConnect::ListCycle() {
       continue;
     }
     if (kind() == Kind::MissingData) {
+      listed_ = false;  // the server refused the entry
       status(QStringLiteral("Conectando ao servidor"));
       main_.Platform().boxes->Inform(QStringLiteral("Erro n 23b : Não foi possível manter a conexão"),
                                      QStringLiteral("Tabulim"));
