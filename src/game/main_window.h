@@ -32,6 +32,7 @@ class QToolButton;
 
 namespace tabulim {
 
+struct PeerMessage;
 class PictureBox;
 class TFrmNovoJogo;
 class TInet;
@@ -253,7 +254,7 @@ class TForm1 : public QWidget {
   void SeriesStart(bool reply);
   // Ends the series on this side after the peer's close.
   void EndSeriesAfterPeerClose();
-  void PeerMove(const QString& fields);
+  void PeerMove(const PeerMessage& move);
   void SetLabelPicture(PictureBox* box, const QString& holder);
   // The chat memo's look on the given background (the flash changes only that).
   static QString ChatMemoStyle(const QString& background);

@@ -4,6 +4,7 @@
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "game/scoreboard.h"
+#include "protocol/peer_message.h"
 #include "platform/message_boxes.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
         WaitMs(500 + Random(4000));
         if (series != series_) return;  // the series ended while the move was held back
       }
-      EnviaMensagem(QStringLiteral("Jogada:>:>:%1(/)%2").arg(int(oldSq)).arg(int(newSq)));
+      EnviaMensagem(PeerMessage::Move(int(oldSq), int(newSq)));
       state_.LastMover = 1;
     } else {
       state_.LastMover = 2;
