@@ -15,14 +15,15 @@ namespace tabulim {
 
 namespace {
 
-const QRect kGroups[3] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}};
+const QRect kGroups[4] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 46}};
+const QRect kOkButton = {204, 302, 84, 28};
 
 Backdrop OptionsBackdrop() {
   Backdrop b;
   b.picture = QStringLiteral(":/images/opcoes/background.png");
   b.edge = false;
   b.groups.assign(std::begin(kGroups), std::end(kGroups));
-  b.seats = {QRect(204, 246, 84, 28)};
+  b.seats = {kOkButton};
   return b;
 }
 
@@ -67,7 +68,7 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 
 }  // namespace
 
-TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 284), OptionsBackdrop()) {
+TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 340), OptionsBackdrop()) {
   setWindowTitle(QStringLiteral("Opções"));
 
   GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);
@@ -95,7 +96,10 @@ TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 284), OptionsBack
   GroupBox3 = Group(this, QStringLiteral("Som: "), kGroups[2]);
   ChkSom = Check(GroupBox3, QStringLiteral("Tocar Som"), {14, 23});
 
-  BtnOK = DesignButton(this, QStringLiteral("OK"), {204, 246, 84, 28});
+  GroupBox4 = Group(this, QStringLiteral("Computador: "), kGroups[3]);
+  ChkPensar = Check(GroupBox4, QStringLiteral("Pensar durante a vez do jogador"), {14, 23});
+
+  BtnOK = DesignButton(this, QStringLiteral("OK"), kOkButton);
 
   // Only the player's own clicks act; setting the boxes below repeats the same values.
   connect(ChkCoordenadas, &QCheckBox::clicked, this, [this] { main_.Guarded([this] { ChkCoordenadasClick(); }); });
@@ -111,6 +115,7 @@ void TFrmOpc::FormCreate() {
   ChkCoordenadas->setChecked(state.CoordinatesOn);
   ChkSom->setChecked(state.SoundOn);
   ChkLinhas->setChecked(state.LinesOn);
+  ChkPensar->setChecked(state.PonderOn);
 }
 
 void TFrmOpc::ChkCoordenadasClick() {
@@ -126,6 +131,8 @@ void TFrmOpc::BtnOKClick() {
   state.CoordinatesOn = ChkCoordenadas->isChecked();
   state.LinesOn = ChkLinhas->isChecked();
   state.SoundOn = ChkSom->isChecked();
+  state.PonderOn = ChkPensar->isChecked();
+  main_.ChessBrd1->Thinker().SetPonderingOn(state.PonderOn);
   main_.ChessBrd1->SetBoardLines(state.LinesOn);
   main_.ChessBrd1->SetAnimationDelay(state.AnimationSetting);
   main_.ApplyCoordinates();
