@@ -12,5 +12,7 @@ packages=(
   xvfb xauth fonts-liberation fonts-dejavu-core fonts-dejavu-extra
   openbox pulseaudio pulseaudio-utils x11-utils
 )
+# The fuzz build (clang with libFuzzer) and the check of the Debian packages.
+packages+=(clang libclang-rt-14-dev lintian file)
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

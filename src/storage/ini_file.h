@@ -34,6 +34,11 @@ class IniFile {
   using WriteFailure = std::function<void(const QString& path)>;
   void SetWriteFailureHandler(WriteFailure handler) { writeFailure_ = std::move(handler); }
 
+  // Read and Write over a file's bytes held in memory; WithValue takes the key and value
+  // as given, the checks of Write left to its caller.
+  static QString ReadFrom(const QByteArray& bytes, const QString& section, const QString& key, const QString& def);
+  static QByteArray WithValue(QByteArray bytes, const QString& section, const QString& key, const QString& value);
+
  private:
   void Store(const QByteArray& bytes) const;
 

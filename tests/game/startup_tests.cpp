@@ -1,5 +1,6 @@
 #include "game_test_support.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -116,7 +117,8 @@ TEST(StartUp, AFailedWriteAtCloseIsToldInPortugueseAndTheProgramStillEnds) {
   EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
   ASSERT_EQ(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).size(), 1);
   EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform)[0].startsWith(
-      "Não foi possível gravar na pasta " + QDir::toNativeSeparators(game.folder.Path() + "/Dados")));
+      "Não foi possível gravar na pasta " +
+      QDir::toNativeSeparators(QFileInfo(game.folder.UserFile("Config.ini")).absolutePath())));
 }
 
 TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {
