@@ -1,7 +1,7 @@
 #include "uci_session.h"
 
 #include "board/model/fen.h"
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 
 #include <algorithm>
 #include <sstream>
