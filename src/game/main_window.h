@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace tabulim {
 
+class EngineOpponent;
 class PictureBox;
 class TFrmNovoJogo;
 class TInet;
@@ -96,6 +97,14 @@ class TForm1 : public QWidget {
   void img_menu_2Click();
   // Runs an event handler; an error ends the handler and shows the error box.
   bool Guarded(const std::function<void()>& handler);
+  // Who plays the computer's side in the game about to begin: the chosen outside
+  // engine for a game against the computer, else the built-in engine.
+  void UseChosenOpponent(bool computerGame);
+  // The computer moves when it is its turn, whoever plays its side.
+  void StartComputer();
+  EngineOpponent& Opponent() { return *opponent_; }
+  // Writes the opponent's settings ("Motor" ...).
+  void WriteOpponentSettings();
 
   // --- Controls (named as in the window's design) ---
   PictureBox* Image2 = nullptr;
@@ -225,6 +234,8 @@ class TForm1 : public QWidget {
   void EndSeriesAfterPeerClose();
   void PeerMove(const QString& fields);
   void SetLabelPicture(PictureBox* box, const QString& holder);
+  void ReadOpponentSettings();
+  void EngineFailed(const QString& name, const QString& reason);
   // The chat memo's look on the given background (the flash changes only that).
   static QString ChatMemoStyle(const QString& background);
 
@@ -233,6 +244,7 @@ class TForm1 : public QWidget {
   SettingsStore settings_;
   GameControlState state_;
   CompanionWindows windows_;
+  std::unique_ptr<EngineOpponent> opponent_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates
   // Counts series starts and ends, so that a handler resuming after a wait or a box
   // can tell that the series it belonged to is over.

@@ -205,7 +205,7 @@ void TForm1::img_menu_2Click() {
   state_.GameStartTime = TimeText(QTime::currentTime());
   ChessBrd1->NewGame();
   TimerPG.start();
-  if (ChessBrd1->ComputerPlaysWhite()) ChessBrd1->StartThinking();
+  if (ChessBrd1->ComputerPlaysWhite()) StartComputer();
   Label1->setText(QStringLiteral("Jogo Reiniciado"));
   ListBox1->clear();
 }
@@ -219,7 +219,7 @@ void TForm1::SpeedButton4Click() {
   if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
     ChessBrd1->ForwardMove();
   RefillMoveList();
-  ChessBrd1->StartThinking();
+  StartComputer();
 }
 
 void TForm1::SpeedButton5Click() {
@@ -229,7 +229,7 @@ void TForm1::SpeedButton5Click() {
   // Where the record has the computer's reply, show it; at the record's end it thinks.
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
   RefillMoveList();
-  ChessBrd1->StartThinking();
+  StartComputer();
 }
 
 void TForm1::ExibePlacar() {

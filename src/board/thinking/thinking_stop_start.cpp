@@ -32,6 +32,7 @@ bool ThinkingControl::ComputerToMove() const {
 void ThinkingControl::StopThinking() {
   ParkWorker();
   model_.SetHalted(true);
+  if (customEngine_ && OnCustomEngineStop) OnCustomEngineStop();
 }
 
 // Whatever the end-of-game guard says, only a call made inside the worker's own
