@@ -68,7 +68,9 @@ inline void DragPiece(TChessBrd& board, Square from, Square to) {
 
 struct TestGame {
   // `config` is written as "Dados/Config.ini" first, unless empty.
-  explicit TestGame(const QByteArray& config = {}, bool withDados = true) : folder(withDados) {
+  // `clockFactor` speeds the game's clock up (1 runs it in real time).
+  explicit TestGame(const QByteArray& config = {}, bool withDados = true, int clockFactor = 50)
+      : folder(withDados), clock(clockFactor) {
     App();
     if (!config.isEmpty()) folder.Put(QStringLiteral("Config.ini"), config);
     boxes.onUnexpected = [](const QString& what) { ADD_FAILURE() << "unexpected " << what.toStdString(); };
@@ -103,7 +105,7 @@ struct TestGame {
   ScriptedMessageBoxes boxes;
   RecordingSoundPlayer sound;
   RecordingShell shell;
-  ScaledClock clock{50};
+  ScaledClock clock;
   std::optional<int> exitCode;
   std::unique_ptr<TabulimProgram> program;
 };

@@ -83,10 +83,11 @@ std::string MeasuredKey(const Options& o) {
 bool Start(Player& p, const std::vector<std::string>& options) {
   if (!p.process.Running()) return false;
   p.process.Send("uci");
-  if (!p.process.WaitFor("uciok", 10s)) return false;
+  // Generous: on a loaded machine an engine loading its network takes a while.
+  if (!p.process.WaitFor("uciok", 60s)) return false;
   for (const auto& o : options) p.process.Send(o);
   p.process.Send("isready");
-  return p.process.WaitFor("readyok", 10s).has_value();
+  return p.process.WaitFor("readyok", 60s).has_value();
 }
 
 struct GameRecord {
@@ -107,7 +108,7 @@ GameRecord PlayGame(Player& white, Player& black, const std::string& opening) {
   for (Player* p : {&white, &black}) {
     p->process.Send("ucinewgame");
     p->process.Send("isready");
-    p->process.WaitFor("readyok", 10s);
+    p->process.WaitFor("readyok", 60s);
   }
   while (judge.End() == GameEnd::None) {
     if (static_cast<int>(record.san.size()) >= kMaxPlies) {

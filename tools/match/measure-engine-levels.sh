@@ -24,9 +24,11 @@ worker() {
   local w=$1 i=0
   for job in "${jobs[@]}"; do
     if [ $((i % workers)) -eq "$w" ]; then
+      # One job that fails (an engine that did not start) does not end the others.
       "$match" play --engine "$engine" --opponent "$engine" --engine-elo "${job%%:*}" \
         --engine-movetime "$movetime" --elo "${job#*:}" --games "${GAMES:-20}" --movetime 100 \
-        --pgn "$out/engine-levels-$w.pgn" --results "$out/engine-levels-$w.txt"
+        --pgn "$out/engine-levels-$w.pgn" --results "$out/engine-levels-$w.txt" ||
+        echo "job $job failed" >&2
     fi
     i=$((i + 1))
   done

@@ -53,9 +53,9 @@ class OutsideEngine : public QObject {
   std::optional<UciSpin> EloRange() const;
 
   // The longest time an engine may take to answer "uci" or "isready".
-  static constexpr int kHandshakeMs = 10000;
+  static constexpr int kHandshakeMs = 30000;
   // How long past its move time an engine may take to answer, or to stop.
-  static constexpr int kGraceMs = 5000;
+  static constexpr int kGraceMs = 10000;
   // The longest line accepted; a longer one is taken as a broken engine.
   static constexpr int kMaxLineBytes = 64 * 1024;
 
