@@ -3,14 +3,22 @@
 // their latency, and the server's memory per waiting player and per pair.
 //
 //   bench_server_load --http PORT --relay PORT --pid PID [--players N] [--pairs N] [--seconds S]
+//   bench_server_load --arrivals N --rate PER_SECOND --http PORT [--http PORT ...]
+//
+// The second form plays players who arrive at random HTTP instances of a pool: each asks
+// the mode, goes to the relay named and sends its nick message; a player who hears its
+// partner's nick answers with its own, as the game's handshake does. It reports the time
+// from arrival to the partner's nick and the players still alone after five seconds.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -56,6 +64,103 @@ double Percentile(std::vector<qint64>& v, double p) {
   return static_cast<double>(v[i]) / 1000.0;  // microseconds to milliseconds
 }
 
+// One arriving player: the mode request, then the relay.
+struct Arrival {
+  QByteArray nick;
+  QTcpSocket http;
+  QByteArray reply;
+  QTcpSocket relay;
+  QByteArray heard;
+  qint64 arrivedUs = 0;
+  qint64 modeUs = -1;  // when the mode reply came
+  qint64 metUs = -1;   // when the partner's nick came
+};
+
+int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, int count, double rate) {
+  constexpr qint64 kStrandedUs = 5'000'000;
+  QElapsedTimer clock;
+  clock.start();
+  const auto now = [&] { return clock.nsecsElapsed() / 1000; };
+  std::vector<std::unique_ptr<Arrival>> players;
+  players.reserve(size_t(count));
+  int failures = 0;
+  int met = 0;
+  QRandomGenerator random(20);
+
+  const auto arrive = [&](Arrival& p) {
+    p.arrivedUs = now();
+    QObject::connect(&p.relay, &QTcpSocket::connected, [&p] { p.relay.write(p.nick); });
+    QObject::connect(&p.relay, &QTcpSocket::readyRead, [&, pp = &p] {
+      Arrival& q = *pp;
+      q.heard += q.relay.readAll();
+      if (q.metUs < 0 && q.heard.startsWith("Nick:")) {
+        q.metUs = now();
+        ++met;
+        // The earlier player answers with its own nick, as the handshake does; the
+        // answer is marked so that the later one does not answer it in turn.
+        if (!q.heard.contains("|R")) q.relay.write(q.nick + "|R");
+      }
+    });
+    QObject::connect(&p.http, &QTcpSocket::connected, [&p] {
+      p.http.write("GET /html/listarusuarios.php?NomeUsuario=" + p.nick.mid(5, p.nick.indexOf('|') - 5) +
+                   "&prog=Tabulim&Acao=Server&versao=5.9.1&compatibilidade=4 HTTP/1.1\r\nHost: x\r\n"
+                   "Connection: close\r\n\r\n");
+    });
+    QObject::connect(&p.http, &QTcpSocket::readyRead, [&p] { p.reply += p.http.readAll(); });
+    QObject::connect(&p.http, &QTcpSocket::disconnected, [&, pp = &p] {
+      Arrival& q = *pp;
+      q.modeUs = now();
+      const QList<QByteArray> fields = q.reply.mid(q.reply.indexOf("\r\n\r\n") + 4).split('#');
+      if (fields.size() != 3 || fields[0] != "IPSERVER") {
+        ++failures;
+        return;
+      }
+      q.relay.connectToHost(QString::fromLatin1(fields[1]), quint16(fields[2].toUInt()));
+    });
+    p.http.connectToHost(QHostAddress::LocalHost, httpPorts[random.bounded(int(httpPorts.size()))]);
+  };
+
+  // Arrivals at random times at the given mean rate.
+  qint64 nextUs = 0;
+  std::vector<qint64> schedule;
+  for (int i = 0; i < count; ++i) {
+    nextUs += qint64(-std::log(1.0 - random.generateDouble()) / rate * 1e6);
+    schedule.push_back(nextUs);
+  }
+  size_t started = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    while (started < schedule.size() && schedule[started] <= now()) {
+      players.push_back(std::make_unique<Arrival>());
+      players.back()->nick = "Nick:P" + QByteArray::number(qulonglong(started)) + "|||5";
+      arrive(*players.back());
+      ++started;
+    }
+    const bool allMet = met == count;
+    if (allMet || (started == schedule.size() && now() > schedule.back() + kStrandedUs + 1'000'000)) app.quit();
+  });
+  ticker.start(1);
+  app.exec();
+
+  std::vector<qint64> latencies;
+  std::vector<qint64> modeLatencies;
+  int stranded = 0;
+  for (const auto& p : players) {
+    if (p->modeUs >= 0) modeLatencies.push_back(p->modeUs - p->arrivedUs);
+    if (p->metUs >= 0) latencies.push_back(p->metUs - p->arrivedUs);
+    if (p->metUs < 0 || p->metUs - p->arrivedUs > kStrandedUs) ++stranded;
+  }
+  std::printf("arrivals: %d at %.0f per second over %d HTTP instances; paired %d, mode failures %d\n", count, rate,
+              int(httpPorts.size()), met, failures);
+  std::printf("pairing latency ms (arrival to the partner's nick) p50 %.1f p90 %.1f p99 %.1f max %.1f\n",
+              Percentile(latencies, 0.5), Percentile(latencies, 0.9), Percentile(latencies, 0.99),
+              Percentile(latencies, 1.0));
+  std::printf("of which the mode reply ms p50 %.1f p90 %.1f p99 %.1f max %.1f\n", Percentile(modeLatencies, 0.5),
+              Percentile(modeLatencies, 0.9), Percentile(modeLatencies, 0.99), Percentile(modeLatencies, 1.0));
+  std::printf("players alone after 5 s: %d\n", stranded);
+  return stranded == 0 && failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,18 +172,25 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   quint16 httpPort = 0, relayPort = 0;
   qint64 pid = 0;
-  int players = 10000, pairs = 1000, seconds = 5;
+  int players = 10000, pairs = 1000, seconds = 5, arrivals = 0;
+  double rate = 200;
+  std::vector<quint16> httpPorts;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     const QString& k = args[i];
     const int v = args[i + 1].toInt();
-    if (k == u"--http") httpPort = quint16(v);
+    if (k == u"--http") {
+      httpPort = quint16(v);
+      httpPorts.push_back(httpPort);
+    } else if (k == u"--arrivals") arrivals = v;
+    else if (k == u"--rate") rate = args[i + 1].toDouble();
     else if (k == u"--relay") relayPort = quint16(v);
     else if (k == u"--pid") pid = v;
     else if (k == u"--players") players = v;
     else if (k == u"--pairs") pairs = v;
     else if (k == u"--seconds") seconds = v;
   }
+  if (arrivals > 0 && !httpPorts.empty()) return RunArrivals(app, httpPorts, arrivals, rate);
   if (!httpPort || !relayPort || !pid) {
     std::fprintf(stderr, "usage: bench_server_load --http PORT --relay PORT --pid PID [--players N] [--pairs N] [--seconds S]\n");
     return 2;

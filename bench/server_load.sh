@@ -2,37 +2,84 @@
 # Load benchmark of tabulim-server on loopback (run by hand, not by ctest): fills the
 # waiting list with PLAYERS players, measures list requests with wrk for SECONDS, then
 # holds PAIRS relayed pairs and bounces messages through them for SECONDS.
-# Usage: bench/server_load.sh [build-dir]   (PLAYERS, PAIRS, SECONDS, STORE from the environment)
+# With STORE=pool: 2 HTTP and 2 relay processes on one Redis; ARRIVALS (2000) players
+# arrive at random HTTP instances at RATE (200) a second and must all be paired; then
+# the relay is measured with Redis running and with Redis stalled (SIGSTOP).
+# Usage: bench/server_load.sh [build-dir]   (PLAYERS, PAIRS, SECONDS_EACH, STORE, ARRIVALS, RATE from the environment)
 set -euo pipefail
 build=${1:-build}
 players=${PLAYERS:-10000}
 pairs=${PAIRS:-1000}
 seconds=${SECONDS_EACH:-5}
 store=${STORE:-memory}
-log=$(mktemp)
+logdir=$(mktemp -d)
+pids=()
 redis_pid=
 cleanup() {
-  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null || true
-  [ -n "$redis_pid" ] && kill "$redis_pid" 2>/dev/null || true
-  rm -f "$log"
+  [ -n "$redis_pid" ] && kill -CONT "$redis_pid" 2>/dev/null || true
+  for pid in "${pids[@]}" $redis_pid; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$logdir"
 }
 trap cleanup EXIT
 
-if [ "$store" = redis ]; then
+if [ "$store" = redis ] || [ "$store" = pool ]; then
   redis_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   redis-server --port "$redis_port" --bind 127.0.0.1 --save '' --appendonly no >/dev/null &
   redis_pid=$!
-  sleep 0.5
-  store=redis://127.0.0.1:$redis_port
+  for _ in $(seq 50); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
-# The server's log goes to a file: a line per request is part of what is measured.
-"$build/server/tabulim-server" --listen 127.0.0.1:0 --relay-listen 127.0.0.1:0 --relay-probe 0 \
-  --store "$store" 2>"$log" &
-server_pid=$!
-for _ in $(seq 50); do grep -q ' mode ' "$log" && break; sleep 0.1; done
-http_port=$(sed -n 's/.*http listening on [^ ]*:\([0-9]*\)$/\1/p' "$log")
-relay_port=$(sed -n 's/.*relay listening on [^ ]*:\([0-9]*\)$/\1/p' "$log")
+# Starts a server with the arguments; its log goes to a file (a line per request is part
+# of what is measured). Sets $port_http and $port_relay (empty when not run).
+start() {
+  local log=$logdir/server${#pids[@]}.log
+  "$build/server/tabulim-server" --listen 127.0.0.1:0 --relay-listen 127.0.0.1:0 --relay-probe 0 "$@" 2>"$log" &
+  pids+=($!)
+  for _ in $(seq 50); do grep -q ' mode ' "$log" && break; sleep 0.1; done
+  port_http=$(sed -n 's/.*http listening on [^ ]*:\([0-9]*\)$/\1/p' "$log")
+  port_relay=$(sed -n 's/.*relay listening on [^ ]*:\([0-9]*\)$/\1/p' "$log")
+}
+
+# Bounces messages through PAIRS pairs on one relay.
+relay_bench() {
+  "$build/bench/bench_server_load" --http "$1" --relay "$2" --pid "$3" \
+    --players 0 --pairs "$pairs" --seconds "$seconds" | tail -3
+}
+
+if [ "$store" = pool ]; then
+  echo "store: one Redis; 2 HTTP instances (--no-relay) and 2 relays (--relay-only)"
+  http_ports=()
+  relay_ports=()
+  relay_pids=()
+  for _ in 1 2; do
+    start --no-relay --store "redis://127.0.0.1:$redis_port"
+    http_ports+=("$port_http")
+    start --relay-only --store "redis://127.0.0.1:$redis_port"
+    relay_ports+=("$port_relay")
+    relay_pids+=("${pids[-1]}")
+  done
+  for _ in $(seq 50); do [ "$(redis-cli -p "$redis_port" scard tabulim:relays)" = 2 ] && break; sleep 0.1; done
+  echo "--- ${ARRIVALS:-2000} players arriving at random instances, ${RATE:-200} a second"
+  "$build/bench/bench_server_load" --arrivals "${ARRIVALS:-2000}" --rate "${RATE:-200}" \
+    --http "${http_ports[0]}" --http "${http_ports[1]}" || echo "(not every player was paired in time)"
+  for pid in "${relay_pids[@]}"; do kill "$pid"; done
+  sleep 1
+  start --relay-only --store "redis://127.0.0.1:$redis_port"
+  echo "--- relay, Redis running"
+  relay_bench "${http_ports[0]}" "$port_relay" "${pids[-1]}"
+  start --relay-only --store "redis://127.0.0.1:$redis_port"
+  echo "--- relay, Redis stalled (SIGSTOP) for the whole run"
+  kill -STOP "$redis_pid"
+  relay_bench "${http_ports[0]}" "$port_relay" "${pids[-1]}"
+  kill -CONT "$redis_pid"
+  exit 0
+fi
+
+[ "$store" = redis ] && store=redis://127.0.0.1:$redis_port
+start --store "$store"
+http_port=$port_http
+relay_port=$port_relay
+server_pid=${pids[-1]}
 echo "store: $store"
 
 "$build/bench/bench_server_load" --http "$http_port" --relay "$relay_port" --pid "$server_pid" \
@@ -43,5 +90,4 @@ PLAYERS=$players wrk -t2 -c32 -d"${seconds}s" --latency -s "$(dirname "$0")/serv
   "http://127.0.0.1:$http_port" | grep -E 'Latency|50%|90%|99%|Requests/sec|requests in|Non-2xx'
 
 echo "--- relay"
-"$build/bench/bench_server_load" --http "$http_port" --relay "$relay_port" --pid "$server_pid" \
-  --players 0 --pairs "$pairs" --seconds "$seconds" | tail -3
+relay_bench "$http_port" "$relay_port" "$server_pid"

@@ -24,81 +24,59 @@ QByteArray ReasonPhrase(int status) {
 
 }  // namespace
 
-struct HttpGetServer::Connection {
-  QTcpSocket* socket = nullptr;
+struct HttpGetServer::Connection : TcpConnection {
   QHostAddress peer;
   QByteArray buffer;
   long long deadline = 0;
   bool closing = false;
-  bool dropped = false;
+  bool answering = false;  // a reply is being made
+  bool inHandler = false;
+  std::uint64_t serial = 0;
 };
 
 HttpGetServer::HttpGetServer(HttpServerLimits limits, Handler handler, Log log, QObject* parent)
-    : QObject(parent), limits_(limits), handler_(std::move(handler)), log_(std::move(log)) {
-  server_.setListenBacklogSize(1024);
-  connect(&server_, &QTcpServer::newConnection, this, &HttpGetServer::Accept);
-  connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-    // Out of descriptors, most likely: Qt stops accepting; try again shortly.
-    log_(QStringLiteral("http accept failed: ") + server_.errorString());
-    QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); });
-  });
-  sweep_.setInterval(250);
-  connect(&sweep_, &QTimer::timeout, this, &HttpGetServer::Sweep);
-}
-
-HttpGetServer::~HttpGetServer() {
-  server_.close();
-  for (auto& [socket, c] : connections_) {
-    socket->disconnect(this);
-    socket->abort();
-    delete socket;
-  }
-}
+    : QObject(parent),
+      limits_(limits),
+      handler_(std::move(handler)),
+      log_(log),
+      server_({QStringLiteral("http"), limits.maxConnections, kSocketReadBuffer},
+              {[this](QTcpSocket* socket) { return Adopt(socket); },
+               [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
+               [this]() -> TcpConnection* {
+                 // The connection that has waited longest for its next request.
+                 Connection* oldest = nullptr;
+                 server_.ForEach([&](TcpConnection& t) {
+                   auto& c = static_cast<Connection&>(t);
+                   if (!oldest || c.deadline < oldest->deadline) oldest = &c;
+                 });
+                 return oldest;
+               },
+               [this](TcpConnection& c) {
+                 c.socket->abort();
+                 Drop(static_cast<Connection&>(c));
+               },
+               [this] { Sweep(); }},
+              std::move(log)) {}
 
 bool HttpGetServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  if (!server_.listen(address, port)) {
-    if (error) *error = server_.errorString();
-    return false;
-  }
-  sweep_.start();
-  return true;
+  return server_.Listen(address, port, error);
 }
 
-void HttpGetServer::Accept() {
-  while (server_.hasPendingConnections()) {
-    QTcpSocket* socket = server_.nextPendingConnection();
-    if (live_ >= limits_.maxConnections) {
-      Connection* oldest = nullptr;
-      for (auto& [s, c] : connections_) {
-        if (!c->dropped && (!oldest || c->deadline < oldest->deadline)) oldest = c.get();
-      }
-      if (!oldest) {
-        socket->abort();
-        socket->deleteLater();
-        continue;
-      }
-      oldest->socket->abort();
-      Drop(oldest->socket);
-    }
-    auto c = std::make_unique<Connection>();
-    c->socket = socket;
-    c->peer = socket->peerAddress();
-    c->deadline = NowMs() + limits_.requestTimeoutMs;
-    socket->setParent(nullptr);
-    socket->setReadBufferSize(kSocketReadBuffer);
-    Connection& ref = *c;
-    connections_.emplace(socket, std::move(c));
-    ++live_;
-    connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { Serve(ref); });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref] { Serve(ref); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { Drop(socket); });
-    Serve(ref);
-  }
+std::unique_ptr<TcpConnection> HttpGetServer::Adopt(QTcpSocket* socket) {
+  auto c = std::make_unique<Connection>();
+  c->peer = socket->peerAddress();
+  c->deadline = NowMs() + limits_.requestTimeoutMs;
+  c->serial = ++nextSerial_;
+  Connection& ref = *c;
+  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { Serve(ref); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref] { Serve(ref); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { Drop(ref); });
+  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { Drop(ref); });
+  return c;
 }
 
 void HttpGetServer::Serve(Connection& c) {
-  while (!c.closing && !c.dropped) {
+  while (!c.closing && !c.dropped && !c.answering) {
     QTcpSocket* s = c.socket;
     if (s->bytesToWrite() > limits_.maxQueuedOutput) return;  // bytesWritten resumes
     const qsizetype room = limits_.head.maxHeadBytes + 1 - c.buffer.size();
@@ -136,8 +114,18 @@ void HttpGetServer::Serve(Connection& c) {
       Reply(c, 400, "Bad Request", false, true);
       return;
     }
-    const HttpReply reply = handler_(head, c.peer);
-    Reply(c, reply.status, reply.body, head.keepAlive, !isHead);
+    c.answering = true;
+    c.inHandler = true;
+    const bool keepAlive = head.keepAlive;
+    handler_(head, c.peer, [this, socket = c.socket, serial = c.serial, keepAlive, isHead](HttpReply reply) {
+      // The connection may have gone while the reply was made.
+      auto* found = static_cast<Connection*>(server_.Find(socket));
+      if (!found || found->serial != serial || !found->answering) return;
+      found->answering = false;
+      Reply(*found, reply.status, reply.body, keepAlive, !isHead);
+      if (!found->inHandler) Serve(*found);  // a reply made at once: the loop below goes on
+    });
+    c.inHandler = false;
   }
 }
 
@@ -159,29 +147,19 @@ void HttpGetServer::Reply(Connection& c, int status, const QByteArray& body, boo
   c.socket->disconnectFromHost();  // may drop the connection at once; c is not used after
 }
 
-void HttpGetServer::Drop(QTcpSocket* socket) {
-  auto it = connections_.find(socket);
-  if (it == connections_.end() || it->second->dropped) return;
-  it->second->dropped = true;
-  --live_;
-  // Signals of this socket may still be on the stack: forget it once they have unwound.
-  QTimer::singleShot(0, this, [this, socket] {
-    socket->disconnect(this);
-    socket->abort();
-    connections_.erase(socket);
-    socket->deleteLater();
-  });
-}
+void HttpGetServer::Drop(Connection& c) { server_.Forget(c); }
 
 void HttpGetServer::Sweep() {
   const long long now = NowMs();
-  std::vector<QTcpSocket*> late;
-  for (auto& [socket, c] : connections_) {
-    if (!c->dropped && c->deadline <= now) late.push_back(socket);
-  }
-  for (QTcpSocket* socket : late) {
-    socket->abort();
-    Drop(socket);
+  std::vector<Connection*> late;
+  server_.ForEach([&](TcpConnection& t) {
+    auto& c = static_cast<Connection&>(t);
+    // A reply being made is bounded by the store, not by the client.
+    if (!c.answering && c.deadline <= now) late.push_back(&c);
+  });
+  for (Connection* c : late) {
+    c->socket->abort();
+    Drop(*c);
   }
 }
 

@@ -3,18 +3,14 @@
 // size, connection count, time to send a request, output queued for a client that does
 // not read. Kept connections serve one request after another.
 
+#include "bounded_tcp_server.h"
 #include "http_request_head.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
-#include <QTimer>
 
+#include <cstdint>
 #include <functional>
-#include <memory>
-#include <unordered_map>
-
-class QTcpSocket;
 
 namespace tabulim::server {
 
@@ -37,32 +33,32 @@ struct HttpServerLimits {
 class HttpGetServer : public QObject {
   Q_OBJECT
  public:
-  using Handler = std::function<HttpReply(const HttpRequestHead& head, const QHostAddress& peer)>;
+  using Respond = std::function<void(HttpReply reply)>;
+  // Answers through `respond`, at once or later; the connection reads no further
+  // request meanwhile, so replies keep the order of pipelined requests.
+  using Handler = std::function<void(const HttpRequestHead& head, const QHostAddress& peer, Respond respond)>;
   using Log = std::function<void(const QString& line)>;
 
   HttpGetServer(HttpServerLimits limits, Handler handler, Log log, QObject* parent = nullptr);
-  ~HttpGetServer() override;
 
   bool Listen(const QHostAddress& address, quint16 port, QString* error);
-  quint16 Port() const { return server_.serverPort(); }
-  int ConnectionCount() const { return live_; }
+  quint16 Port() const { return server_.Port(); }
+  int ConnectionCount() const { return server_.Live(); }
 
  private:
   struct Connection;
-  void Accept();
+  std::unique_ptr<TcpConnection> Adopt(QTcpSocket* socket);
   void Serve(Connection& c);
   // Queues the reply; with close, ends the connection once it is sent.
   void Reply(Connection& c, int status, const QByteArray& body, bool keepAlive, bool withBody);
-  void Drop(QTcpSocket* socket);
+  void Drop(Connection& c);
   void Sweep();
 
   HttpServerLimits limits_;
   Handler handler_;
   Log log_;
-  QTcpServer server_;
-  QTimer sweep_;
-  std::unordered_map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
-  int live_ = 0;
+  BoundedTcpServer server_;
+  std::uint64_t nextSerial_ = 0;
 };
 
 }  // namespace tabulim::server

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+
 namespace tabulim::server {
 namespace {
 
@@ -65,8 +67,8 @@ QString AddressText(const QHostAddress& address) {
   return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-LobbyService::LobbyService(LobbySettings settings, WaitingList& list)
-    : settings_(std::move(settings)), list_(list) {}
+LobbyService::LobbyService(LobbySettings settings, WaitingList& list, RelayChooser* relays)
+    : settings_(std::move(settings)), list_(list), relays_(relays) {}
 
 QByteArray LobbyService::CheckInReply() const {
   // Fields 1 and 6 are not read by the game; the others are never left empty so that
@@ -84,82 +86,124 @@ QByteArray LobbyService::CheckInReply() const {
   return fields.join(QStringLiteral("**")).toLatin1();
 }
 
-LobbyAnswer LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller) {
+void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, Answered answered) {
   if (const auto getip = query.Value(u"getip")) {
-    if (*getip != u"getip") return Reply(kMissingData, QStringLiteral("getip: bad value"));
-    return {"I_P##" + AddressText(caller).toLatin1() + "##", QStringLiteral("getip")};
+    if (*getip != u"getip") return answered(Reply(kMissingData, QStringLiteral("getip: bad value")));
+    return answered({"I_P##" + AddressText(caller).toLatin1() + "##", QStringLiteral("getip")});
   }
   const auto action = query.Value(u"Acao");
-  if (!action) return Reply(kMissingData, QStringLiteral("no action"));
+  if (!action) return answered(Reply(kMissingData, QStringLiteral("no action")));
   const QString name = query.Value(u"NomeUsuario").value_or(QString());
 
   if (*action == u"ValidarX") {
     if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade"))) {
-      return Reply(kMissingCheckInData, QStringLiteral("check-in: missing data"));
+      return answered(Reply(kMissingCheckInData, QStringLiteral("check-in: missing data")));
     }
-    return {CheckInReply(), QStringLiteral("check-in")};
+    return answered({CheckInReply(), QStringLiteral("check-in")});
   }
   if (*action == u"Server") {
     if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade"))) {
-      return Reply(kMissingData, QStringLiteral("mode: missing data"));
+      return answered(Reply(kMissingData, QStringLiteral("mode: missing data")));
     }
-    if (!settings_.relayMode) return Reply("LISTA", QStringLiteral("mode: list"));
-    return {("IPSERVER#" + settings_.relayHost + '#' + QString::number(settings_.relayPort)).toLatin1(),
-            QStringLiteral("mode: relay")};
+    if (!settings_.relayMode) return answered(Reply("LISTA", QStringLiteral("mode: list")));
+    return Mode(std::move(answered));
   }
   if (action->isEmpty() || *action == u"Adicionar" || *action == u"Atualizar") {
-    return List(query, *action, name, caller);
+    return List(query, *action, name, caller, std::move(answered));
   }
   if (*action == u"Deletar") {
-    if (!HasIdentity(query)) return Reply(kMissingData, QStringLiteral("leave: missing data"));
-    list_.Remove(name);
-    return Reply("OK", QStringLiteral("leave"));
+    if (!HasIdentity(query)) return answered(Reply(kMissingData, QStringLiteral("leave: missing data")));
+    // Answered once done, so that no later list names the player.
+    return list_.Remove(name, [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("leave"))); });
   }
   if (*action == u"Deletar_Conectado") {
     const auto opponent = query.Value(u"wPlayer");
     if (!ValidName(query.Value(u"NomeUsuario")) || query.Value(u"prog").value_or(QString()).isEmpty() ||
         !opponent || (!opponent->isEmpty() && !ValidName(opponent))) {
-      return Reply(kMissingData, QStringLiteral("playing: missing data"));
+      return answered(Reply(kMissingData, QStringLiteral("playing: missing data")));
     }
     // Both players of a game that has begun leave the list; the accepting side names
     // its caller, who may not have said so itself.
-    list_.Remove(name);
-    if (!opponent->isEmpty()) list_.Remove(*opponent);
-    return Reply("OK", QStringLiteral("playing"));
+    const auto done = [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("playing"))); };
+    if (opponent->isEmpty()) return list_.Remove(name, done);
+    return list_.Remove(name, [this, opponent = *opponent, done](bool) { list_.Remove(opponent, done); });
   }
-  return Reply(kMissingData, QStringLiteral("unknown action"));
+  return answered(Reply(kMissingData, QStringLiteral("unknown action")));
 }
 
-LobbyAnswer LobbyService::List(const LobbyQuery& query, const QString& action, const QString& name,
-                               const QHostAddress& caller) {
+void LobbyService::Mode(Answered answered) {
+  const auto reply = [](const RelayAddress& relay) {
+    return LobbyAnswer{("IPSERVER#" + relay.host + '#' + QString::number(relay.port)).toLatin1(),
+                       QStringLiteral("mode: relay")};
+  };
+  if (!relays_) return answered(reply({settings_.relayHost, settings_.relayPort}));
+  relays_->Choose([this, reply, answered = std::move(answered)](std::optional<RelayAddress> relay) {
+    if (relay) return answered(reply(*relay));
+    // Without the pool, players of this process's own relay can still meet there.
+    if (settings_.relayPort != 0) {
+      LobbyAnswer own = reply({settings_.relayHost, settings_.relayPort});
+      own.summary = QStringLiteral("mode: own relay, pool unavailable");
+      return answered(own);
+    }
+    // Any other reply sends the game to the waiting list, which meanwhile answers
+    // "Tentar Novamente" too.
+    answered(Reply("LISTA", QStringLiteral("mode: no relay available")));
+  });
+}
+
+void LobbyService::List(const LobbyQuery& query, const QString& action, const QString& name,
+                        const QHostAddress& caller, Answered answered) {
   const QString label = action.isEmpty() ? QStringLiteral("list") : QStringLiteral("list ") + action;
   const auto port = Port(query.Value(u"p"));
   const auto announced = query.Value(u"prt");
   if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade")) || !port ||
       (announced && !ValidIPv4(announced))) {
-    return Reply(kMissingData, label + QStringLiteral(": missing data"));
+    return answered(Reply(kMissingData, label + QStringLiteral(": missing data")));
   }
+  // The refresh and the list are asked together; the answer waits for both.
+  struct Pending {
+    Answered answered;
+    QString label;
+    bool refreshed = false;
+    bool refreshOk = true;
+    std::optional<std::optional<std::vector<WaitingPlayer>>> others;
+    void Finish() {
+      if (!refreshed || !others) return;
+      if (!refreshOk || !*others) {
+        answered(Reply(kTryAgain, label + QStringLiteral(": store unavailable")));
+        return;
+      }
+      QByteArray body = kListHead;
+      for (const WaitingPlayer& p : **others) body += "**!!" + p.host.toLatin1() + ':' + QByteArray::number(p.port);
+      if ((*others)->empty()) body += QByteArray("**!!") + kListHead;
+      answered({body, label + QStringLiteral(": ") + QString::number((*others)->size()) + QStringLiteral(" listed")});
+    }
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->answered = std::move(answered);
+  pending->label = label;
+  const auto refreshed = [pending](bool ok) {
+    pending->refreshed = true;
+    pending->refreshOk = ok;
+    pending->Finish();
+  };
   if (action.isEmpty()) {
     // Asking for the list is a sign of life too: a player working through a long list
     // may go longer than an entry's lifetime between its refreshes.
-    if (!list_.Touch(name)) return Reply(kTryAgain, label + QStringLiteral(": store unavailable"));
+    list_.Touch(name, refreshed);
   } else {
     QString host = announced ? *announced : AddressText(caller);
     // The game cuts an entry at its first colon, so only IPv4 addresses can be listed.
-    if (QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol &&
-        !list_.Put(name, WaitingPlayer{host, *port})) {
-      return Reply(kTryAgain, label + QStringLiteral(": store unavailable"));
+    if (QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol) {
+      list_.Put(name, WaitingPlayer{host, *port}, refreshed);
+    } else {
+      refreshed(true);
     }
   }
-  const auto others = list_.Others(name, settings_.listLimit);
-  if (!others) return Reply(kTryAgain, label + QStringLiteral(": store unavailable"));
-
-  QByteArray body = kListHead;
-  for (const WaitingPlayer& p : *others) {
-    body += "**!!" + p.host.toLatin1() + ':' + QByteArray::number(p.port);
-  }
-  if (others->empty()) body += QByteArray("**!!") + kListHead;
-  return {body, label + QStringLiteral(": ") + QString::number(others->size()) + QStringLiteral(" listed")};
+  list_.Others(name, settings_.listLimit, [pending](std::optional<std::vector<WaitingPlayer>> others) {
+    pending->others = std::move(others);
+    pending->Finish();
+  });
 }
 
 }  // namespace tabulim::server

@@ -10,11 +10,15 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace tabulim::server {
 
 struct LobbySettings {
   // Relay mode hands every player the relay's address; list mode keeps the waiting list.
   bool relayMode = true;
+  // This process's relay; port 0 when it has none.
   QString relayHost = QStringLiteral("127.0.0.1");
   quint16 relayPort = 8081;
   quint16 suggestedPort = 2001;
@@ -24,6 +28,22 @@ struct LobbySettings {
   // A list names at most this many others: callers try each for seconds, and a long
   // reply only slows everyone.
   int listLimit = 50;
+};
+
+// Where the mode reply sends a player: the one relay of this process, or a relay of the
+// pool that several processes share.
+struct RelayAddress {
+  QString host;
+  quint16 port = 0;
+};
+
+class RelayChooser {
+ public:
+  // nullopt: no live relay is known, or the pool could not be reached in time.
+  using Chosen = std::function<void(std::optional<RelayAddress>)>;
+  virtual ~RelayChooser() = default;
+  // Reports at once or later on the event loop.
+  virtual void Choose(Chosen chosen) = 0;
 };
 
 struct LobbyAnswer {
@@ -41,19 +61,26 @@ inline constexpr const char* kListHead = "Lista";
 
 class LobbyService {
  public:
-  LobbyService(LobbySettings settings, WaitingList& list);
+  using Answered = std::function<void(LobbyAnswer)>;
 
-  LobbyAnswer Answer(const LobbyQuery& query, const QHostAddress& caller);
+  // Without a chooser the mode reply names settings.relayHost and relayPort.
+  LobbyService(LobbySettings settings, WaitingList& list, RelayChooser* relays = nullptr);
+
+  // Answers through `answered`, at once or, when the store or the pool is elsewhere,
+  // later on the event loop; the service must outlive the answer.
+  void Answer(const LobbyQuery& query, const QHostAddress& caller, Answered answered);
 
   // The check-in reply, its fields cut at "**".
   QByteArray CheckInReply() const;
 
  private:
-  LobbyAnswer List(const LobbyQuery& query, const QString& action, const QString& name,
-                   const QHostAddress& caller);
+  void List(const LobbyQuery& query, const QString& action, const QString& name, const QHostAddress& caller,
+            Answered answered);
+  void Mode(Answered answered);
 
   LobbySettings settings_;
   WaitingList& list_;
+  RelayChooser* relays_;
 };
 
 // The caller's address as the game shows and dials it: IPv4-mapped addresses as IPv4.

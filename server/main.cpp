@@ -1,14 +1,18 @@
-// tabulim-server: the lobby's HTTP script and the relay in one process.
+// tabulim-server: the lobby's HTTP script and the relay, in one process or, over one
+// Redis, in as many as wanted.
 
 #include "http_get_server.h"
 #include "lobby_service.h"
 #include "memory_waiting_list.h"
+#include "redis_client.h"
 #include "redis_waiting_list.h"
+#include "relay_pool.h"
 #include "relay_server.h"
 #include "server_log.h"
 #include "server_options.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -81,60 +85,77 @@ int main(int argc, char* argv[]) {
   relayLimits.pairIdleMs = o.relayIdleSeconds * 1000;
   relayLimits.stallMs = o.requestTimeoutSeconds * 3000;
 
+  std::unique_ptr<RedisClient> redis;
   std::unique_ptr<WaitingList> list;
   const long long lifetimeMs = static_cast<long long>(o.entryTtlSeconds) * 1000;
   if (o.redis) {
-    auto redis = std::make_unique<RedisWaitingList>(o.redis->host, o.redis->port, lifetimeMs);
     QString error;
-    if (!redis->Connect(&error)) {
+    if (!RedisClient::Ping(o.redis->host, o.redis->port, 2000, &error)) {
       return Fail(QStringLiteral("cannot reach Redis at %1:%2: %3").arg(o.redis->host).arg(o.redis->port).arg(error));
     }
-    list = std::move(redis);
+    redis = std::make_unique<RedisClient>(o.redis->host, o.redis->port);
+    list = std::make_unique<RedisWaitingList>(*redis, lifetimeMs);
   } else {
     list = std::make_unique<MemoryWaitingList>(lifetimeMs);
   }
 
   std::unique_ptr<RelayServer> relay;
-  quint16 relayPort = o.relayPort;
-  if (o.relayMode) {
+  std::unique_ptr<RelayPoolMember> member;
+  RelayAddress relayPublic;
+  if (o.runRelay) {
     relay = std::make_unique<RelayServer>(relayLimits, LogLine);
     QString error;
     if (!relay->Listen(o.relayAddress, o.relayPort, &error)) {
       return Fail(QStringLiteral("cannot listen for the relay on %1: %2").arg(Where(o.relayAddress, o.relayPort), error));
     }
-    relayPort = relay->Port();
+    relayPublic = o.relayPublic ? RelayAddress{o.relayPublic->host, o.relayPublic->port}
+                                : RelayAddress{AddressText(o.relayAddress), relay->Port()};
+    if (redis) {
+      RelayServer* r = relay.get();
+      member = std::make_unique<RelayPoolMember>(*redis, relayPublic, [r] {
+        return RelayPoolMember::State{r->ConnectionCount(), r->WaitingCount()};
+      });
+      RelayPoolMember* m = member.get();
+      relay->OnChange([m](bool arrival) { arrival ? m->Arrived() : m->Changed(); });
+    }
   }
 
+  std::unique_ptr<RedisRelayPool> pool;
+  if (redis && o.relayMode) pool = std::make_unique<RedisRelayPool>(*redis);
   LobbySettings settings;
   settings.relayMode = o.relayMode;
-  settings.relayHost = o.relayPublic ? o.relayPublic->host : AddressText(o.relayAddress);
-  settings.relayPort = o.relayPublic ? o.relayPublic->port : relayPort;
+  settings.relayHost = relayPublic.host;
+  settings.relayPort = relayPublic.port;
   settings.suggestedPort = o.suggestedPort;
   settings.newestVersion = o.newestVersion;
   settings.notice = o.notice;
   settings.noticeBlocking = o.noticeBlocking;
-  LobbyService lobby(settings, *list);
+  LobbyService lobby(settings, *list, pool.get());
 
-  HttpGetServer http(
-      httpLimits,
-      [&lobby](const HttpRequestHead& head, const QHostAddress& peer) {
-        if (head.path != kScriptPath) {
-          LogLine(QStringLiteral("http %1 404").arg(AddressText(peer)));
-          return HttpReply{404, "Not Found"};
-        }
-        const LobbyAnswer answer = lobby.Answer(LobbyQuery::Parse(head.query), peer);
-        LogLine(QStringLiteral("http %1 %2").arg(AddressText(peer), answer.summary));
-        return HttpReply{200, answer.body};
-      },
-      LogLine);
-  QString error;
-  if (!http.Listen(o.listenAddress, o.listenPort, &error)) {
-    return Fail(QStringLiteral("cannot listen for HTTP on %1: %2").arg(Where(o.listenAddress, o.listenPort), error));
+  std::unique_ptr<HttpGetServer> http;
+  if (o.runHttp) {
+    http = std::make_unique<HttpGetServer>(
+        httpLimits,
+        [&lobby](const HttpRequestHead& head, const QHostAddress& peer, const HttpGetServer::Respond& respond) {
+          if (head.path != kScriptPath) {
+            LogLine(QStringLiteral("http %1 404").arg(AddressText(peer)));
+            return respond(HttpReply{404, "Not Found"});
+          }
+          lobby.Answer(LobbyQuery::Parse(head.query), peer, [peer, respond](const LobbyAnswer& answer) {
+            LogLine(QStringLiteral("http %1 %2").arg(AddressText(peer), answer.summary));
+            respond(HttpReply{200, answer.body});
+          });
+        },
+        LogLine);
+    QString error;
+    if (!http->Listen(o.listenAddress, o.listenPort, &error)) {
+      return Fail(QStringLiteral("cannot listen for HTTP on %1: %2").arg(Where(o.listenAddress, o.listenPort), error));
+    }
   }
 
   QTimer housekeeping;
   QObject::connect(&housekeeping, &QTimer::timeout, [&list] { list->Maintain(); });
-  housekeeping.start(1000);
+  if (http) housekeeping.start(list->MaintainIntervalMs());
 
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return Fail(QStringLiteral("cannot set up signals"));
   QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
@@ -147,14 +168,26 @@ int main(int argc, char* argv[]) {
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  LogLine(QStringLiteral("http listening on %1").arg(Where(o.listenAddress, http.Port())));
+  if (http) LogLine(QStringLiteral("http listening on %1").arg(Where(o.listenAddress, http->Port())));
   if (relay) LogLine(QStringLiteral("relay listening on %1").arg(Where(o.relayAddress, relay->Port())));
+  if (member) {
+    LogLine(QStringLiteral("relay in the pool as %1:%2").arg(relayPublic.host).arg(relayPublic.port));
+  }
+  // The last line of the start: tests and scripts wait for it.
   LogLine(QStringLiteral("mode %1, store %2, entries live %3 s")
-              .arg(o.relayMode ? QStringLiteral("relay") : QStringLiteral("list"),
+              .arg(o.relayMode ? (o.runRelay ? QStringLiteral("relay") : QStringLiteral("relay (pool only)"))
+                               : QStringLiteral("list"),
                    o.redis ? QStringLiteral("redis://%1:%2").arg(o.redis->host).arg(o.redis->port)
                            : QStringLiteral("memory"))
               .arg(o.entryTtlSeconds));
   const int code = app.exec();
+  if (member) {
+    // New players should not be sent here meanwhile; the wait is bounded by the client's.
+    relay.reset();
+    QEventLoop leaving;
+    member->Leave([&leaving] { leaving.quit(); });
+    leaving.exec();
+  }
   LogLine(QStringLiteral("stopped"));
   return code;
 }

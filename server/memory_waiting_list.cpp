@@ -12,31 +12,31 @@ MemoryWaitingList::MemoryWaitingList(std::int64_t entryLifetimeMs, Clock clock)
   }
 }
 
-bool MemoryWaitingList::Put(const QString& name, const WaitingPlayer& where) {
+void MemoryWaitingList::Put(const QString& name, const WaitingPlayer& where, Done done) {
   const std::int64_t expiresAt = clock_() + lifetimeMs_;
   if (auto it = index_.constFind(name); it != index_.cend()) {
     Slot& slot = slots_[*it];
     slot.where = where;
     slot.expiresAt = expiresAt;
-    return true;
+  } else {
+    index_.insert(name, static_cast<qsizetype>(slots_.size()));
+    slots_.push_back({name, where, expiresAt});
   }
-  index_.insert(name, static_cast<qsizetype>(slots_.size()));
-  slots_.push_back({name, where, expiresAt});
-  return true;
+  if (done) done(true);
 }
 
-bool MemoryWaitingList::Touch(const QString& name) {
+void MemoryWaitingList::Touch(const QString& name, Done done) {
   if (auto it = index_.constFind(name); it != index_.cend()) {
     Slot& slot = slots_[*it];
     const std::int64_t now = clock_();
     if (slot.expiresAt > now) slot.expiresAt = now + lifetimeMs_;
   }
-  return true;
+  if (done) done(true);
 }
 
-bool MemoryWaitingList::Remove(const QString& name) {
+void MemoryWaitingList::Remove(const QString& name, Done done) {
   if (auto it = index_.constFind(name); it != index_.cend()) RemoveAt(*it);
-  return true;
+  if (done) done(true);
 }
 
 void MemoryWaitingList::RemoveAt(qsizetype index) {
@@ -48,7 +48,11 @@ void MemoryWaitingList::RemoveAt(qsizetype index) {
   slots_.pop_back();
 }
 
-std::optional<std::vector<WaitingPlayer>> MemoryWaitingList::Others(const QString& name, int limit) {
+void MemoryWaitingList::Others(const QString& name, int limit, Found found) {
+  found(Sample(name, limit));
+}
+
+std::vector<WaitingPlayer> MemoryWaitingList::Sample(const QString& name, int limit) const {
   std::vector<WaitingPlayer> found;
   const auto n = static_cast<qsizetype>(slots_.size());
   if (n == 0 || limit <= 0) return found;

@@ -16,10 +16,11 @@ class MemoryWaitingList : public WaitingList {
   // The default clock is the monotonic clock.
   explicit MemoryWaitingList(std::int64_t entryLifetimeMs, Clock clock = {});
 
-  bool Put(const QString& name, const WaitingPlayer& where) override;
-  bool Touch(const QString& name) override;
-  bool Remove(const QString& name) override;
-  std::optional<std::vector<WaitingPlayer>> Others(const QString& name, int limit) override;
+  // These answer at once, from inside the call.
+  void Put(const QString& name, const WaitingPlayer& where, Done done) override;
+  void Touch(const QString& name, Done done) override;
+  void Remove(const QString& name, Done done = {}) override;
+  void Others(const QString& name, int limit, Found found) override;
   void Maintain() override;
 
   // Entries held, the expired ones not yet dropped included.
@@ -32,6 +33,7 @@ class MemoryWaitingList : public WaitingList {
     std::int64_t expiresAt = 0;
   };
   void RemoveAt(qsizetype index);
+  std::vector<WaitingPlayer> Sample(const QString& name, int limit) const;
 
   std::int64_t lifetimeMs_;
   Clock clock_;

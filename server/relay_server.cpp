@@ -17,12 +17,11 @@ const QByteArray kProbeAnswer = "To na espera";
 
 }  // namespace
 
-struct RelayServer::Side {
+struct RelayServer::Side : TcpConnection {
   enum class State { AwaitingNick, Waiting, Probing, Paired, Closing };
-  QTcpSocket* socket = nullptr;
   QHostAddress address;
   State state = State::AwaitingNick;
-  bool dropped = false;
+  bool closed = false;  // set first thing when it closes, before its partner is told
   QByteArray nick;
   Side* partner = nullptr;
   std::list<Side*>::iterator queuePos;
@@ -35,73 +34,48 @@ struct RelayServer::Side {
 };
 
 RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
-    : QObject(parent), limits_(limits), log_(std::move(log)) {
-  server_.setListenBacklogSize(1024);
-  connect(&server_, &QTcpServer::newConnection, this, &RelayServer::Accept);
-  connect(&server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-    log_(QStringLiteral("relay accept failed: ") + server_.errorString());
-    QTimer::singleShot(200, this, [this] { server_.resumeAccepting(); });
-  });
-  sweep_.setInterval(250);
-  connect(&sweep_, &QTimer::timeout, this, &RelayServer::Sweep);
-}
-
-RelayServer::~RelayServer() {
-  server_.close();
-  for (auto& [socket, side] : sides_) {
-    socket->disconnect(this);
-    socket->abort();
-    delete socket;
-  }
-}
+    : QObject(parent),
+      limits_(limits),
+      log_(log),
+      server_({QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
+              {[this](QTcpSocket* socket) { return Adopt(socket); },
+               [this](TcpConnection& c) {
+                 if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
+               },
+               [this]() -> TcpConnection* {
+                 // Only a connection that still owes its nick message gives way.
+                 Side* oldest = nullptr;
+                 server_.ForEach([&](TcpConnection& t) {
+                   auto& side = static_cast<Side&>(t);
+                   if (side.state == Side::State::AwaitingNick && (!oldest || side.deadline < oldest->deadline)) {
+                     oldest = &side;
+                   }
+                 });
+                 return oldest;
+               },
+               [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
+               [this] { Sweep(); }},
+              std::move(log)) {}
 
 bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  if (!server_.listen(address, port)) {
-    if (error) *error = server_.errorString();
-    return false;
-  }
-  sweep_.start();
-  return true;
+  return server_.Listen(address, port, error);
 }
 
-void RelayServer::Accept() {
-  while (server_.hasPendingConnections()) {
-    QTcpSocket* socket = server_.nextPendingConnection();
-    if (live_ >= limits_.maxConnections) {
-      Side* oldest = nullptr;
-      for (auto& [s, side] : sides_) {
-        if (!side->dropped && side->state == Side::State::AwaitingNick &&
-            (!oldest || side->deadline < oldest->deadline)) {
-          oldest = side.get();
-        }
-      }
-      if (!oldest) {
-        socket->abort();
-        socket->deleteLater();
-        continue;
-      }
-      Close(*oldest);
-    }
-    auto side = std::make_unique<Side>();
-    side->socket = socket;
-    side->address = socket->peerAddress();
-    side->deadline = NowMs() + limits_.nickTimeoutMs;
-    socket->setParent(nullptr);
-    socket->setReadBufferSize(kSocketReadBuffer);
-    DetectDeadPeers(*socket);
-    Side& ref = *side;
-    sides_.emplace(socket, std::move(side));
-    ++live_;
-    connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { OnReadable(ref); });
-    connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 n) { OnWritten(ref, n); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { OnClosed(ref); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { OnClosed(ref); });
-    if (socket->bytesAvailable() > 0) OnReadable(ref);
-  }
+std::unique_ptr<TcpConnection> RelayServer::Adopt(QTcpSocket* socket) {
+  auto side = std::make_unique<Side>();
+  side->address = socket->peerAddress();
+  side->deadline = NowMs() + limits_.nickTimeoutMs;
+  DetectDeadPeers(*socket);
+  Side& ref = *side;
+  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { OnReadable(ref); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 n) { OnWritten(ref, n); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { OnClosed(ref); });
+  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { OnClosed(ref); });
+  return side;
 }
 
 void RelayServer::OnReadable(Side& side) {
-  if (side.dropped) return;
+  if (side.closed) return;
   QTcpSocket* s = side.socket;
   switch (side.state) {
     case Side::State::AwaitingNick: {
@@ -117,6 +91,7 @@ void RelayServer::OnReadable(Side& side) {
       side.queuePos = waiting_.insert(waiting_.end(), &side);
       side.queued = true;
       TryPair();
+      if (changed_) changed_(true);
       return;
     }
     case Side::State::Probing: {
@@ -127,7 +102,7 @@ void RelayServer::OnReadable(Side& side) {
       }
       side.state = Side::State::Waiting;
       side.nextProbeAt = NowMs() + limits_.probeIntervalMs;
-      TryPair();
+      if (TryPair() && changed_) changed_(false);
       return;
     }
     case Side::State::Waiting:
@@ -159,7 +134,7 @@ void RelayServer::Send(Side& to, const QByteArray& data) {
 void RelayServer::Forward(Side& from) {
   Side* to = from.partner;
   // Each read goes out as one write, so that a message is not cut or joined here.
-  while (to && !from.dropped && !to->dropped && from.socket->bytesAvailable() > 0 && CanQueue(*to)) {
+  while (to && !from.closed && !to->closed && from.socket->bytesAvailable() > 0 && CanQueue(*to)) {
     Send(*to, from.socket->readAll());
     from.lastTraffic = to->lastTraffic = NowMs();
     to = from.partner;
@@ -167,14 +142,14 @@ void RelayServer::Forward(Side& from) {
 }
 
 void RelayServer::OnWritten(Side& side, qint64 bytes) {
-  if (side.dropped) return;  // its queue was already taken off the total
+  if (side.closed) return;  // its queue was already taken off the total
   side.pending -= bytes;
   queuedTotal_ -= bytes;
   side.lastDrain = NowMs();
   if (side.state == Side::State::Paired && side.partner) Forward(*side.partner);
 }
 
-void RelayServer::TryPair() {
+bool RelayServer::TryPair() {
   Side* first = nullptr;
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
     Side* s = *it;
@@ -202,23 +177,24 @@ void RelayServer::TryPair() {
     a.nick.clear();
     b.nick.clear();
     TryPair();
-    return;
+    return true;
   }
+  return false;
 }
 
 void RelayServer::Close(Side& side) {
-  if (side.dropped) return;
+  if (side.closed) return;
   side.socket->abort();
   OnClosed(side);
 }
 
 void RelayServer::OnClosed(Side& side) {
-  if (side.dropped) return;
-  side.dropped = true;
-  --live_;
+  if (side.closed) return;
+  side.closed = true;
   if (side.queued) {
     waiting_.erase(side.queuePos);
     side.queued = false;
+    if (changed_) changed_(false);
   }
   if (Side* other = side.partner) {
     // What the closing side sent last still reaches its partner.
@@ -232,23 +208,15 @@ void RelayServer::OnClosed(Side& side) {
   }
   queuedTotal_ -= side.pending;
   side.pending = 0;
-  QTcpSocket* socket = side.socket;
-  // Signals of this socket may still be on the stack: forget it once they have unwound.
-  QTimer::singleShot(0, this, [this, socket] {
-    socket->disconnect(this);
-    socket->abort();
-    sides_.erase(socket);
-    socket->deleteLater();
-  });
+  server_.Forget(side);
 }
 
 void RelayServer::Sweep() {
   const long long now = NowMs();
   std::vector<Side*> expired;
   std::vector<Side*> toProbe;
-  for (auto& [socket, p] : sides_) {
-    Side& s = *p;
-    if (s.dropped) continue;
+  server_.ForEach([&](TcpConnection& t) {
+    auto& s = static_cast<Side&>(t);
     switch (s.state) {
       case Side::State::AwaitingNick:
       case Side::State::Probing:
@@ -264,7 +232,7 @@ void RelayServer::Sweep() {
         }
         break;
     }
-  }
+  });
   for (Side* s : toProbe) {
     s->state = Side::State::Probing;
     s->deadline = now + limits_.probeAnswerMs;

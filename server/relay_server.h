@@ -5,17 +5,13 @@
 // closes the other. A waiting player is asked "Na espera?" now and then, and its reply
 // is not passed on.
 
+#include "bounded_tcp_server.h"
+
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
-#include <QTimer>
 
 #include <functional>
 #include <list>
-#include <memory>
-#include <unordered_map>
-
-class QTcpSocket;
 
 namespace tabulim::server {
 
@@ -39,24 +35,29 @@ class RelayServer : public QObject {
   Q_OBJECT
  public:
   using Log = std::function<void(const QString& line)>;
+  // A player arrived (true: its nick message came), paired or left.
+  using Changed = std::function<void(bool arrival)>;
 
   RelayServer(RelayLimits limits, Log log, QObject* parent = nullptr);
-  ~RelayServer() override;
 
   bool Listen(const QHostAddress& address, quint16 port, QString* error);
-  quint16 Port() const { return server_.serverPort(); }
-  int ConnectionCount() const { return live_; }
+  quint16 Port() const { return server_.Port(); }
+  int ConnectionCount() const { return server_.Live(); }
   int PairCount() const { return pairs_; }
+  // Players waiting for a partner.
+  int WaitingCount() const { return static_cast<int>(waiting_.size()); }
+  void OnChange(Changed changed) { changed_ = std::move(changed); }
 
  private:
   struct Side;
-  void Accept();
+  std::unique_ptr<TcpConnection> Adopt(QTcpSocket* socket);
   void OnReadable(Side& side);
   void OnWritten(Side& side, qint64 bytes);
   void Forward(Side& from);
   bool CanQueue(const Side& to) const;
   void Send(Side& to, const QByteArray& data);
-  void TryPair();
+  // Whether a pair was made.
+  bool TryPair();
   // Ends the side's connection now; its partner, if any, is closed once its queue is sent.
   void Close(Side& side);
   void OnClosed(Side& side);
@@ -64,11 +65,9 @@ class RelayServer : public QObject {
 
   RelayLimits limits_;
   Log log_;
-  QTcpServer server_;
-  QTimer sweep_;
-  std::unordered_map<QTcpSocket*, std::unique_ptr<Side>> sides_;
+  Changed changed_;
+  BoundedTcpServer server_;
   std::list<Side*> waiting_;  // in order of arrival
-  int live_ = 0;
   int pairs_ = 0;
   qint64 queuedTotal_ = 0;
 };

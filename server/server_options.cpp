@@ -21,6 +21,8 @@ constexpr OptionSpec kOptions[] = {
     {"newest-version", "X.Y.Z", "Newest game version; older games offer the update."},
     {"notice", "TEXT", "Notice shown at check-in; \";\" breaks lines."},
     {"notice-blocking", nullptr, "The notice also ends the player's search."},
+    {"no-relay", nullptr, "Only the HTTP part; the mode reply names relays of the pool (needs --store redis://)."},
+    {"relay-only", nullptr, "Only the relay, registered in the pool (needs --store redis://)."},
     {"entry-ttl", "SECONDS", "Lifetime of a waiting player's entry without refresh (default 600)."},
     {"store", "memory|redis://HOST:PORT", "Where the waiting list is kept (default memory)."},
     {"request-timeout", "SECONDS", "Time for an HTTP request, a relay nick or a wait answer (default 10)."},
@@ -163,10 +165,18 @@ ParsedOptions ParseServerOptions(const QStringList& arguments) {
       o.redis = hp;
     }
   }
+  o.runRelay = o.relayMode && !isSet("no-relay");
+  o.runHttp = !isSet("relay-only");
+  if (isSet("no-relay") && isSet("relay-only")) return {{}, QStringLiteral("--no-relay and --relay-only exclude each other")};
+  if (isSet("relay-only") && !o.relayMode) return {{}, QStringLiteral("--relay-only needs --mode relay")};
+  // Without Redis there is no pool: the relay must be in this process.
+  if ((isSet("no-relay") && o.relayMode) || isSet("relay-only")) {
+    if (!o.redis) return {{}, QStringLiteral("--no-relay and --relay-only need --store redis://HOST:PORT")};
+  }
   const bool relayOnAll = o.relayAddress == QHostAddress(QHostAddress::AnyIPv4) ||
                           o.relayAddress == QHostAddress(QHostAddress::AnyIPv6) ||
                           o.relayAddress == QHostAddress(QHostAddress::Any);
-  if (o.relayMode && relayOnAll && !o.relayPublic) {
+  if (o.runRelay && relayOnAll && !o.relayPublic) {
     return {{}, QStringLiteral("--relay-listen on every address needs --relay-public, the address players dial")};
   }
   return {o, {}};

@@ -20,6 +20,9 @@ struct ServerOptions {
   QHostAddress relayAddress{QHostAddress::LocalHost};
   quint16 relayPort = 8081;
   bool relayMode = true;
+  // Which parts run here; with Redis, relays of every process form one pool.
+  bool runHttp = true;
+  bool runRelay = true;
   std::optional<HostPort> relayPublic;  // what the mode reply names; default: where the relay listens
   quint16 suggestedPort = 2001;
   QString newestVersion;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,21 +18,27 @@ struct WaitingPlayer {
   bool operator==(const WaitingPlayer&) const = default;
 };
 
+// Each operation reports through its callback, at once or later on the event loop; a
+// store kept elsewhere answers within a bound. false, or nullopt, only when the store
+// could not be reached in time.
 class WaitingList {
  public:
+  using Done = std::function<void(bool ok)>;
+  using Found = std::function<void(std::optional<std::vector<WaitingPlayer>>)>;
+
   virtual ~WaitingList() = default;
 
-  // Each returns false, or nullopt, only when the store could not be reached.
   // Adds the player or replaces its entry, with a fresh lifetime.
-  virtual bool Put(const QString& name, const WaitingPlayer& where) = 0;
+  virtual void Put(const QString& name, const WaitingPlayer& where, Done done) = 0;
   // Gives a listed player a fresh lifetime; nothing for an unlisted one.
-  virtual bool Touch(const QString& name) = 0;
-  virtual bool Remove(const QString& name) = 0;
+  virtual void Touch(const QString& name, Done done) = 0;
+  virtual void Remove(const QString& name, Done done = {}) = 0;
   // Up to `limit` live entries other than `name`'s, from a varying place in the list so
   // that callers spread over the waiting players.
-  virtual std::optional<std::vector<WaitingPlayer>> Others(const QString& name, int limit) = 0;
-  // Housekeeping, called about once a second: drops what has expired.
+  virtual void Others(const QString& name, int limit, Found found) = 0;
+  // Housekeeping, called every MaintainIntervalMs: drops what has expired.
   virtual void Maintain() {}
+  virtual int MaintainIntervalMs() const { return 1000; }
 };
 
 }  // namespace tabulim::server

@@ -12,6 +12,7 @@
 #include "storage/text_helpers.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,6 +45,21 @@ TFrmConnect::Waited TFrmConnect::WaitSeconds(int seconds) {
     if (state_.ConnectedSocket != 0) result = Waited::Connected;
     else if (Stopping()) result = Waited::Stopped;
     else return static_cast<std::uint32_t>(clock.TickMs() - start) >= limit;
+    return true;
+  });
+  return result;
+}
+
+// A wait on the network (a connection being made): real time, which no test clock
+// shortens, since a loaded machine makes connections no faster. It ends early when the
+// connection is refused.
+TFrmConnect::Waited TFrmConnect::WaitForConnection(TWinsock& socket, int seconds) {
+  const QDeadlineTimer deadline(seconds * 1000);
+  Waited result = Waited::Elapsed;
+  WaitProcessingEvents([&] {
+    if (state_.ConnectedSocket != 0) result = Waited::Connected;
+    else if (Stopping()) result = Waited::Stopped;
+    else return deadline.hasExpired() || socket.SocketState() == TWinsock::sckError;
     return true;
   });
   return result;
@@ -159,10 +175,10 @@ TFrmConnect::Next TFrmConnect::AskMode() {
     main_.WS2->Close();
     main_.WS2->Connect(TakeField(LastReply, QStringLiteral("#"), 2), TakeField(LastReply, QStringLiteral("#"), 3));
     ProcessMessages();
-    Clock& clock = *main_.Platform().clock;
-    const std::uint32_t start = clock.TickMs();
+    // Only the relay's answer or the window's close end this wait.
+    const QDeadlineTimer deadline(kRelayConnectMs);
     WaitProcessingEvents([&] {
-      return state_.RelayMode || !open_ || static_cast<std::uint32_t>(clock.TickMs() - start) > 8000u;
+      return state_.RelayMode || !open_ || deadline.hasExpired() || main_.WS2->SocketState() == TWinsock::sckError;
     });
     if (!open_) return Next::Stop;
     if (state_.RelayMode) {
@@ -272,7 +288,7 @@ TFrmConnect::Next TFrmConnect::TryCandidates() {
     main_.WS2->Close();
     main_.WS2->Connect(host, port);
     ProcessMessages();
-    const Waited w = WaitSeconds(6);
+    const Waited w = WaitForConnection(*main_.WS2, kCandidateConnectSeconds);
     if (w == Waited::Connected) return Next::Connected;
     if (w == Waited::Stopped) return Next::Stop;
     status(QStringLiteral("Não foi possivel conectar a ") + Mascara(entry));

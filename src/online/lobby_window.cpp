@@ -43,7 +43,8 @@ TFrmConnect::TFrmConnect(TForm1& main)
 
   Inet1 = new TInet(this);
   SetTimer(Timer1, 500);
-  SetTimer(Timer2, 30000);
+  // The handshake's time-out is network time.
+  Timer2.setInterval(kHandshakeMs);
   SetTimer(Timer3, 500);
   SetTimer(TimerSair, 300);
   connect(&Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
@@ -205,6 +206,8 @@ void TFrmConnect::FormClose() {
 // --- Commands ---
 
 void TFrmConnect::SpeedButton1Click() {
+  // A second press, or one queued behind the window's close, has nothing left to end.
+  if (!open_) return;
   if (state_.RelayMode) {
     if (main_.WS2->SocketState() != TWinsock::sckClosed) main_.WS2->Close();
     if (main_.WS->SocketState() != TWinsock::sckClosed) main_.WS->Close();
@@ -216,7 +219,8 @@ void TFrmConnect::SpeedButton1Click() {
   state_.ConnectionClosed = true;
   Timer1.start();
   Timer2.stop();
-  SetTimer(TimerSair, 8000);
+  // The guard on the leave request below is network time, which no test clock shortens.
+  TimerSair.setInterval(kLeaveGuardMs);
   TimerSair.start();
   Inet1->CancelTransfer();
   CloseSockets();
@@ -229,20 +233,33 @@ void TFrmConnect::SpeedButton1Click() {
     close();
     return;
   }
-  const QString leave = LeaveUrl(Identity(), LobbyAction);
-  if (Inet1->StillExecuting()) {
-    // The abandoned request has not yet let go of the control; the leave must still go.
-    GetUrlContent(leave, 6000);
-  } else {
-    Inet1->SetRequestTimeout(6);
-    Inet1->FetchUrl(leave);
-  }
+  SendLeave();
+  // The guard may have closed the window while the leave was on its way.
+  if (!open_) return;
   SetTimer(TimerSair, 500);
   TimerSair.start();
   close();
 }
 
+void TFrmConnect::SendLeave() {
+  const QString leave = LeaveUrl(Identity(), LobbyAction);
+  // The player is leaving: a server that does not take the leave changes nothing for him,
+  // and its entry expires there.
+  try {
+    if (Inet1->StillExecuting()) {
+      // The abandoned request has not yet let go of the control; the leave must still go.
+      GetUrlContent(leave, 6000);
+    } else {
+      Inet1->SetRequestTimeout(6);
+      Inet1->FetchUrl(leave);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
 void TFrmConnect::TimerSairTimer() {
+  TimerSair.stop();
+  if (!open_) return;
   LobbyAction = QStringLiteral("Deletar");
   state_.ConnectionClosed = true;
   Timer2.stop();

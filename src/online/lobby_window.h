@@ -20,6 +20,7 @@ namespace tabulim {
 class PictureBox;
 class TForm1;
 class TInet;
+class TWinsock;
 
 class TFrmConnect : public QDialog {
   Q_OBJECT
@@ -97,6 +98,9 @@ class TFrmConnect : public QDialog {
   bool Stopping() const;
   // Waits `seconds` of the flow's clock; ends early at a connection or a stop.
   Waited WaitSeconds(int seconds);
+  // Waits up to `seconds` of real time for a connection on `socket`; ends early at a
+  // connection, a stop or a refusal.
+  Waited WaitForConnection(TWinsock& socket, int seconds);
   Next CheckIn();
   Next AskMode();
   Next ListCycle();
@@ -105,6 +109,15 @@ class TFrmConnect : public QDialog {
   void Error22();
   void ToNormalState(QWidget* w);
   void CloseSockets();
+  // The leave request; its failure is no concern of a player who leaves.
+  void SendLeave();
+
+  // How long the cancel lets the leave request hold up the window's close, in real time.
+  static constexpr int kLeaveGuardMs = 8000;
+  // The time-outs of connections and of the handshake, in real time as well.
+  static constexpr int kRelayConnectMs = 8000;
+  static constexpr int kCandidateConnectSeconds = 6;
+  static constexpr int kHandshakeMs = 30000;
 
   TForm1& main_;
   GameControlState& state_;

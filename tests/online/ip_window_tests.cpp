@@ -84,11 +84,13 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
     EXPECT_FALSE(w.PanelCliente->isVisible());
     EXPECT_EQ(Lines(*w.ListBox1),
               (QStringList{"127.0.0.1 (Internet)", g.Main().WS->LocalAddress() + QStringLiteral(" (Local)")}));
+    // Read at every tick of the spinner's timer (after the window's own handler), since a
+    // poll on a loaded machine would miss steps.
     QStringList seen{w.lblStatus->text()};
-    EXPECT_TRUE(WaitFor([&] {
-      if (seen.last() != w.lblStatus->text()) seen << w.lblStatus->text();
-      return seen.size() >= 5;
-    }));
+    const QMetaObject::Connection tick =
+        QObject::connect(&w.Timer2, &QTimer::timeout, &w, [&] { seen << w.lblStatus->text(); });
+    EXPECT_TRUE(WaitFor([&] { return seen.size() >= 5; })) << "five steps of the spinner";
+    QObject::disconnect(tick);
     for (int i = 1; i < 5; ++i)
       EXPECT_EQ(QStringLiteral("|/-\\").indexOf(seen[i]), (QStringLiteral("|/-\\").indexOf(seen[i - 1]) + 1) % 4);
     QTest::keyClick(&w, Qt::Key_Escape);

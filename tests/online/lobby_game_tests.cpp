@@ -13,15 +13,22 @@ using namespace testing;
 // Starts `a` into the lobby; once `aReady` holds, `b` goes into the lobby too. Returns
 // when both dialogs have closed.
 void MeetInLobby(TestGame& a, TestGame& b, std::function<bool()> aReady) {
-  WhenModal(&a.NewGame(), [&a] { ChooseLobby(a.NewGame(), QStringLiteral("Ana")); });
-  WhenTrue(aReady, [&b] {
-    WhenModal(&b.NewGame(), [&b] { ChooseLobby(b.NewGame(), QStringLiteral("Bia")); });
-    b.Main().show();
+  Watchdog watchdog(kLobbyStepMs, [&] {
+    return LobbyWaitReport(a, QStringLiteral("both games on-line; Ana")) + QStringLiteral("; Bia ") +
+           LobbyWaitReport(b, QString());
   });
+  WhenModal(&a.NewGame(), [&a] { ChooseLobby(a.NewGame(), QStringLiteral("Ana")); });
+  WhenTrue(
+      aReady,
+      [&b] {
+        WhenModal(&b.NewGame(), [&b] { ChooseLobby(b.NewGame(), QStringLiteral("Bia")); });
+        b.Main().show();
+      },
+      [fired = watchdog.FiredFlag()] { return *fired; });
   a.Main().show();
   ASSERT_TRUE(WaitFor(
       [&] { return a.State().Online && b.State().Online && !a.NewGame().isVisible() && !b.NewGame().isVisible(); },
-      20000));
+      kLobbyStepMs));
 }
 
 void ExpectOppositeSides(TestGame& a, TestGame& b) {
@@ -119,8 +126,8 @@ TEST(LobbyGame, AHandshakeThatNeverFinishesResumesTheListCycle) {
   TFrmConnect& lobby = LobbyOf(a);
   StatusLog status(lobby);
   RunLobby(
-      a, "Ana", [&] { return ghost.connections == 2; },
-      [&] { Click(lobby.SpeedButton1); });
+      a, "Ana", [&] { return ghost.connections == 2; }, [&] { Click(lobby.SpeedButton1); },
+      "a second call of the silent player after the handshake's time-out");
   EXPECT_TRUE(ghost.received.startsWith("Nick:Ana|||5|||A")) << ghost.received.toStdString();
   const int connected = status.lines.indexOf("Conectado.\r\rRecebendo parametros para iniciar o jogo");
   ASSERT_GE(connected, 0);

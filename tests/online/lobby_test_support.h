@@ -8,6 +8,7 @@
 #include "online/lobby_window.h"
 #include "platform/winsock.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -15,6 +16,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 
 namespace tabulim::testing {
 
@@ -28,14 +30,57 @@ inline QByteArray LobbyConfig(quint16 port, const QByteArray& extra = {}) {
   return "[OPC]\r\nServidor=http://127.0.0.1:" + QByteArray::number(port) + "\r\n" + extra;
 }
 
-// Calls `action` once, as soon as `cond` holds (tested every few milliseconds).
-inline void WhenTrue(std::function<bool()> cond, std::function<void()> action) {
+// A bound on a step that runs inside the game's nested modal loops, where no WaitFor can
+// return early: when `ms` pass first, it reports what was awaited (and where the game
+// stood) and then rejects every modal window in turn, so that the loops unwind and the
+// test ends with that failure instead of at ctest's time-out.
+class Watchdog {
+ public:
+  Watchdog(int ms, std::function<QString()> what) : ms_(ms), what_(std::move(what)) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { Fire(); });
+    QObject::connect(&unwind_, &QTimer::timeout, &unwind_, [] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      else if (modal) modal->close();
+    });
+    timer_.start(ms);
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  bool Fired() const { return *fired_; }
+  // Outlives the watchdog, for polls that may run after it.
+  std::shared_ptr<const bool> FiredFlag() const { return fired_; }
+
+ private:
+  void Fire() {
+    *fired_ = true;
+    ADD_FAILURE() << "gave up after " << ms_ << " ms waiting for " << what_().toStdString();
+    unwind_.start(20);
+  }
+
+  int ms_;
+  std::function<QString()> what_;
+  QTimer timer_;
+  QTimer unwind_;
+  std::shared_ptr<bool> fired_ = std::make_shared<bool>(false);
+};
+
+// The bound of one lobby showing in a test: generous, since it only ends a step that went
+// wrong, and far below ctest's time-out.
+inline constexpr int kLobbyStepMs = 90000;
+
+// Calls `action` once, as soon as `cond` holds (tested every few milliseconds), unless
+// `cancelled` holds first.
+inline void WhenTrue(std::function<bool()> cond, std::function<void()> action,
+                     std::function<bool()> cancelled = [] { return false; }) {
   auto* poll = new QTimer();
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, cond, action] {
-    if (!cond()) return;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, cond, action, cancelled] {
+    const bool give_up = cancelled();
+    if (!give_up && !cond()) return;
     poll->stop();
     poll->deleteLater();
-    action();
+    if (!give_up) action();
   });
   poll->start(3);
 }
@@ -53,18 +98,34 @@ inline void CloseDialogWhenBack(TestGame& g) {
   WhenModal(&g.NewGame(), [&g] { g.NewGame().reject(); });
 }
 
+// What a lobby test was waiting for, with where the game stood.
+inline QString LobbyWaitReport(TestGame& g, const QString& what) {
+  return what + QStringLiteral(" (lobby status \"") + g.program->Lobby().StatusText() +
+         QStringLiteral("\", lobby ") + (g.program->Lobby().isVisible() ? "open" : "closed") +
+         QStringLiteral(", boxes: ") + [&] {
+           QStringList texts;
+           for (const auto& b : g.boxes.Boxes()) texts << b.text;
+           return texts.join(QStringLiteral(" | "));
+         }() + QLatin1Char(')');
+}
+
 // Opens the lobby through the new game dialog with `nick`; once `until` holds, runs
 // `then` (which must end the lobby's showing) and closes the dialog when it is back.
-// Returns when the dialog has closed.
-inline void RunLobby(TestGame& g, const QString& nick, std::function<bool()> until, std::function<void()> then) {
+// Returns when the dialog has closed, or fails naming `what` when `until` never held.
+inline void RunLobby(TestGame& g, const QString& nick, std::function<bool()> until, std::function<void()> then,
+                     const QString& what = QStringLiteral("the lobby's awaited state")) {
+  Watchdog watchdog(kLobbyStepMs, [&g, what] { return LobbyWaitReport(g, what); });
   WhenModal(&g.NewGame(), [&g, nick] { ChooseLobby(g.NewGame(), nick); });
-  WhenTrue(until, [&g, then] {
-    then();
-    CloseDialogWhenBack(g);
-  });
+  WhenTrue(
+      until,
+      [&g, then] {
+        then();
+        CloseDialogWhenBack(g);
+      },
+      [fired = watchdog.FiredFlag()] { return *fired; });
   if (!g.Main().Activated) {
     g.Main().show();
-    ASSERT_TRUE(WaitFor([&g] { return g.Main().Activated && !g.NewGame().isVisible(); }, 20000));
+    ASSERT_TRUE(WaitFor([&g] { return g.Main().Activated && !g.NewGame().isVisible(); }, kLobbyStepMs));
   } else {
     g.Main().img_menu_1Click();
   }
@@ -98,6 +159,8 @@ class FakeLobbyServer {
   quint16 Port() const { return server_.serverPort(); }
   // Answers for the action ("ValidarX", "Server", "" for the list ...).
   std::map<QString, std::deque<QByteArray>> answers;
+  // Real milliseconds before the answer to an action goes out.
+  std::map<QString, int> delayMs;
   QStringList targets;
   // The targets with this action.
   QStringList With(const QString& action) const {
@@ -127,9 +190,12 @@ class FakeLobbyServer {
       body = it->second.front();
       if (it->second.size() > 1) it->second.pop_front();
     }
-    s.write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-            QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    s.disconnectFromHost();
+    const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    QTimer::singleShot(delayMs.count(action) ? delayMs.at(action) : 0, &s, [&s, reply] {
+      s.write(reply);
+      s.disconnectFromHost();
+    });
   }
 
   QTcpServer server_;

@@ -167,6 +167,35 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
   }
 }
 
+// A leave reply that is slow to come: the cancel still ends with the window closed, and
+// nothing of that showing reaches into the next one.
+TEST(LobbyCancel, ASlowLeaveReplyLeavesNothingRunningForTheNextShowing) {
+  App();
+  FakeLobbyServer fake;
+  fake.answers["ValidarX"] = {"Tabulim**-**-**True**Porta:2001**-**-"};
+  fake.answers["Server"] = {"LISTA"};
+  fake.answers["*"] = {"Lista**!!Lista"};
+  fake.answers["Deletar"] = {"OK"};
+  fake.delayMs["Deletar"] = 1500;
+  TestGame game(LobbyConfig(fake.Port(), FreeLocalPort()));
+  TFrmConnect& lobby = LobbyOf(game);
+  for (int showing = 0; showing < 2; ++showing) {
+    SCOPED_TRACE(showing);
+    bool reachedWaiting = false;
+    RunLobby(
+        game, "Ana", [&] { return Waiting(lobby); },
+        [&] {
+          reachedWaiting = true;
+          Click(lobby.SpeedButton1);
+        },
+        "the no-candidate wait");
+    EXPECT_TRUE(reachedWaiting);
+    EXPECT_FALSE(lobby.isVisible());
+    EXPECT_EQ(fake.With("Deletar").size(), showing + 1) << fake.targets.join('\n').toStdString();
+  }
+  EXPECT_TRUE(game.boxes.Boxes().empty());
+}
+
 // Replies the real server never gives, from a scripted one.
 TEST(LobbyList, FaultyRepliesAndRetries) {
   struct Case {

@@ -111,20 +111,21 @@ class MemoryList : public ::testing::Test {
   MemoryWaitingList list{10000, [this] { return now; }};
 
   std::vector<WaitingPlayer> Others(const QString& name, int limit = 50) {
-    auto found = *list.Others(name, limit);
+    std::vector<WaitingPlayer> found;
+    list.Others(name, limit, [&](auto listed) { found = *listed; });
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.port < b.port; });
     return found;
   }
 };
 
 TEST_F(MemoryList, EntriesLiveFromTheirLastPutOrTouchAndTouchDoesNotRevive) {
-  list.Put("ana", {"10.0.0.1", 2001});
-  list.Put("bia", {"10.0.0.2", 2002});
+  list.Put("ana", {"10.0.0.1", 2001}, {});
+  list.Put("bia", {"10.0.0.2", 2002}, {});
   now += 6000;
-  list.Touch("ana");
+  list.Touch("ana", {});
   now += 6000;  // bia's 10 s are over, ana's touched entry lives on
   EXPECT_EQ(Others("caio"), (std::vector<WaitingPlayer>{{"10.0.0.1", 2001}}));
-  list.Touch("bia");
+  list.Touch("bia", {});
   EXPECT_EQ(Others("caio").size(), 1u) << "an expired entry is not brought back by a touch";
   list.Maintain();
   EXPECT_EQ(list.Size(), 1);
@@ -134,20 +135,20 @@ TEST_F(MemoryList, EntriesLiveFromTheirLastPutOrTouchAndTouchDoesNotRevive) {
 }
 
 TEST_F(MemoryList, PutReplacesRemoveForgetsAndOthersLeavesOutTheAskerAndKeepsToTheLimit) {
-  for (int i = 0; i < 20; ++i) list.Put(QString::number(i), {"10.0.0.1", quint16(3000 + i)});
-  list.Put("5", {"10.0.0.9", 3005});
+  for (int i = 0; i < 20; ++i) list.Put(QString::number(i), {"10.0.0.1", quint16(3000 + i)}, {});
+  list.Put("5", {"10.0.0.9", 3005}, {});
   list.Remove("6");
   list.Remove("nobody");
   const auto all = Others("7");
   ASSERT_EQ(all.size(), 18u);
   EXPECT_EQ(all[5], (WaitingPlayer{"10.0.0.9", 3005}));
   EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](auto& p) { return p.port == 3006 || p.port == 3007; }));
-  EXPECT_EQ(list.Others("7", 4)->size(), 4u);
+  EXPECT_EQ(Others("7", 4).size(), 4u);
   // Removal moves the last slot into the gap; the moved entry must stay findable.
   list.Remove("19");
   list.Remove("0");
   EXPECT_EQ(Others("none").size(), 17u);
-  list.Touch("18");
+  list.Touch("18", {});
   list.Remove("18");
   EXPECT_EQ(Others("none").size(), 16u);
 }
@@ -158,8 +159,12 @@ class Lobby : public ::testing::Test {
   MemoryWaitingList list{60000, [this] { return now; }};
   const QHostAddress caller{QStringLiteral("::ffff:203.0.113.7")};
 
+  // The memory list answers at once, and so does the service.
   QByteArray Ask(LobbyService& s, const QByteArray& query, const QHostAddress& from) {
-    return s.Answer(LobbyQuery::Parse(query), from).body;
+    std::optional<QByteArray> body;
+    s.Answer(LobbyQuery::Parse(query), from, [&](const LobbyAnswer& a) { body = a.body; });
+    EXPECT_TRUE(body) << "no answer at once to " << query.constData();
+    return body.value_or("(none)");
   }
   QByteArray Ask(LobbyService& s, const QByteArray& query) { return Ask(s, query, caller); }
   static QByteArray ListQuery(const QByteArray& action, const QByteArray& name, int port, const QByteArray& prt = {}) {

@@ -36,6 +36,7 @@ ServerProcess::ServerProcess(const QStringList& arguments) {
     if (log.contains(" mode ")) {
       httpPort_ = LoggedPort(log, "http");
       relayPort_ = LoggedPort(log, "relay");
+      ready_ = httpPort_ != 0 || relayPort_ != 0;
       return;
     }
     QThread::msleep(10);

@@ -19,7 +19,8 @@ class ServerProcess {
   explicit ServerProcess(const QStringList& arguments = {});
   ~ServerProcess();
 
-  bool Running() const { return httpPort_ != 0; }
+  // Started and listening (on HTTP, the relay, or both, as asked).
+  bool Running() const { return ready_; }
   quint16 HttpPort() const { return httpPort_; }
   quint16 RelayPort() const { return relayPort_; }
   qint64 Pid() const { return process_.processId(); }
@@ -36,6 +37,7 @@ class ServerProcess {
   QProcess process_;
   quint16 httpPort_ = 0;
   quint16 relayPort_ = 0;
+  bool ready_ = false;
 };
 
 // Runs tabulim-server with the arguments to its end; returns the exit code and what it
@@ -51,6 +53,7 @@ class RedisProcess {
   bool Running() const { return port_ != 0; }
   QString Error() const { return error_; }
   quint16 Port() const { return port_; }
+  qint64 Pid() const { return process_.processId(); }
   QString Url() const { return QStringLiteral("redis://127.0.0.1:%1").arg(port_); }
 
  private:

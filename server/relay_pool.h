@@ -1,0 +1,72 @@
+#pragma once
+// The relays of every process that shares one Redis, as one pool. Each relay registers
+// its public address with its load and how many players wait there alone, refreshes
+// that with a heartbeat, and says at once when a player arrives, pairs or leaves. The
+// mode reply then names the relay where a player already waits or has just been sent,
+// so that two players who ask different HTTP instances meet; otherwise the least loaded
+// live relay. Each choice is one script in Redis, so instances never race for it.
+//
+// Keys: the set "tabulim:relays" of addresses; per relay the hash
+// "tabulim:relay:<address>" (load, waiting), which expires unless refreshed, and the
+// sorted set "tabulim:relay:<address>:sent" of players sent there and not yet arrived,
+// scored by when that promise lapses.
+
+#include "lobby_service.h"
+#include "redis_client.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace tabulim::server {
+
+struct RelayPoolTiming {
+  int heartbeatMs = 2000;
+  int entryLifetimeMs = 6000;  // a relay not heard from this long is out of the pool
+  int promiseMs = 10000;       // the game gives up on the relay after about 8 s
+};
+
+class RedisRelayPool : public RelayChooser {
+ public:
+  explicit RedisRelayPool(RedisClient& redis, RelayPoolTiming timing = {});
+  void Choose(Chosen chosen) override;
+
+ private:
+  RedisClient& redis_;
+  RelayPoolTiming timing_;
+};
+
+// Keeps one relay's entry in the pool.
+class RelayPoolMember : public QObject {
+  Q_OBJECT
+ public:
+  struct State {
+    int load = 0;     // connections held
+    int waiting = 0;  // players waiting for a partner
+  };
+  using Read = std::function<State()>;
+
+  RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, RelayPoolTiming timing = {},
+                  QObject* parent = nullptr);
+
+  // A player has arrived (its nick message came); fulfils one promise.
+  void Arrived() { Publish(true); }
+  // Players paired or left.
+  void Changed() { Publish(false); }
+  // Takes the relay out of the pool at once, as when it stops; `done` when Redis has
+  // answered or the bound has passed.
+  void Leave(std::function<void()> done);
+
+ private:
+  void Publish(bool arrival);
+
+  RedisClient& redis_;
+  QByteArray address_;
+  Read read_;
+  RelayPoolTiming timing_;
+  qint64 sequence_;  // of the updates, so that a late one does not undo a newer one
+  QTimer heartbeat_;
+};
+
+}  // namespace tabulim::server
