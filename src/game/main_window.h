@@ -32,6 +32,7 @@ namespace tabulim {
 
 class EngineOpponent;
 class PictureBox;
+struct Scoreboard;
 class TFrmNovoJogo;
 class TInet;
 class TWinsock;
@@ -235,6 +236,8 @@ class TForm1 : public QWidget {
   void PeerMove(const QString& fields);
   void SetLabelPicture(PictureBox* box, const QString& holder);
   void ReadOpponentSettings();
+  // Against an outside engine the computer's name is the engine's and its level.
+  void ShowEngineOnScoreboard(Scoreboard& s);
   void EngineFailed(const QString& name, const QString& reason);
   // The chat memo's look on the given background (the flash changes only that).
   static QString ChatMemoStyle(const QString& background);

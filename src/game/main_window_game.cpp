@@ -233,9 +233,9 @@ void TForm1::SpeedButton5Click() {
 }
 
 void TForm1::ExibePlacar() {
-  const Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
-                                         ChessBrd1->ComputerPlaysBlack(), state_, LbNome_UP->text(),
-                                         LbNome_Down->text());
+  Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
+                                   ChessBrd1->ComputerPlaysBlack(), state_, LbNome_UP->text(), LbNome_Down->text());
+  ShowEngineOnScoreboard(s);
   SetLabelPicture(Img_UP, s.whiteAtTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta"));
   SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
   LBST_UP->setText(s.markerUp);

@@ -4,9 +4,11 @@
 #include "game/engine_opponent.h"
 #include "game/main_window.h"
 #include "game/opponent_levels.h"
+#include "game/scoreboard.h"
 #include "platform/message_boxes.h"
 #include "storage/text_helpers.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 namespace tabulim {
@@ -46,6 +48,17 @@ void TForm1::UseChosenOpponent(bool computerGame) {
 void TForm1::StartComputer() {
   if (opponent_->InUse()) opponent_->Begin();
   else ChessBrd1->StartThinking();
+}
+
+void TForm1::ShowEngineOnScoreboard(Scoreboard& s) {
+  if (!opponent_->InUse()) return;
+  const LevelList levels = LevelListFor(state_);
+  const QString name = QFileInfo(state_.EngineProgram).fileName() + QStringLiteral(" · ") +
+                       levels.names.value(levels.selected);
+  const bool computerUp = s.markerUp == QStringLiteral("CPU");
+  if (!computerUp && s.markerDown != QStringLiteral("CPU")) return;
+  (computerUp ? s.nameUp : s.nameDown) = name;
+  state_.OpponentName = QStringLiteral("CPU - ") + name;
 }
 
 // The game goes on at once against the built-in engine; the box only tells why.

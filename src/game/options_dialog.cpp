@@ -20,8 +20,8 @@ namespace tabulim {
 
 namespace {
 
-const QRect kGroups[4] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 124}};
-const QRect kOk(204, 382, 84, 28);
+const QRect kGroups[4] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 112}};
+const QRect kOk(204, 370, 84, 28);
 // The item of "Outro programa...".
 const QString kOtherProgram = QStringLiteral("*");
 
@@ -76,7 +76,7 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 }  // namespace
 
 TFrmOpc::TFrmOpc(TForm1& main)
-    : DesignDialog(main, QSize(300, 422), OptionsBackdrop()), engineFolders_(DefaultEngineFolders()) {
+    : DesignDialog(main, QSize(300, 410), OptionsBackdrop()), engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 
   GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);

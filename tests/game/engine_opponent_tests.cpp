@@ -22,6 +22,7 @@ namespace {
 
 using testing::Click;
 using testing::DragPiece;
+using testing::InOptions;
 using testing::TestGame;
 using testing::WaitFor;
 
@@ -136,18 +137,6 @@ TEST(EngineOpponent, AFailingEngineIsEndedThePlayerToldAndTheBuiltInEngineGoesOn
   }
 }
 
-TFrmOpc& Options(TestGame& g) { return *static_cast<TFrmOpc*>(g.Main().Windows().optionsDialog); }
-
-void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog) {
-  bool shown = false;
-  testing::WhenModal(&Options(g), [&] {
-    shown = true;
-    inDialog(Options(g));
-    if (Options(g).isVisible()) Options(g).reject();
-  });
-  Click(g.Main().img_menu[2]);
-  EXPECT_TRUE(shown);
-}
 
 QStringList Items(const QComboBox& combo) {
   QStringList items;

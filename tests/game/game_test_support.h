@@ -4,6 +4,7 @@
 // the process recorded instead of carried out. Two of them can run in one process.
 
 #include "app/tabulim_program.h"
+#include "game/options_dialog.h"
 #include "game/picture_box.h"
 #include "platform/scripted_message_boxes.h"
 #include "platform/testing/recording_shell.h"
@@ -109,5 +110,19 @@ struct TestGame {
   std::optional<int> exitCode;
   std::unique_ptr<TabulimProgram> program;
 };
+
+inline TFrmOpc& OptionsDialog(TestGame& g) { return *static_cast<TFrmOpc*>(g.Main().Windows().optionsDialog); }
+
+// Opens the options dialog from the menu; `inDialog` runs while it is shown and must close it.
+inline void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog) {
+  bool shown = false;
+  WhenModal(&OptionsDialog(g), [&] {
+    shown = true;
+    inDialog(OptionsDialog(g));
+    if (OptionsDialog(g).isVisible()) OptionsDialog(g).reject();
+  });
+  Click(g.Main().img_menu[2]);
+  EXPECT_TRUE(shown);
+}
 
 }  // namespace tabulim::testing
