@@ -8,7 +8,7 @@ packages=(
   qt6-websockets-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   redis-server libhiredis-dev wrk
-  polyglot stockfish
+  polyglot stockfish pgn-extract
   xvfb xauth fonts-liberation fonts-dejavu-core fonts-dejavu-extra
 )
 

@@ -49,15 +49,19 @@ void BoundedTcpServer::Accept() {
       }
       hooks_.evict(*victim);
     }
-    socket->setParent(nullptr);
-    socket->setReadBufferSize(settings_.readBufferBytes);
-    std::unique_ptr<TcpConnection> c = hooks_.adopt(socket);
-    c->socket = socket;
-    TcpConnection& ref = *c;
-    connections_.emplace(socket, std::move(c));
-    ++live_;
-    if (hooks_.started) hooks_.started(ref);
+    if (hooks_.started) hooks_.started(AdoptOutgoing(socket));
   }
+}
+
+TcpConnection& BoundedTcpServer::AdoptOutgoing(QTcpSocket* socket) {
+  socket->setParent(nullptr);
+  socket->setReadBufferSize(settings_.readBufferBytes);
+  std::unique_ptr<TcpConnection> c = hooks_.adopt(socket);
+  c->socket = socket;
+  TcpConnection& ref = *c;
+  connections_.emplace(socket, std::move(c));
+  ++live_;
+  return ref;
 }
 
 void BoundedTcpServer::Forget(TcpConnection& c) {

@@ -59,6 +59,8 @@ class BoundedTcpServer : public QObject {
       if (!c->dropped) f(*c);
     }
   }
+  // Takes in a connection this side opened, counted and swept as the accepted ones.
+  TcpConnection& AdoptOutgoing(QTcpSocket* socket);
   // The record of the socket's connection, unless forgotten.
   TcpConnection* Find(QTcpSocket* socket) const {
     const auto it = connections_.find(socket);

@@ -106,7 +106,7 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
       return answered(Reply(kMissingData, QStringLiteral("mode: missing data")));
     }
     if (!settings_.relayMode) return answered(Reply("LISTA", QStringLiteral("mode: list")));
-    return Mode(std::move(answered));
+    return Mode(name, std::move(answered));
   }
   if (action->isEmpty() || *action == u"Adicionar" || *action == u"Atualizar") {
     return List(query, *action, name, caller, std::move(answered));
@@ -131,13 +131,13 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
   return answered(Reply(kMissingData, QStringLiteral("unknown action")));
 }
 
-void LobbyService::Mode(Answered answered) {
+void LobbyService::Mode(const QString& name, Answered answered) {
   const auto reply = [](const RelayAddress& relay) {
     return LobbyAnswer{("IPSERVER#" + relay.host + '#' + QString::number(relay.port)).toLatin1(),
                        QStringLiteral("mode: relay")};
   };
   if (!relays_) return answered(reply({settings_.relayHost, settings_.relayPort}));
-  relays_->Choose([this, reply, answered = std::move(answered)](std::optional<RelayAddress> relay) {
+  relays_->Choose(name, [this, reply, answered = std::move(answered)](std::optional<RelayAddress> relay) {
     if (relay) return answered(reply(*relay));
     // Without the pool, players of this process's own relay can still meet there.
     if (settings_.relayPort != 0) {

@@ -42,8 +42,8 @@ class RelayChooser {
   // nullopt: no live relay is known, or the pool could not be reached in time.
   using Chosen = std::function<void(std::optional<RelayAddress>)>;
   virtual ~RelayChooser() = default;
-  // Reports at once or later on the event loop.
-  virtual void Choose(Chosen chosen) = 0;
+  // The relay for the named player; reports at once or later on the event loop.
+  virtual void Choose(const QString& player, Chosen chosen) = 0;
 };
 
 struct LobbyAnswer {
@@ -76,7 +76,7 @@ class LobbyService {
  private:
   void List(const LobbyQuery& query, const QString& action, const QString& name, const QHostAddress& caller,
             Answered answered);
-  void Mode(Answered answered);
+  void Mode(const QString& name, Answered answered);
 
   LobbySettings settings_;
   WaitingList& list_;

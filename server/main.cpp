@@ -112,9 +112,10 @@ int main(int argc, char* argv[]) {
                                 : RelayAddress{AddressText(o.relayAddress), relay->Port()};
     if (redis) {
       RelayServer* r = relay.get();
-      member = std::make_unique<RelayPoolMember>(*redis, relayPublic, [r] {
-        return RelayPoolMember::State{r->ConnectionCount(), r->WaitingCount()};
-      });
+      member = std::make_unique<RelayPoolMember>(
+          *redis, relayPublic,
+          [r] { return RelayPoolMember::State{r->ConnectionCount(), r->WaitingCount(), r->LongestWaitMs()}; },
+          [r](const RelayAddress& to) { r->Bridge(to.host, to.port); });
       RelayPoolMember* m = member.get();
       relay->OnChange([m](bool arrival) { arrival ? m->Arrived() : m->Changed(); });
     }

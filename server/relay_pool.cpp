@@ -20,37 +20,72 @@ end
 return 1
 )";
 
-// ARGV: how long a promise holds, in ms. Returns the chosen address, or nil.
-// A relay where an odd number of players wait or are on their way has one without a
-// partner: the player goes there. Otherwise the least loaded relay.
-constexpr const char* kChooseScript = R"(
+// What both choices below read: the live relays, each with its load and whether one of
+// its players is without a partner (an odd number of players wait there or are on their
+// way); a relay gone quiet leaves the pool here. And the promise of a player to a relay.
+constexpr const char* kPoolFunctions = R"(
 local t = redis.call('TIME')
 local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
-local open, openLoad, least, leastLoad
-for _, address in ipairs(redis.call('SMEMBERS', 'tabulim:relays')) do
-  local key = 'tabulim:relay:' .. address
-  local info = redis.call('HMGET', key, 'load', 'waiting')
-  if not info[1] then
-    redis.call('SREM', 'tabulim:relays', address)
-    redis.call('DEL', key .. ':sent')
-  else
-    redis.call('ZREMRANGEBYSCORE', key .. ':sent', '-inf', now)
-    local sent = redis.call('ZCARD', key .. ':sent')
-    local load = tonumber(info[1]) + sent
-    if (tonumber(info[2]) + sent) % 2 == 1 then
-      if not open or load < openLoad then open, openLoad = address, load end
-    elseif not least or load < leastLoad then
-      least, leastLoad = address, load
+local function live()
+  local relays = {}
+  for _, address in ipairs(redis.call('SMEMBERS', 'tabulim:relays')) do
+    local key = 'tabulim:relay:' .. address
+    local info = redis.call('HMGET', key, 'load', 'waiting')
+    if not info[1] then
+      redis.call('SREM', 'tabulim:relays', address)
+      redis.call('DEL', key .. ':sent')
+    else
+      redis.call('ZREMRANGEBYSCORE', key .. ':sent', '-inf', now)
+      local sent = redis.call('ZCARD', key .. ':sent')
+      relays[#relays + 1] = {address = address, key = key, load = tonumber(info[1]) + sent,
+                             open = (tonumber(info[2]) + sent) % 2 == 1}
     end
   end
+  return relays
 end
-local chosen = open or least
-if chosen then
-  local sent = 'tabulim:relay:' .. chosen .. ':sent'
-  redis.call('ZADD', sent, now + tonumber(ARGV[1]), redis.call('INCR', 'tabulim:relay-promise'))
-  redis.call('PEXPIRE', sent, ARGV[1])
+local function promise(relay, member, ms)
+  local sent = relay.key .. ':sent'
+  redis.call('ZADD', sent, now + tonumber(ms), member)
+  redis.call('PEXPIRE', sent, ms)
 end
-return chosen
+)";
+
+// ARGV: how long a promise holds, in ms; the player's name. Returns the chosen address,
+// or nil. A player already on its way somewhere is sent there again; else to a relay
+// with a player without a partner; otherwise to the least loaded relay.
+const QByteArray kChooseScript = QByteArray(kPoolFunctions) + R"(
+local mine, open, least
+for _, r in ipairs(live()) do
+  if redis.call('ZSCORE', r.key .. ':sent', ARGV[2]) then mine = r end
+  if r.open then
+    if not open or r.load < open.load then open = r end
+  elseif not least or r.load < least.load then
+    least = r
+  end
+end
+local chosen = mine or open or least
+if not chosen then return nil end
+promise(chosen, ARGV[2], ARGV[1])
+return chosen.address
+)";
+
+// ARGV: the asking relay's address, how long a promise holds. Returns the address of
+// another live relay with a player without a partner, or nil; that relay is promised the
+// bridge, and the asking one is marked so that the other does not bridge back meanwhile.
+const QByteArray kBridgeScript = QByteArray(kPoolFunctions) + R"(
+local marked = 'tabulim:relay:' .. ARGV[1] .. ':bridging'
+if redis.call('EXISTS', marked) == 1 then return nil end
+local target
+for _, r in ipairs(live()) do
+  if r.address ~= ARGV[1] and r.open and redis.call('EXISTS', r.key .. ':bridging') == 0 and
+     (not target or r.load < target.load) then
+    target = r
+  end
+end
+if not target then return nil end
+promise(target, 'bridge:' .. ARGV[1], ARGV[2])
+redis.call('SET', marked, '1', 'PX', ARGV[2])
+return target.address
 )";
 
 std::optional<RelayAddress> ParseAddress(const QByteArray& text) {
@@ -66,25 +101,29 @@ std::optional<RelayAddress> ParseAddress(const QByteArray& text) {
 
 RedisRelayPool::RedisRelayPool(RedisClient& redis, RelayPoolTiming timing) : redis_(redis), timing_(timing) {}
 
-void RedisRelayPool::Choose(Chosen chosen) {
-  redis_.Command({"EVAL", kChooseScript, "0", QByteArray::number(timing_.promiseMs)},
+void RedisRelayPool::Choose(const QString& player, Chosen chosen) {
+  redis_.Command({"EVAL", kChooseScript, "0", QByteArray::number(timing_.promiseMs), player.toUtf8()},
                  [chosen = std::move(chosen)](std::optional<RedisValue> reply) {
                    if (!reply || reply->type != RedisValue::Type::String) return chosen(std::nullopt);
                    chosen(ParseAddress(reply->text));
                  });
 }
 
-RelayPoolMember::RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, RelayPoolTiming timing,
-                                 QObject* parent)
+RelayPoolMember::RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, Bridge bridge,
+                                 RelayPoolTiming timing, QObject* parent)
     : QObject(parent),
       redis_(redis),
       address_((address.host + ':' + QString::number(address.port)).toUtf8()),
       read_(std::move(read)),
+      bridge_(std::move(bridge)),
       timing_(timing),
       // Past any number an earlier run of this relay can have reached.
       sequence_(QDateTime::currentMSecsSinceEpoch() * 1000) {
   heartbeat_.setInterval(timing_.heartbeatMs);
-  connect(&heartbeat_, &QTimer::timeout, this, [this] { Publish(false); });
+  connect(&heartbeat_, &QTimer::timeout, this, [this] {
+    Publish(false);
+    if (read_().longestWaitMs >= timing_.bridgeAfterMs) SeekPartnerRelay();
+  });
   heartbeat_.start();
   Publish(false);
 }
@@ -97,8 +136,17 @@ void RelayPoolMember::Publish(bool arrival) {
                   arrival ? "1" : "0", QByteArray::number(timing_.entryLifetimeMs), QByteArray::number(++sequence_)});
 }
 
+void RelayPoolMember::SeekPartnerRelay() {
+  redis_.Command({"EVAL", kBridgeScript, "0", address_, QByteArray::number(timing_.promiseMs)},
+                 [this](std::optional<RedisValue> reply) {
+                   if (!reply || reply->type != RedisValue::Type::String || !bridge_) return;
+                   if (const auto to = ParseAddress(reply->text)) bridge_(*to);
+                 });
+}
+
 void RelayPoolMember::Leave(std::function<void()> done) {
   heartbeat_.stop();
+  bridge_ = nullptr;
   const QByteArray key = "tabulim:relay:" + address_;
   redis_.Command({"SREM", "tabulim:relays", address_});
   redis_.Command({"DEL", key, key + ":sent"}, [done = std::move(done)](std::optional<RedisValue>) { done(); });

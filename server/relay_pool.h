@@ -8,8 +8,9 @@
 //
 // Keys: the set "tabulim:relays" of addresses; per relay the hash
 // "tabulim:relay:<address>" (load, waiting), which expires unless refreshed, and the
-// sorted set "tabulim:relay:<address>:sent" of players sent there and not yet arrived,
-// scored by when that promise lapses.
+// sorted set "tabulim:relay:<address>:sent" of the names of players sent there and not
+// yet arrived, scored by when that promise lapses (a player who asks again is counted
+// once).
 
 #include "lobby_service.h"
 #include "redis_client.h"
@@ -25,12 +26,13 @@ struct RelayPoolTiming {
   int heartbeatMs = 2000;
   int entryLifetimeMs = 6000;  // a relay not heard from this long is out of the pool
   int promiseMs = 10000;       // the game gives up on the relay after about 8 s
+  int bridgeAfterMs = 3000;    // a player alone this long is bridged to another relay's
 };
 
 class RedisRelayPool : public RelayChooser {
  public:
   explicit RedisRelayPool(RedisClient& redis, RelayPoolTiming timing = {});
-  void Choose(Chosen chosen) override;
+  void Choose(const QString& player, Chosen chosen) override;
 
  private:
   RedisClient& redis_;
@@ -44,10 +46,13 @@ class RelayPoolMember : public QObject {
   struct State {
     int load = 0;     // connections held
     int waiting = 0;  // players waiting for a partner
+    long long longestWaitMs = 0;
   };
   using Read = std::function<State()>;
+  // Connect the player waiting longest to this relay of the pool.
+  using Bridge = std::function<void(const RelayAddress& to)>;
 
-  RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, RelayPoolTiming timing = {},
+  RelayPoolMember(RedisClient& redis, RelayAddress address, Read read, Bridge bridge, RelayPoolTiming timing = {},
                   QObject* parent = nullptr);
 
   // A player has arrived (its nick message came); fulfils one promise.
@@ -60,10 +65,14 @@ class RelayPoolMember : public QObject {
 
  private:
   void Publish(bool arrival);
+  // A player alone here for long while one is alone on another relay (a player sent
+  // there instead never came): one relay, chosen in Redis, bridges to the other.
+  void SeekPartnerRelay();
 
   RedisClient& redis_;
   QByteArray address_;
   Read read_;
+  Bridge bridge_;
   RelayPoolTiming timing_;
   qint64 sequence_;  // of the updates, so that a late one does not undo a newer one
   QTimer heartbeat_;

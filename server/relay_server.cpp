@@ -28,6 +28,7 @@ struct RelayServer::Side : TcpConnection {
   bool queued = false;
   long long deadline = 0;     // of the nick, of a probe's answer, or of a closing side
   long long nextProbeAt = 0;
+  long long waitingSince = 0;
   long long lastTraffic = 0;  // of the pair
   long long lastDrain = 0;    // when this side's output queue last went down
   qint64 pending = 0;         // written to the socket, not yet sent on
@@ -88,6 +89,7 @@ void RelayServer::OnReadable(Side& side) {
       if (side.nick.size() <= kNickPrefix.size()) return;  // only part of the prefix so far
       side.state = Side::State::Waiting;
       side.nextProbeAt = NowMs() + limits_.probeIntervalMs;
+      side.waitingSince = NowMs();
       side.queuePos = waiting_.insert(waiting_.end(), &side);
       side.queued = true;
       TryPair();
@@ -128,7 +130,9 @@ void RelayServer::Send(Side& to, const QByteArray& data) {
   to.pending += data.size();
   queuedTotal_ += data.size();
   to.socket->write(data);
-  to.socket->flush();  // now, not on a later turn of the event loop
+  // Now, not on a later turn of the event loop; a bridge still connecting sends once
+  // it is connected.
+  if (to.socket->state() == QAbstractSocket::ConnectedState) to.socket->flush();
 }
 
 void RelayServer::Forward(Side& from) {
@@ -149,6 +153,52 @@ void RelayServer::OnWritten(Side& side, qint64 bytes) {
   if (side.state == Side::State::Paired && side.partner) Forward(*side.partner);
 }
 
+void RelayServer::MakePair(Side& a, Side& b) {
+  for (Side* p : {&a, &b}) {
+    if (p->queued) waiting_.erase(p->queuePos);
+    p->queued = false;
+    p->state = Side::State::Paired;
+    p->lastTraffic = NowMs();
+  }
+  a.partner = &b;
+  b.partner = &a;
+  ++pairs_;
+  log_(QStringLiteral("relay pair %1 <-> %2 (%3 pairs)").arg(a.address.toString(), b.address.toString()).arg(pairs_));
+  // The earlier player learns who has come; its own nick message has no reader.
+  Send(a, b.nick);
+  a.nick.clear();
+  b.nick.clear();
+}
+
+long long RelayServer::LongestWaitMs() const {
+  for (const Side* s : waiting_) {
+    if (s->state == Side::State::Waiting) return NowMs() - s->waitingSince;
+  }
+  return 0;
+}
+
+bool RelayServer::Bridge(const QString& host, quint16 port) {
+  Side* lone = nullptr;
+  for (Side* s : waiting_) {
+    if (s->state == Side::State::Waiting) {
+      lone = s;
+      break;
+    }
+  }
+  if (!lone) return false;
+  auto* socket = new QTcpSocket;
+  auto& bridge = static_cast<Side&>(server_.AdoptOutgoing(socket));
+  bridge.address = QHostAddress(host);
+  socket->connectToHost(host, port);  // what is sent meanwhile waits for the connection
+  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(lone->address.toString(), host).arg(port));
+  // The other relay takes the bridge as a newcomer: its waiting player is the earlier one
+  // and hears this player's nick message; this one, as any later player, hears nothing
+  // until its partner speaks.
+  MakePair(bridge, *lone);
+  if (changed_) changed_(false);
+  return true;
+}
+
 bool RelayServer::TryPair() {
   Side* first = nullptr;
   for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
@@ -158,24 +208,7 @@ bool RelayServer::TryPair() {
       first = s;
       continue;
     }
-    Side& a = *first;
-    Side& b = *s;
-    for (Side* p : {&a, &b}) {
-      waiting_.erase(p->queuePos);
-      p->queued = false;
-      p->state = Side::State::Paired;
-      p->lastTraffic = NowMs();
-    }
-    a.partner = &b;
-    b.partner = &a;
-    ++pairs_;
-    log_(QStringLiteral("relay pair %1 <-> %2 (%3 pairs)")
-             .arg(a.address.toString(), b.address.toString())
-             .arg(pairs_));
-    // The earlier player learns who has come; its own nick message has no reader.
-    Send(a, b.nick);
-    a.nick.clear();
-    b.nick.clear();
+    MakePair(*first, *s);
     TryPair();
     return true;
   }

@@ -47,6 +47,12 @@ class RelayServer : public QObject {
   // Players waiting for a partner.
   int WaitingCount() const { return static_cast<int>(waiting_.size()); }
   void OnChange(Changed changed) { changed_ = std::move(changed); }
+  // How long the player waiting longest has waited alone, in ms; 0 with none waiting.
+  long long LongestWaitMs() const;
+  // Pairs the player waiting longest with a connection to another relay, which takes it
+  // as a newcomer: that relay's waiting player hears this one's nick message. So players
+  // left alone on two relays of a pool still meet. False with no one waiting.
+  bool Bridge(const QString& host, quint16 port);
 
  private:
   struct Side;
@@ -58,6 +64,7 @@ class RelayServer : public QObject {
   void Send(Side& to, const QByteArray& data);
   // Whether a pair was made.
   bool TryPair();
+  void MakePair(Side& a, Side& b);
   // Ends the side's connection now; its partner, if any, is closed once its queue is sent.
   void Close(Side& side);
   void OnClosed(Side& side);

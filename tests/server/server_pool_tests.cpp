@@ -19,7 +19,9 @@
 namespace tabulim::server::testing {
 namespace {
 
-const QByteArray kModeTarget = LobbyTarget("Server", "Ana", "&versao=5.9.1&compatibilidade=4");
+QByteArray ModeTarget(const QByteArray& name) {
+  return LobbyTarget("Server", name, "&versao=5.9.1&compatibilidade=4");
+}
 
 class Pool : public ::testing::Test {
  protected:
@@ -55,15 +57,16 @@ class Pool : public ::testing::Test {
     return std::make_unique<ServerProcess>(args);
   }
 
-  // The relay port the mode reply names, 0 for none.
-  static quint16 ModeRelay(const ServerProcess& http) {
-    const QList<QByteArray> fields = HttpGet(http.HttpPort(), kModeTarget).body.split('#');
+  // The relay port the mode reply names for a new player, 0 for none.
+  quint16 ModeRelay(const ServerProcess& http) {
+    const QByteArray name = "Sonda" + QByteArray::number(++probes_);
+    const QList<QByteArray> fields = HttpGet(http.HttpPort(), ModeTarget(name)).body.split('#');
     if (fields.size() != 3 || fields[0] != "IPSERVER" || fields[1] != "127.0.0.1") return 0;
     return static_cast<quint16>(fields[2].toUInt());
   }
 
   // Waits until the mode reply names only `relay`, asking again and again.
-  static bool WaitUntilOnlyNamed(const ServerProcess& http, quint16 relay, int timeoutMs) {
+  bool WaitUntilOnlyNamed(const ServerProcess& http, quint16 relay, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     int inARow = 0;
     while (!deadline.hasExpired()) {
@@ -75,12 +78,14 @@ class Pool : public ::testing::Test {
   }
 
   RedisProcess redis_;
+  int probes_ = 0;
   std::vector<std::unique_ptr<ServerProcess>> http_;
   std::vector<std::unique_ptr<ServerProcess>> relays_;
 };
 
 struct Player {
-  explicit Player(QByteArray nick) : nick("Nick:" + nick + "|||5") {}
+  explicit Player(QByteArray name) : name(name), nick("Nick:" + name + "|||5") {}
+  QByteArray name;
   QByteArray nick;
   quint16 relay = 0;
   RawClient socket;
@@ -88,7 +93,7 @@ struct Player {
 
 // Asks the mode at the instance, then goes to the relay it names with its nick message.
 void Arrive(const ServerProcess& http, Player& p) {
-  const QList<QByteArray> fields = HttpGet(http.HttpPort(), kModeTarget).body.split('#');
+  const QList<QByteArray> fields = HttpGet(http.HttpPort(), ModeTarget(p.name)).body.split('#');
   ASSERT_EQ(fields.size(), 3);
   ASSERT_EQ(fields[0], "IPSERVER");
   p.relay = static_cast<quint16>(fields[2].toUInt());
@@ -117,13 +122,16 @@ TEST_F(Pool, PlayersAskingEitherInstanceMeetAndPairsSpreadOverTheRelays) {
     const ServerProcess& second = *http_[(i / 2 + 1) % 2];  // the same instance or the other, in turn
     if (i % 3 == 0) {
       // Both ask before either reaches the relay.
-      const QList<QByteArray> modeA = HttpGet(first.HttpPort(), kModeTarget).body.split('#');
+      const QList<QByteArray> modeA = HttpGet(first.HttpPort(), ModeTarget(a->name)).body.split('#');
       ASSERT_NO_FATAL_FAILURE(Arrive(second, *b));
       ASSERT_EQ(modeA.size(), 3);
       a->relay = static_cast<quint16>(modeA[2].toUInt());
       ASSERT_TRUE(a->socket.Connect(a->relay) && a->socket.Send(a->nick));
       ExpectMet(*b, *a);
     } else {
+      // A player who asks twice (the game asks again after a reply it did not take) is
+      // still one player on its way.
+      if (i % 3 == 1) HttpGet(second.HttpPort(), ModeTarget(a->name));
       ASSERT_NO_FATAL_FAILURE(Arrive(first, *a));
       ASSERT_NO_FATAL_FAILURE(Arrive(second, *b));
       ExpectMet(*a, *b);
@@ -179,6 +187,23 @@ TEST_F(Pool, ARelayWhoseHeartbeatStopsLeavesThePoolAndComesBack) {
     QThread::msleep(100);
   }
   EXPECT_TRUE(back) << "the relay did not rejoin the pool after its heartbeat came back";
+}
+
+TEST_F(Pool, TwoPlayersLeftAloneOnTwoRelaysAreBridged) {
+  // A player sent to a relay who never comes: the next player goes there, the one after
+  // to the other relay, and each waits alone.
+  HttpGet(http_[0]->HttpPort(), ModeTarget("Fantasma"));
+  Player c("C"), d("D");
+  ASSERT_NO_FATAL_FAILURE(Arrive(*http_[1], c));
+  ASSERT_NO_FATAL_FAILURE(Arrive(*http_[0], d));
+  ASSERT_NE(c.relay, d.relay) << "the case to mend did not arise";
+  // c's relay sees d alone on the other and connects c there, where d is the earlier.
+  EXPECT_EQ(d.socket.ReadExactly(c.nick.size(), 15000), c.nick) << "the two lone players were not brought together";
+  EXPECT_TRUE(c.socket.ReadSome(200).isEmpty()) << "the later player heard a nick message";
+  ExpectRelays(d, c, "Config:D(#!)1(#!)4(#!)5(#!)A");
+  ExpectRelays(c, d, "Conectado");
+  c.socket.Socket().disconnectFromHost();
+  EXPECT_TRUE(d.socket.WaitClosed(3000)) << "leaving did not cross the bridge";
 }
 
 TEST_F(Pool, ARelayStoppedCleanlyLeavesThePoolBeforeItEnds) {

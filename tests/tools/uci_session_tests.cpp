@@ -49,6 +49,16 @@ TEST_F(UciTest, LegalListsSortedMovesOfTheCurrentPosition) {
   EXPECT_EQ(Send({"position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1", "legal"}), "legal\n");
 }
 
+TEST_F(UciTest, PgnPrintsTheGameOfTheLastPosition) {
+  EXPECT_EQ(Send({"position startpos moves f2f3 e7e5 g2g4 d8h4", "pgn"}),
+            "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n[White \"?\"]\n"
+            "[Black \"?\"]\n[Result \"0-1\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n");
+  const std::string fromFen = Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 4 31 moves a7b8n h8g7", "pgn"});
+  EXPECT_NE(fromFen.find("[SetUp \"1\"]\n[FEN \"1r5k/P7/8/8/8/8/8/7K w - - 4 31\"]\n\n31. axb8=N Kg7 *\n"),
+            std::string::npos)
+      << fromFen;
+}
+
 TEST_F(UciTest, PromotionIsFourMovesAndTheFifthLetterChoosesThePiece) {
   Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1"});
   EXPECT_EQ(Send({"legal"}),

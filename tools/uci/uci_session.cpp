@@ -1,6 +1,7 @@
 #include "uci_session.h"
 
 #include "board/model/fen.h"
+#include "board/model/pgn.h"
 #include "board/uci/uci_moves.h"
 
 #include <algorithm>
@@ -26,9 +27,11 @@ UciSession::UciSession(std::ostream& out) : out_(out) {
   commands_["ucinewgame"] = [](UciSession& s, const Args&) {
     s.model_.NewGame();
     s.halfMoves_ = 0;
+    s.startFen_.clear();
   };
   commands_["position"] = [](UciSession& s, const Args& a) { s.Position(a); };
   commands_["legal"] = [](UciSession& s, const Args&) { s.Legal(); };
+  commands_["pgn"] = [](UciSession& s, const Args&) { s.Pgn(); };
 }
 
 void UciSession::AddCommand(std::string name, CommandHandler handler) { commands_[std::move(name)] = std::move(handler); }
@@ -75,6 +78,12 @@ void UciSession::Position(const Args& args) {
     return;
   }
   LoadFen(model_, *parsed);
+  startFen_ = fen == kStartFen ? std::string() : ToFen(model_);
+  if (!startFen_.empty()) {
+    // The position's own counters, which the model does not keep.
+    startFen_.resize(startFen_.rfind(" 0 "));
+    startFen_ += " " + std::to_string(parsed->halfMoveClock) + " " + std::to_string(parsed->fullMoveNumber);
+  }
   halfMoves_ = 2 * (parsed->fullMoveNumber - 1) + (parsed->whiteToMove ? 0 : 1);
   if (movesAt == args.end()) return;
   for (auto it = movesAt + 1; it != args.end(); ++it) {
@@ -92,6 +101,8 @@ bool UciSession::PlayUciMove(std::string_view text) {
   ++halfMoves_;
   return true;
 }
+
+void UciSession::Pgn() { Send(WritePgn(GameFromModel(model_, startFen_))); }
 
 void UciSession::Legal() {
   std::string text = "legal";

@@ -48,11 +48,14 @@ class UciSession {
   void Uci();
   void Position(const Args& args);
   void Legal();
+  void Pgn();
 
   std::ostream& out_;
   std::mutex outMutex_;
   ChessModel model_;
   int halfMoves_ = 0;
+  // The FEN of the last "position", empty for the standard start: where the game begins.
+  std::string startFen_;
   std::map<std::string, CommandHandler, std::less<>> commands_;
   std::vector<std::string> identity_;
   CommandGate gate_;

@@ -95,6 +95,9 @@ class ChessModel {
   // --- Moves ---
   bool MakeMove(Square oldSq, Square newSq);
   bool PerformMove(Square oldSq, Square newSq);
+  // Plays one move of a recorded game: legal by the move rules alone (a repetition does
+  // not freeze the record), promoting to the move's piece, with no event and no drawing.
+  bool ReplayMove(const LegalMove& move);
 
   // --- Game record ---
   bool GotoMove(int moveNumber, bool white);

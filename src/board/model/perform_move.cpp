@@ -181,4 +181,44 @@ bool ChessModel::PerformMove(Square oldSq, Square newSq) {
   return true;
 }
 
+bool ChessModel::ReplayMove(const LegalMove& move) {
+  // The events, the view, the freeze and the promotion piece are the game's own: parked
+  // for the one move and put back whatever happens.
+  struct Parked {
+    ChessModel& m;
+    MoveEvent legal, castle, check, mate, staleMate;
+    CaptureEvent capture;
+    PromotionEvent promotion;
+    NotifyEvent noMaterial, threefold, draw, paint;
+    BoardViewHooks* view;
+    bool freeze;
+    char piece;
+    explicit Parked(ChessModel& model)
+        : m(model), legal(std::move(m.OnLegalMove)), castle(std::move(m.OnCastle)), check(std::move(m.OnCheck)),
+          mate(std::move(m.OnMate)), staleMate(std::move(m.OnStaleMate)), capture(std::move(m.OnCapture)),
+          promotion(std::move(m.OnPromotion)), noMaterial(std::move(m.OnNoMatingMaterial)),
+          threefold(std::move(m.OnThreefoldPosition)), draw(std::move(m.OnDraw)), paint(std::move(m.OnPaint)),
+          view(m.view_), freeze(m.repetitionFreeze_), piece(m.promotionPiece_) {
+      m.OnLegalMove = nullptr; m.OnCastle = nullptr; m.OnCheck = nullptr; m.OnMate = nullptr;
+      m.OnStaleMate = nullptr; m.OnCapture = nullptr; m.OnPromotion = nullptr; m.OnNoMatingMaterial = nullptr;
+      m.OnThreefoldPosition = nullptr; m.OnDraw = nullptr; m.OnPaint = nullptr;
+      m.view_ = nullptr;
+      m.repetitionFreeze_ = false;
+    }
+    ~Parked() {
+      m.OnLegalMove = std::move(legal); m.OnCastle = std::move(castle); m.OnCheck = std::move(check);
+      m.OnMate = std::move(mate); m.OnStaleMate = std::move(staleMate); m.OnCapture = std::move(capture);
+      m.OnPromotion = std::move(promotion); m.OnNoMatingMaterial = std::move(noMaterial);
+      m.OnThreefoldPosition = std::move(threefold); m.OnDraw = std::move(draw); m.OnPaint = std::move(paint);
+      m.view_ = view;
+      m.repetitionFreeze_ = freeze;
+      m.promotionPiece_ = piece;
+    }
+  } parked(*this);
+  if (move.promotion != '\0') promotionPiece_ = move.promotion;
+  const bool played = PerformMove(move.from, move.to);
+  endEventGuard_ = false;
+  return played;
+}
+
 }  // namespace tabulim
