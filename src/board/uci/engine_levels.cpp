@@ -2,6 +2,7 @@
 
 #include "board/uci/level_ratings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -14,6 +15,14 @@ constexpr const char* kFullStrength = "Força máxima";
 // Neighbouring steps nearer than this were not told apart by measurement.
 constexpr int kMinSpacing = 150;
 
+// Steps measured within kMinSpacing of a neighbour, and so merged into it (README,
+// "Strength of the levels"): with Debian's Stockfish 15.1 (UCI_Elo 1350 to 2850) at
+// 100 ms a move, 1950 measured about 2090 and 2250 about 2180.
+struct MergedStep {
+  int minElo, maxElo, elo;
+};
+constexpr MergedStep kMergedSteps[] = {{1350, 2850, 1950}};
+
 }  // namespace
 
 std::vector<EngineStep> EngineSteps(int minElo, int maxElo) {
@@ -23,7 +32,10 @@ std::vector<EngineStep> EngineSteps(int minElo, int maxElo) {
     while (count > 1 && (maxElo - minElo) / (count - 1) < kMinSpacing) --count;
     for (int i = 0; i < count; ++i) {
       const int elo = count == 1 ? maxElo : minElo + (maxElo - minElo) * i / (count - 1);
-      steps.push_back({kStepNames[i], elo});
+      const bool merged = std::any_of(std::begin(kMergedSteps), std::end(kMergedSteps), [&](const MergedStep& m) {
+        return m.minElo == minElo && m.maxElo == maxElo && m.elo == elo;
+      });
+      if (!merged) steps.push_back({kStepNames[i], elo});
     }
   }
   steps.push_back({kFullStrength, 0});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tabulim {
 namespace {
@@ -66,13 +67,24 @@ TEST(UciReply, MoveTextShape) {
 }
 
 TEST(EngineLevels, StepsSpanTheRangeAtMeasurableDistances) {
+  // Even steps, then full strength.
+  const auto even = EngineSteps(1000, 2000);
+  ASSERT_EQ(even.size(), 7u);
+  EXPECT_EQ(even.front().name, "Iniciante");
+  EXPECT_EQ(even[1].elo, 1200);
+  EXPECT_EQ(even[5].elo, 2000);
+  EXPECT_EQ(even.back().elo, 0) << "full strength last";
+
+  // Debian's Stockfish: 1950 measured too near 2250 and is merged into it.
   const auto steps = EngineSteps(1350, 2850);
-  ASSERT_EQ(steps.size(), 7u);
-  EXPECT_EQ(steps.front().name, "Iniciante");
-  EXPECT_EQ(steps.front().elo, 1350);
-  EXPECT_EQ(steps[5].elo, 2850);
-  EXPECT_EQ(steps.back().elo, 0) << "full strength last";
-  for (std::size_t i = 1; i + 1 < steps.size(); ++i) EXPECT_GE(steps[i].elo - steps[i - 1].elo, 150);
+  std::vector<int> elos;
+  std::vector<std::string> names;
+  for (const EngineStep& s : steps) {
+    elos.push_back(s.elo);
+    names.push_back(s.name);
+  }
+  EXPECT_EQ(elos, (std::vector<int>{1350, 1650, 2250, 2550, 2850, 0}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Iniciante", "Amador", "Forte", "Mestre", "Grande Mestre", "Força máxima"}));
 
   // A narrow range gets fewer steps, never closer than the measurement can tell apart.
   const auto narrow = EngineSteps(1500, 1700);
@@ -83,9 +95,9 @@ TEST(EngineLevels, StepsSpanTheRangeAtMeasurableDistances) {
   ASSERT_EQ(EngineSteps(0, 0).size(), 1u);
 
   EXPECT_EQ(NearestEngineStep(steps, 1400), 0);
-  EXPECT_EQ(NearestEngineStep(steps, 2300), 3);
-  EXPECT_EQ(NearestEngineStep(steps, 0), 6);
-  EXPECT_EQ(NearestEngineStep(steps, 99999), 5);
+  EXPECT_EQ(NearestEngineStep(steps, 1950), 1) << "a merged step's choice lands on a neighbour, the lower on a tie";
+  EXPECT_EQ(NearestEngineStep(steps, 0), 5);
+  EXPECT_EQ(NearestEngineStep(steps, 99999), 4);
 }
 
 TEST(EngineLevels, FallbackIsTheNearestMeasuredBuiltInLevel) {
