@@ -2,6 +2,8 @@
 
 #include "socket_tuning.h"
 
+#include "protocol/peer_message.h"
+
 #include <QTcpSocket>
 
 #include <vector>
@@ -11,9 +13,9 @@ namespace {
 
 constexpr int kLingerMs = 5000;  // for a side being closed to take what was queued for it
 constexpr qsizetype kSocketReadBuffer = 64 * 1024;
-const QByteArray kNickPrefix = "Nick:";
-const QByteArray kProbe = "Na espera?";
-const QByteArray kProbeAnswer = "To na espera";
+const QByteArray kNickPrefix = PeerMessage::Head(PeerMessage::Kind::Nick).toLatin1();
+const QByteArray kProbe = PeerMessage::Text(PeerMessage::Kind::AreYouWaiting).toLatin1();
+const QByteArray kProbeAnswer = PeerMessage::Text(PeerMessage::Kind::IAmWaiting).toLatin1();
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "game/scoreboard.h"
+#include "protocol/peer_message.h"
 #include "platform/message_boxes.h"
 
 #include <QCoreApplication>
@@ -56,7 +57,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
         WaitMs(500 + Random(4000));
         if (series != series_) return;  // the series ended while the move was held back
       }
-      EnviaMensagem(QStringLiteral("Jogada:>:>:%1(/)%2").arg(int(oldSq)).arg(int(newSq)));
+      EnviaMensagem(PeerMessage::Move(int(oldSq), int(newSq)));
       state_.LastMover = 1;
     } else {
       state_.LastMover = 2;
@@ -72,6 +73,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   Label1->clear();
   if (!state_.Online) Panel_Menu_off->setFocus();
   ChessBrd1->SetSearchDepth(ChooseSearchDepth());
+  ScheduleAutosave();
 }
 
 void TForm1::ChessBrd1Capture() {
@@ -208,6 +210,7 @@ void TForm1::img_menu_2Click() {
   if (ChessBrd1->ComputerPlaysWhite()) StartComputer();
   Label1->setText(QStringLiteral("Jogo Reiniciado"));
   ListBox1->clear();
+  ScheduleAutosave();
 }
 
 // Against the computer a step lands on the nearest position where the player is to
@@ -219,6 +222,7 @@ void TForm1::SpeedButton4Click() {
   if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
     ChessBrd1->ForwardMove();
   RefillMoveList();
+  ScheduleAutosave();
   StartComputer();
 }
 
@@ -229,6 +233,7 @@ void TForm1::SpeedButton5Click() {
   // Where the record has the computer's reply, show it; at the record's end it thinks.
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
   RefillMoveList();
+  ScheduleAutosave();
   StartComputer();
 }
 

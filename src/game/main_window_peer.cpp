@@ -3,7 +3,7 @@
 
 #include "game/main_window.h"
 #include "game/picture_box.h"
-#include "game/peer_message.h"
+#include "protocol/peer_message.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
 #include "storage/text_helpers.h"
@@ -129,7 +129,7 @@ void TForm1::HandleMessage(const QString& message) {
   const auto seriesOver = [&] { return series != series_; };
   switch (m.kind) {
     case PeerMessage::Kind::AreYouWaiting:
-      EnviaMensagem(QStringLiteral("To na espera"));
+      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::IAmWaiting));
       break;
     case PeerMessage::Kind::IAmWaiting:
       EnviaMensagem(NickMessage(true));
@@ -160,7 +160,7 @@ void TForm1::HandleMessage(const QString& message) {
       SeriesStart(true);
       break;
     case PeerMessage::Kind::Begin:
-      EnviaMensagem(QStringLiteral("Iniciar"));
+      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::Start));
       ExibePlacar();
       break;
     case PeerMessage::Kind::Start:
@@ -176,13 +176,13 @@ void TForm1::HandleMessage(const QString& message) {
       TimerChat.start();
       break;
     case PeerMessage::Kind::Move:
-      PeerMove(m.text);
+      PeerMove(m);
       break;
     case PeerMessage::Kind::Resign:
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" entregou o jogo."), QStringLiteral("Tabulim"));
       if (seriesOver()) return;
       ++state_.LocalScore;
-      EnviaMensagem(QStringLiteral("Desiste:OK"));
+      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::ResignOk));
       ExibePlacar();
       RestartKeepingColours(QStringLiteral("Jogo iniciado"), false);
       break;
@@ -197,7 +197,7 @@ void TForm1::HandleMessage(const QString& message) {
               QStringLiteral("Você aceita um empate?"),
           QStringLiteral("Tabulim"));
       if (seriesOver()) return;
-      EnviaMensagem(yes ? QStringLiteral("Empate:sim") : QStringLiteral("Empate:nao"));
+      EnviaMensagem(PeerMessage::Text(yes ? PeerMessage::Kind::DrawAccepted : PeerMessage::Kind::DrawDeclined));
       state_.SavedBoardEnabled = Panel1->isEnabled();
       HabilitaObj(false);
       break;
@@ -205,7 +205,7 @@ void TForm1::HandleMessage(const QString& message) {
     case PeerMessage::Kind::DrawAccepted:
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" aceitou o empate"), QStringLiteral("Tabulim"));
       if (seriesOver()) return;
-      EnviaMensagem(QStringLiteral("Empate:Terminate:Sim"));
+      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::DrawAgreed));
       RestartKeepingColours(QStringLiteral("Jogo Iniciado"), false);
       break;
     case PeerMessage::Kind::DrawAgreed:
@@ -215,17 +215,14 @@ void TForm1::HandleMessage(const QString& message) {
       Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" não aceitou o empate"),
                                QStringLiteral("Tabulim"));
       if (seriesOver()) return;
-      EnviaMensagem(QStringLiteral("Empate:Terminate:Nao"));
+      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::DrawRefusalSeen));
       HabilitaObj(state_.SavedBoardEnabled);
       break;
     case PeerMessage::Kind::DrawRefusalSeen:
       HabilitaObj(state_.SavedBoardEnabled);
       break;
     case PeerMessage::Kind::VersionQuery:
-      EnviaMensagem(QStringLiteral("mensagem:%1.%2.%3")
-                        .arg(state_.VersionMajor)
-                        .arg(state_.VersionMinor)
-                        .arg(state_.VersionRelease));
+      EnviaMensagem(PeerMessage::VersionReply(state_.VersionMajor, state_.VersionMinor, state_.VersionRelease));
       break;
     case PeerMessage::Kind::Unknown:
       break;
@@ -247,7 +244,7 @@ void TForm1::SeriesStart(bool reply) {
   ++series_;
   state_.Online = true;
   AjeitaForm();
-  if (reply) EnviaMensagem(QStringLiteral("Conectado"));
+  if (reply) EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::Connected));
   state_.LocalScore = state_.OpponentScore = 0;
   ExibePlacar();
   if (windows_.lobbyWindow && windows_.lobbyWindow->isVisible() && windows_.cancelLobbyTransfer)
@@ -258,16 +255,12 @@ void TForm1::SeriesStart(bool reply) {
 // Only a move of the peer's own pieces, on its turn, between two squares, that the board
 // accepts is taken; anything else is dropped with the position and the turn as they were
 // (a move taken outside a series would later be mistaken for the peer's).
-void TForm1::PeerMove(const QString& fields) {
+void TForm1::PeerMove(const PeerMessage& move) {
   if (!state_.Online) return;
-  bool okFrom = false;
-  bool okTo = false;
-  const int to = TakeField(fields, QStringLiteral("(/)"), 2).toInt(&okTo);
-  const int from = TakeField(fields, QStringLiteral("(/)"), 1).toInt(&okFrom);
-  const Square origin = PegaCasa(from);
-  const Square destination = PegaCasa(to);
+  const Square origin = PegaCasa(move.from);
+  const Square destination = PegaCasa(move.to);
   const bool peersTurn = ChessBrd1->WhiteToMove() == ChessBrd1->WhiteOnTop();
-  if (!okFrom || !okTo || origin == Square::None || destination == Square::None || !peersTurn) return;
+  if (!move.numbersValid || origin == Square::None || destination == Square::None || !peersTurn) return;
   state_.MoveFromPeer = true;
   ChessBrd1->MakeMove(origin, destination);
   state_.MoveFromPeer = false;
@@ -276,7 +269,7 @@ void TForm1::PeerMove(const QString& fields) {
 void TForm1::SpeedButton9Click() {
   const QString text = Edit3->text();
   if (text.trimmed().isEmpty()) return;
-  EnviaMensagem(QStringLiteral("mensagem:") + text);
+  EnviaMensagem(PeerMessage::Chat(text));
   Memo1->appendPlainText(QString());
   Memo1->appendPlainText(state_.LocalName + QStringLiteral(" diz: ") + text);
   Edit3->clear();
@@ -299,13 +292,13 @@ void TForm1::TimerChatTimer() {
 void TForm1::Img_Menu_Online_1Click() {
   if (!Panel1->isEnabled()) return;
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  EnviaMensagem(QStringLiteral("Desisto"));
+  EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::Resign));
   HabilitaObj(false);
 }
 
 void TForm1::Img_Menu_Online_2Click() {
   if (!Panel1->isEnabled()) return;
-  EnviaMensagem(QStringLiteral("PedirEmpate"));
+  EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::DrawOffer));
   state_.SavedBoardEnabled = Panel1->isEnabled();
   HabilitaObj(false);
 }
@@ -355,7 +348,7 @@ void TForm1::Image4Click() { state_.InfoArmed = true; }
 
 void TForm1::Image5Click() {
   if (!state_.InfoArmed) return;
-  EnviaMensagem(QStringLiteral("Informacao"));
+  EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::VersionQuery));
   state_.InfoArmed = false;
 }
 

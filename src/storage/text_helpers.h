@@ -2,6 +2,7 @@
 // Small text, time and version helpers of the matchmaking and peer code.
 
 #include "platform/clock.h"
+#include "protocol/fields.h"
 
 #include <QString>
 
@@ -9,9 +10,6 @@ namespace tabulim {
 
 QString TakeLeft(const QString& text, int n);
 QString TakeRight(const QString& text, int n);
-// Field n (from 1) of the text cut at `separator`; a separator at either end makes no
-// empty first or last field, and a field beyond the last is empty.
-QString TakeField(const QString& text, const QString& separator, int n);
 // Every occurrence replaced, matched without regard to case.
 QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement);
 

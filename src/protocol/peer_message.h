@@ -1,0 +1,57 @@
+#pragma once
+// The text messages between two copies of the program (also what the relay reads of
+// them): one builder and one parser for each. The texts are what every other copy
+// sends and expects, byte for byte.
+
+#include <QList>
+#include <QString>
+
+namespace tabulim {
+
+struct PeerMessage {
+  enum class Kind {
+    Unknown, AreYouWaiting, IAmWaiting, Nick, Config, Begin, Start, Connected, Chat, Move,
+    Resign, ResignOk, DrawOffer, DrawAccepted, DrawDeclined, DrawAgreed, DrawRefusalSeen, VersionQuery,
+  };
+  Kind kind = Kind::Unknown;
+  QString name;               // Nick, Config: the peer's name
+  QString colour;             // Config: the sender's colour field
+  bool colourMarker = false;  // Nick, Config: the closing "A"
+  bool versionValid = true;   // Nick, Config: the version field converts as a number
+  QString text;               // Chat: the text; Begin: what follows the head
+  int from = 0;               // Move: the two square numbers as sent (A8 = 1 ... H1 = 64)
+  int to = 0;
+  bool numbersValid = false;  // Move: both fields convert as integers
+
+  // One whole message (the framing has cut it out of the stream).
+  static PeerMessage Parse(const QString& message);
+
+  // The message that is nothing but its text: every kind but Nick, Config, Begin,
+  // Chat, Move and Unknown.
+  static QString Text(Kind kind);
+  // What every message of the kind begins with (for the whole ones, all of it).
+  static QString Head(Kind kind);
+  static QString Nick(const QString& name, int versionMajor, bool withMarker);
+  static QString Config(const QString& name, int colour, int versionMajor);
+  static QString Begin(const QString& text);
+  static QString Chat(const QString& text);
+  static QString Move(int from, int to);
+  // The answer to the version query travels as a chat line.
+  static QString VersionReply(int major, int minor, int release);
+};
+
+// How a message starts, as the framing needs to know it.
+struct PeerHead {
+  QString text;
+  PeerMessage::Kind kind;
+  enum class Shape { Whole, FreeText, Move } shape;
+  Qt::CaseSensitivity caseSensitivity;
+  // Found inside free text too: heads with their own field syntax, unlikely in a chat
+  // line. The bare words ("Iniciar", "Desisto") only start a message where one is due.
+  bool insideText;
+};
+
+// Every head, the longest first where one begins another.
+const QList<PeerHead>& PeerHeads();
+
+}  // namespace tabulim

@@ -1,0 +1,84 @@
+#include "protocol/peer_message.h"
+
+#include <gtest/gtest.h>
+
+namespace tabulim {
+namespace {
+
+using K = PeerMessage::Kind;
+
+TEST(PeerMessage, EveryBuiltMessageIsExactAndParsesBack) {
+  struct Case {
+    QString wire;
+    K kind;
+  };
+  const Case cases[] = {
+      {PeerMessage::Text(K::AreYouWaiting), K::AreYouWaiting},
+      {PeerMessage::Text(K::IAmWaiting), K::IAmWaiting},
+      {PeerMessage::Nick(QStringLiteral("Ana"), 5, true), K::Nick},
+      {PeerMessage::Config(QStringLiteral("Zé"), 1, 5), K::Config},
+      {PeerMessage::Begin(QStringLiteral("x")), K::Begin},
+      {PeerMessage::Text(K::Start), K::Start},
+      {PeerMessage::Text(K::Connected), K::Connected},
+      {PeerMessage::Chat(QStringLiteral("Olá")), K::Chat},
+      {PeerMessage::Move(53, 37), K::Move},
+      {PeerMessage::Text(K::Resign), K::Resign},
+      {PeerMessage::Text(K::ResignOk), K::ResignOk},
+      {PeerMessage::Text(K::DrawOffer), K::DrawOffer},
+      {PeerMessage::Text(K::DrawAccepted), K::DrawAccepted},
+      {PeerMessage::Text(K::DrawDeclined), K::DrawDeclined},
+      {PeerMessage::Text(K::DrawAgreed), K::DrawAgreed},
+      {PeerMessage::Text(K::DrawRefusalSeen), K::DrawRefusalSeen},
+      {PeerMessage::Text(K::VersionQuery), K::VersionQuery},
+  };
+  const QStringList expected = {
+      "Na espera?", "To na espera", "Nick:Ana|||5|||A", "Config:Zé(#!)1(#!)4(#!)5(#!)A", "Comeca:x", "Iniciar",
+      "Conectado", "mensagem:Olá", "Jogada:>:>:53(/)37", "Desisto", "Desiste:OK", "PedirEmpate", "Empate:sim",
+      "Empate:nao", "Empate:Terminate:Sim", "Empate:Terminate:Nao", "Informacao"};
+  ASSERT_EQ(std::size(cases), size_t(expected.size()));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].wire, expected[i]);
+    EXPECT_EQ(PeerMessage::Parse(cases[i].wire).kind, cases[i].kind) << cases[i].wire.toStdString();
+  }
+  EXPECT_EQ(PeerMessage::Nick(QStringLiteral("Ana"), 5, false), "Nick:Ana|||5");
+  EXPECT_EQ(PeerMessage::VersionReply(5, 9, 1), "mensagem:5.9.1");
+}
+
+TEST(PeerMessage, FieldsOfTheHandshakeMovesAndChat) {
+  const PeerMessage nick = PeerMessage::Parse(QStringLiteral("Nick:Ana Maria|||5|||A"));
+  EXPECT_EQ(nick.name, "Ana Maria");
+  EXPECT_TRUE(nick.colourMarker);
+  EXPECT_TRUE(nick.versionValid);
+  EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Nick:Ana|||5")).colourMarker);
+  EXPECT_TRUE(PeerMessage::Parse(QStringLiteral("Nick:Ana")).versionValid);  // an empty version passes
+  EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Nick:Ana|||cinco|||A")).versionValid);
+
+  const PeerMessage config = PeerMessage::Parse(QStringLiteral("Config:Bia(#!)2(#!)4(#!) 5 (#!)A"));
+  EXPECT_EQ(config.name, "Bia");
+  EXPECT_EQ(config.colour, "2");
+  EXPECT_TRUE(config.colourMarker);
+  EXPECT_TRUE(config.versionValid);
+  EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Config:Bia(#!)2(#!)4(#!)(#!)A")).versionValid);
+
+  const PeerMessage move = PeerMessage::Parse(QStringLiteral("Jogada:>:>:53(/)37"));
+  EXPECT_EQ(move.from, 53);
+  EXPECT_EQ(move.to, 37);
+  EXPECT_TRUE(move.numbersValid);
+  EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Jogada:>:>:53(/)x")).numbersValid);
+  EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Jogada:>:>:53")).numbersValid);
+
+  for (const char* chat : {"mensagem:oi", "Mensagem:oi", "MENSAGEM:oi"}) {
+    const PeerMessage m = PeerMessage::Parse(QString::fromUtf8(chat));
+    EXPECT_EQ(m.kind, K::Chat) << chat;
+    EXPECT_EQ(m.text, "oi");
+  }
+}
+
+TEST(PeerMessage, AnythingElseIsUnknown) {
+  for (const char* text : {"", "Desisto ", "desisto", "Conectado!", "Empate:SIM", "Jogada:>:53(/)37", "<b>Nick:</b>",
+                           "Na espera", "\x01\x02"})
+    EXPECT_EQ(PeerMessage::Parse(QString::fromLatin1(text)).kind, K::Unknown) << text;
+}
+
+}  // namespace
+}  // namespace tabulim
