@@ -16,6 +16,7 @@ struct GameControlState {
   int AnimationSetting = 0;
   bool CoordinatesOn = false;
   bool LinesOn = false;
+  bool PonderOn = false;  // the computer thinks on the player's time
   QString IpNick;
   QString LobbyNick;
   QString Player1Name;

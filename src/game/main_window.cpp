@@ -110,6 +110,7 @@ void TForm1::FormCreate() {
     state_.CoordinatesOn = settings_.ReadConfig("Coordenadas", "0") != "0";
     state_.LinesOn = settings_.ReadConfig("Linhas", "1") == "1";
     state_.SoundOn = settings_.ReadConfig("Som", "1") == "1";
+    state_.PonderOn = settings_.ReadConfig("Pensar", "1") == "1";
     state_.Level = SettingToInt(settings_.ReadConfig("Nivel", "1"));
     state_.IpNick = settings_.ReadConfig("NickIP", "Jogador");
     state_.LobbyNick = settings_.ReadConfig("NickNet", "Jogador");
@@ -121,6 +122,7 @@ void TForm1::FormCreate() {
 
     ChessBrd1->SetSearchDepth(state_.Level);
     ChessBrd1->SetBoardLines(state_.LinesOn);
+    ChessBrd1->Thinker().SetPonderingOn(state_.PonderOn);
     ChessBrd1->SetAnimationDelay(state_.AnimationSetting);
     ChessBrd1->SetWhiteOnTop(!state_.WhiteAtBottom);
     ApplyCoordinates();
@@ -350,6 +352,7 @@ void TForm1::FormClose() {
     settings_.WriteConfig("Coordenadas", state_.CoordinatesOn ? "1" : "0");
     settings_.WriteConfig("Linhas", state_.LinesOn ? "1" : "0");
     settings_.WriteConfig("Som", state_.SoundOn ? "1" : "0");
+    settings_.WriteConfig("Pensar", state_.PonderOn ? "1" : "0");
   });
   // "Dados" that refused the settings has been told about: no second box for the game.
   if (!written) dataNotKeptTold_ = true;

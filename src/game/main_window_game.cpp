@@ -37,6 +37,8 @@ void TForm1::WireBoard() {
 }
 
 int TForm1::ChooseSearchDepth() {
+  // What the computer thinks about on the player's time must reach any depth drawn here.
+  ChessBrd1->Thinker().SetPonderDepth(DeepestSearchDepth(state_.Level, state_.Online, state_.AutoPlayOnline));
   return tabulim::ChooseSearchDepth(state_.Level, ListBox1->count(), state_.Online, state_.AutoPlayOnline, Random);
 }
 

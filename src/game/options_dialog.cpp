@@ -20,8 +20,9 @@ namespace tabulim {
 
 namespace {
 
-const QRect kGroups[4] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 112}};
-const QRect kOk(204, 370, 84, 28);
+const QRect kGroups[5] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 46},
+                          {12, 302, 276, 112}};
+const QRect kOkButton = {204, 426, 84, 28};
 // The item of "Outro programa...".
 const QString kOtherProgram = QStringLiteral("*");
 
@@ -30,7 +31,7 @@ Backdrop OptionsBackdrop() {
   Backdrop b;
   b.edge = false;
   b.groups.assign(std::begin(kGroups), std::end(kGroups));
-  b.seats = {kOk};
+  b.seats = {kOkButton};
   return b;
 }
 
@@ -76,7 +77,7 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 }  // namespace
 
 TFrmOpc::TFrmOpc(TForm1& main)
-    : DesignDialog(main, QSize(300, 410), OptionsBackdrop()), engineFolders_(DefaultEngineFolders()) {
+    : DesignDialog(main, QSize(300, 466), OptionsBackdrop()), engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 
   GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);
@@ -104,22 +105,26 @@ TFrmOpc::TFrmOpc(TForm1& main)
   GroupBox3 = Group(this, QStringLiteral("Som: "), kGroups[2]);
   ChkSom = Check(GroupBox3, QStringLiteral("Tocar Som"), {14, 23});
 
-  GroupBox4 = Group(this, QStringLiteral("Adversário: "), kGroups[3]);
-  Caption(GroupBox4, QStringLiteral("Jogar contra:"), {14, 28, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter)
+  GroupBox4 = Group(this, QStringLiteral("Computador: "), kGroups[3]);
+  ChkPensar = Check(GroupBox4, QStringLiteral("Pensar durante a vez do jogador"), {14, 23});
+
+
+  GroupBox5 = Group(this, QStringLiteral("Adversário: "), kGroups[4]);
+  Caption(GroupBox5, QStringLiteral("Jogar contra:"), {14, 28, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter)
       ->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
-  CmbAdversario = DesignCombo(GroupBox4, {108, 26, 154, 22});
+  CmbAdversario = DesignCombo(GroupBox5, {108, 26, 154, 22});
   CmbAdversario->setAccessibleName(QStringLiteral("Adversário"));
-  LbForca = Caption(GroupBox4, QStringLiteral("Força:"), {14, 58, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter);
+  LbForca = Caption(GroupBox5, QStringLiteral("Força:"), {14, 58, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter);
   LbForca->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
-  CmbForca = DesignCombo(GroupBox4, {108, 56, 154, 22});
+  CmbForca = DesignCombo(GroupBox5, {108, 56, 154, 22});
   CmbForca->setAccessibleName(QStringLiteral("Força do adversário"));
-  LbAdversario = Caption(GroupBox4, QString(), {14, 82, 250, 36}, Qt::AlignLeft | Qt::AlignTop);
+  LbAdversario = Caption(GroupBox5, QString(), {14, 82, 250, 36}, Qt::AlignLeft | Qt::AlignTop);
   // It may carry the name an outside program gives itself.
   LbAdversario->setTextFormat(Qt::PlainText);
   LbAdversario->setWordWrap(true);
   LbAdversario->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  BtnOK = DesignButton(this, QStringLiteral("OK"), kOk);
+  BtnOK = DesignButton(this, QStringLiteral("OK"), kOkButton);
   PickProgram = [this] {
     return QFileDialog::getOpenFileName(this, QStringLiteral("Escolha o programa do adversário"),
                                         QStringLiteral("/usr/games"));
@@ -142,6 +147,7 @@ void TFrmOpc::FormCreate() {
   ChkCoordenadas->setChecked(state.CoordinatesOn);
   ChkSom->setChecked(state.SoundOn);
   ChkLinhas->setChecked(state.LinesOn);
+  ChkPensar->setChecked(state.PonderOn);
   program_ = state.EngineProgram;
   eloMin_ = state.EngineEloMin;
   eloMax_ = state.EngineEloMax;
@@ -268,6 +274,8 @@ void TFrmOpc::BtnOKClick() {
   state.CoordinatesOn = ChkCoordenadas->isChecked();
   state.LinesOn = ChkLinhas->isChecked();
   state.SoundOn = ChkSom->isChecked();
+  state.PonderOn = ChkPensar->isChecked();
+  main_.ChessBrd1->Thinker().SetPonderingOn(state.PonderOn);
   main_.ChessBrd1->SetBoardLines(state.LinesOn);
   main_.ChessBrd1->SetAnimationDelay(state.AnimationSetting);
   main_.ApplyCoordinates();

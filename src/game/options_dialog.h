@@ -1,5 +1,6 @@
 #pragma once
-// The options dialog: coordinates and lines, the animation speed and the sound. It works
+// The options dialog: coordinates and lines, the animation speed, the sound and whether
+// the computer thinks on the player's time. It works
 // on the shared state and the main window's board; the main window writes the settings
 // when it closes.
 
@@ -35,7 +36,9 @@ class TFrmOpc : public DesignDialog {
   QLabel* LbLento = nullptr;
   QGroupBox* GroupBox3 = nullptr;  // "Som: "
   QCheckBox* ChkSom = nullptr;
-  QGroupBox* GroupBox4 = nullptr;  // "Adversário: "
+  QGroupBox* GroupBox4 = nullptr;  // "Computador: "
+  QCheckBox* ChkPensar = nullptr;
+  QGroupBox* GroupBox5 = nullptr;  // "Adversário: "
   QComboBox* CmbAdversario = nullptr;
   QLabel* LbForca = nullptr;
   QComboBox* CmbForca = nullptr;

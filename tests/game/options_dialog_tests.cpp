@@ -90,6 +90,29 @@ TEST(OptionsDialog, OKTakesEveryControlIntoTheStateAndTheBoard) {
   EXPECT_EQ(WrittenAtExit(game), (QStringList{"0", "1", "0", "0"}));
 }
 
+// "Pensar" (on when absent) is shown in its box, taken by OK into the state and the
+// board's thinking, and written at exit.
+TEST(OptionsDialog, ThinkingOnThePlayersTimeGoesFromTheSettingsToTheBoardAndBack) {
+  for (const QByteArray& config : {QByteArray(), QByteArray("[OPC]\r\nPensar=0\r\n")}) {
+    const bool stored = config.isEmpty();
+    TestGame game(config);
+    StartTwoPlayers(game);
+    const ThinkingControl& thinker = game.Main().ChessBrd1->Thinker();
+    EXPECT_EQ(thinker.PonderingOn(), stored);
+    InOptions(game, [&](TFrmOpc& d) {
+      EXPECT_EQ(d.ChkPensar->isChecked(), stored);
+      EXPECT_EQ(d.ChkPensar->text(), "Pensar durante a vez do jogador");
+      Click(d.ChkPensar);
+      EXPECT_EQ(thinker.PonderingOn(), stored) << "only OK takes it";
+      Click(d.BtnOK);
+    });
+    EXPECT_EQ(game.State().PonderOn, !stored);
+    EXPECT_EQ(thinker.PonderingOn(), !stored);
+    game.Main().Image9Click();
+    EXPECT_EQ(game.Main().Settings().ReadConfig("Pensar", "-"), stored ? "0" : "1");
+  }
+}
+
 TEST(OptionsDialog, AStoredSpeedOfNineShowsAtTheRightEndAndLastsUntilOK) {
   for (const bool ok : {false, true}) {
     TestGame game("[OPC]\r\nAnimationDelay=9\r\n");

@@ -1,4 +1,5 @@
 // The engine's commands in the UCI front: go depth, go perft, the Depth option, bench.
+#include "uci_go.h"
 #include "uci_search.h"
 #include "uci_session.h"
 
@@ -48,6 +49,29 @@ class UciSearchTest : public ::testing::Test {
     return result;
   }
 };
+
+// The clock's budget: a reserve of 50 ms or a tenth of what is left, and on a short clock
+// an answer from the first finished iteration (a soft budget of zero).
+TEST(UciBudget, ReserveAndShortClock) {
+  struct Case {
+    std::vector<std::string> go;
+    double soft, hard;
+  };
+  const Case cases[] = {
+      {{"wtime", "3050", "btime", "1"}, 100, 300},          // (3050 - 50) / 30
+      {{"wtime", "1000", "btime", "1", "winc", "100"}, 1000.0 * 0.95 / 30 + 75, (1000.0 * 0.95 / 30 + 75) * 3},
+      {{"wtime", "400", "btime", "1"}, 12, 36},             // a tenth kept: (400 - 40) / 30
+      {{"wtime", "200", "btime", "1"}, 0, 18},              // short: reserve 20, soft 0
+      {{"wtime", "200", "btime", "1", "movetime", "5"}, 0, 1},
+      {{"movetime", "200"}, 190, 190},
+  };
+  for (const Case& c : cases) {
+    const TimeBudget budget = BudgetFor(ParseGo(c.go), true);
+    ASSERT_TRUE(budget.soft && budget.hard);
+    EXPECT_NEAR(budget.soft->count(), c.soft, 1e-6) << c.go[1];
+    EXPECT_NEAR(budget.hard->count(), c.hard, 1e-6) << c.go[1];
+  }
+}
 
 TEST_F(UciSearchTest, DeclaresItsOptions) {
   EXPECT_EQ(Send({"uci"}), (std::vector<std::string>{

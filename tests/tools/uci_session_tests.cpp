@@ -93,6 +93,45 @@ TEST_F(UciTest, InvalidFenKeepsThePreviousPosition) {
   }
 }
 
+// A host repeats the whole game with every position; the session plays only the moves added
+// since the previous one, and must end where a fresh session would.
+TEST_F(UciTest, PositionsThatRepeatThePreviousOneEndWhereAFreshSessionDoes) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> before;  // lines handled first
+    const char* position;
+  };
+  const Case cases[] = {
+      {"moves added", {"position startpos moves e2e4 e7e5"}, "position startpos moves e2e4 e7e5 g1f3 b8c6"},
+      {"the same again", {"position startpos moves e2e4"}, "position startpos moves e2e4"},
+      {"moves taken back", {"position startpos moves e2e4 e7e5 g1f3"}, "position startpos moves e2e4 e7e5"},
+      {"another line", {"position startpos moves e2e4 e7e5"}, "position startpos moves d2d4 d7d5"},
+      {"after a fen", {"position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 moves a1a2"},
+       "position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 moves a1a2 e8d8 a2a1"},
+      {"after an illegal move", {"position startpos moves e2e4 e4e5"}, "position startpos moves e2e4 e7e5"},
+      {"after a new game", {"position startpos moves g1f3 g8f6 f3g1 f6g8", "ucinewgame"},
+       "position startpos moves g1f3 g8f6 f3g1 f6g8 e2e4"},
+      // The same placement as before, but the kings have moved: castling is gone.
+      {"castling lost on the way", {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 e7e8", "ucinewgame",
+                                    "position startpos moves e2e4 e7e5"},
+       "position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 g1f3"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream freshOut;
+    UciSession fresh(freshOut);
+    fresh.HandleLine(c.position);
+    for (const char* line : c.before) session.HandleLine(line);
+    session.HandleLine(c.position);
+    EXPECT_EQ(ToFen(session.Model()), ToFen(fresh.Model())) << c.name;
+    EXPECT_EQ(session.HalfMovesPlayed(), fresh.HalfMovesPlayed()) << c.name;
+  }
+  // A move played on the model behind the session's back is not taken for the start.
+  Send({"position startpos moves e2e4"});
+  ASSERT_TRUE(session.PlayUciMove("c7c5"));
+  Send({"position startpos moves e2e4 e7e5"});
+  EXPECT_EQ(ToFen(session.Model()), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
+}
+
 TEST_F(UciTest, NewGameAndBlackToMoveRecords) {
   Send({"position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5"});
   EXPECT_FALSE(session.Model().FirstWhite());

@@ -10,6 +10,9 @@ namespace {
 constexpr double kClockReserveMs = 50;
 // Kept back from a fixed move time.
 constexpr double kMoveTimeReserveMs = 10;
+// Below this much on the clock a move is answered from the first finished iteration: a host's
+// own delays then weigh more than anything a deeper search could find.
+constexpr double kShortClockMs = 300;
 // Moves the remaining time is shared among when the host does not say.
 constexpr long long kMovesToGo = 30;
 
@@ -67,7 +70,8 @@ TimeBudget BudgetFor(const GoRequest& go, bool whiteToMove) {
     // The last move before the time control may use most of what is left; any other at most half.
     const double cap = movesLeft == 1 ? available * 0.8 : available / 2;
     const double soft = std::min(cap, available / static_cast<double>(movesLeft) + inc * 0.75);
-    tighten(std::max(1.0, soft), std::max(1.0, std::min(cap, soft * 3)));
+    const double hard = std::max(1.0, std::min(cap, soft * 3));
+    tighten(left < kShortClockMs ? 0.0 : std::max(1.0, soft), hard);
   }
   return budget;
 }

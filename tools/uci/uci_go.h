@@ -23,7 +23,8 @@ struct GoRequest {
 GoRequest ParseGo(const std::vector<std::string>& args);
 
 // Counted from the start of the move's clock (the go, or the ponderhit that follows
-// "go ponder"): past `soft` no iteration starts, at `hard` the search is stopped.
+// "go ponder"): past `soft` no iteration starts, at `hard` the search is stopped. A soft
+// budget of zero answers from the first finished iteration.
 struct TimeBudget {
   std::optional<Milliseconds> soft;
   std::optional<Milliseconds> hard;

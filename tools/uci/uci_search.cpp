@@ -12,6 +12,8 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -56,10 +58,15 @@ struct Job {
 
 class UciSearch : public UciSearchHandle {
  public:
-  explicit UciSearch(UciSession& session) : session_(session), random_(std::random_device{}()) {}
+  explicit UciSearch(UciSession& session) : session_(session), random_(std::random_device{}()) {
+    if (const char* path = std::getenv("TABULIM_UCI_TIMING"); path && *path)
+      timingLog_.reset(std::fopen(path, "a"));
+  }
   ~UciSearch() override {
     Stop();
     Wait();
+    for (const auto& [outside, searched] : timings_)
+      std::fprintf(timingLog_.get(), "%.3f %.3f\n", outside.count(), searched.count());
   }
 
   void Register();
@@ -88,7 +95,7 @@ class UciSearch : public UciSearchHandle {
     std::lock_guard lock(mutex_);
     if (!pondering_) return;
     pondering_ = false;
-    clockStart_ = Clock::now();
+    clockStart_ = session_.LineReceived();
     changed_.notify_all();
   }
   bool Running() {
@@ -109,6 +116,12 @@ class UciSearch : public UciSearchHandle {
   UciSession& session_;
   std::unique_ptr<Engine> engine_ = std::make_unique<Engine>();
   std::mt19937 random_;
+  // Per move, when asked for: the time outside the search and the search's own, in ms.
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, FileCloser> timingLog_;
+  std::vector<std::pair<Milliseconds, Milliseconds>> timings_;  // written by the search thread only
   int depthOption_ = kDefaultDepth;
   int levelOption_ = 0;  // 0: the Depth option decides
   bool limitStrength_ = false;
@@ -225,7 +238,7 @@ void UciSearch::Go(const UciSession::Args& args) {
     searched_ = false;
     stopped_ = false;
     pondering_ = go.ponder;
-    start_ = Clock::now();
+    start_ = session_.LineReceived();
     clockStart_.reset();
     if (!go.ponder) clockStart_ = start_;
     engine_->StopRequested.store(false);
@@ -243,7 +256,9 @@ void UciSearch::Run() {
   engine_->SetLinks(LinksTo(session_.Model(), &depth_));
   engine_->OnIteration = [this](const SearchIteration& it) { Report(it); };
   iterationStart_ = Clock::now();
+  const Clock::time_point searchStart = iterationStart_;
   engine_->FindBestMove();
+  const Milliseconds searched = Since(searchStart);
   engine_->OnIteration = nullptr;
   engine_->SetNodeLimit(~std::uint64_t{0});
   {
@@ -253,8 +268,12 @@ void UciSearch::Run() {
     // An infinite search answers only when stopped, a pondering one when stopped or hit.
     changed_.wait(lock, [this] { return stopped_ || (!job_.infinite && !pondering_); });
   }
-  watchdog.join();
+  // Answered before the watchdog is joined: on a busy machine its wake-up can take milliseconds.
   AnswerBestMove();
+  // The host's view of the move: from its go to our answer, less the engine's own work.
+  // Kept in memory until the end, so that writing it never delays the next move.
+  if (timingLog_ && !job_.ponder) timings_.emplace_back(Since(start_) - searched, searched);
+  watchdog.join();
   std::lock_guard lock(mutex_);
   running_ = false;
 }
@@ -297,14 +316,18 @@ void UciSearch::Report(const SearchIteration& it) {
 }
 
 void UciSearch::AnswerBestMove() {
-  const std::vector<std::string> legal = UciLegalMoves(session_.Model());
-  auto isLegal = [&](const std::string& m) { return std::find(legal.begin(), legal.end(), m) != legal.end(); };
   std::string best, ponder;
-  if (!line_.empty() && isLegal(engine_move::Text(line_[0]))) {
-    // The last finished iteration's line.
+  if (!line_.empty()) {
+    // The last finished iteration's line; the engine played its first move at the root, so
+    // it is legal, and the answer goes out without listing the position's moves.
     best = engine_move::Text(line_[0]);
     if (line_.size() > 1) ponder = engine_move::Text(line_[1]);
-  } else if (isLegal(engine_move::Text(engine_->PrincipalMove(0)))) {
+    session_.Send("bestmove " + best + (ponder.empty() ? "" : " ponder " + ponder) + '\n');
+    return;
+  }
+  const std::vector<std::string> legal = UciLegalMoves(session_.Model());
+  auto isLegal = [&](const std::string& m) { return std::find(legal.begin(), legal.end(), m) != legal.end(); };
+  if (isLegal(engine_move::Text(engine_->PrincipalMove(0)))) {
     // Stopped inside the first iteration: the move it had found so far.
     best = engine_move::Text(engine_->PrincipalMove(0));
   } else {

@@ -27,6 +27,7 @@ UciSession::UciSession(std::ostream& out) : out_(out) {
   commands_["ucinewgame"] = [](UciSession& s, const Args&) {
     s.model_.NewGame();
     s.halfMoves_ = 0;
+    s.lastPosition_.clear();
     s.startFen_.clear();
   };
   commands_["position"] = [](UciSession& s, const Args& a) { s.Position(a); };
@@ -45,6 +46,7 @@ void UciSession::Send(std::string_view text) {
 }
 
 bool UciSession::HandleLine(std::string_view line) {
+  lineReceived_ = std::chrono::steady_clock::now();
   Args words = Words(line);
   if (words.empty()) return true;
   if (gate_) gate_(words.front());
@@ -65,6 +67,14 @@ void UciSession::Uci() {
 
 void UciSession::Position(const Args& args) {
   const auto movesAt = std::find(args.begin(), args.end(), "moves");
+  // The same start and the moves played before, more moves after them: only those are played.
+  if (!lastPosition_.empty() && PositionKey() == lastPlacement_ && args.size() >= lastPosition_.size() &&
+      movesAt != args.end() && std::equal(lastPosition_.begin(), lastPosition_.end(), args.begin()) &&
+      (lastPosition_.size() > static_cast<std::size_t>(movesAt - args.begin()))) {
+    PlayMoves(args, lastPosition_.size());
+    return;
+  }
+  lastPosition_.clear();
   std::string fen;
   if (!args.empty() && args.front() == "startpos" && movesAt == args.begin() + 1) {
     fen = kStartFen;
@@ -85,13 +95,24 @@ void UciSession::Position(const Args& args) {
     startFen_ += " " + std::to_string(parsed->halfMoveClock) + " " + std::to_string(parsed->fullMoveNumber);
   }
   halfMoves_ = 2 * (parsed->fullMoveNumber - 1) + (parsed->whiteToMove ? 0 : 1);
-  if (movesAt == args.end()) return;
-  for (auto it = movesAt + 1; it != args.end(); ++it) {
-    if (!PlayUciMove(*it)) {
-      Send("info string illegal move " + *it + '\n');
-      return;
+  PlayMoves(args, movesAt == args.end() ? args.size() : static_cast<std::size_t>(movesAt - args.begin()) + 1);
+}
+
+void UciSession::PlayMoves(const Args& args, std::size_t from) {
+  lastPosition_.assign(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(std::min(from, args.size())));
+  for (std::size_t i = from; i < args.size(); ++i) {
+    if (!PlayUciMove(args[i])) {
+      Send("info string illegal move " + args[i] + '\n');
+      break;
     }
+    lastPosition_.push_back(args[i]);
   }
+  lastPlacement_ = PositionKey();
+}
+
+std::string UciSession::PositionKey() const {
+  return model_.Position() + (model_.WhiteToMove() ? 'w' : 'b') + std::to_string(model_.CastlingAllowed().Bits()) +
+         ' ' + std::to_string(Ord(model_.EnPassant()));
 }
 
 bool UciSession::PlayUciMove(std::string_view text) {

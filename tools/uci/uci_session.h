@@ -5,6 +5,7 @@
 
 #include "board/model/chess_model.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,6 +39,9 @@ class UciSession {
   // Writes whole lines and flushes; callable from any thread.
   void Send(std::string_view text);
 
+  // When the line being handled was handed over: a move's clock starts when its "go" is read.
+  std::chrono::steady_clock::time_point LineReceived() const { return lineReceived_; }
+
   // Half-moves since the game began: those before the position's FEN (by its move
   // number and side) and those played after it.
   int HalfMovesPlayed() const { return halfMoves_; }
@@ -48,12 +52,21 @@ class UciSession {
   void Uci();
   void Position(const Args& args);
   void Legal();
+  // Plays args[from..] as moves, up to the first illegal one, and remembers what was played.
+  void PlayMoves(const Args& args, std::size_t from);
+  // What the model's position is, so that a change behind the session's back is seen.
+  std::string PositionKey() const;
   void Pgn();
 
   std::ostream& out_;
   std::mutex outMutex_;
   ChessModel model_;
   int halfMoves_ = 0;
+  std::chrono::steady_clock::time_point lineReceived_;
+  // The last "position" command and the placement it left, so that the next one, which
+  // a host sends with the whole game again, plays only the moves added since.
+  Args lastPosition_;
+  std::string lastPlacement_;
   // The FEN of the last "position", empty for the standard start: where the game begins.
   std::string startFen_;
   std::map<std::string, CommandHandler, std::less<>> commands_;

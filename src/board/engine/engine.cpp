@@ -31,6 +31,16 @@ void Engine::ClearPrincipalVariation() {
   std::memset(pvEnd_, 0, sizeof pvEnd_);
 }
 
+void Engine::SaveCarried(CarriedState& out) const {
+  std::memcpy(out.pv, pv_, sizeof pv_);
+  std::memcpy(out.pvEnd, pvEnd_, sizeof pvEnd_);
+}
+
+void Engine::RestoreCarried(const CarriedState& in) {
+  std::memcpy(pv_, in.pv, sizeof pv_);
+  std::memcpy(pvEnd_, in.pvEnd, sizeof pvEnd_);
+}
+
 void Engine::CopyPosition() {
   for (int n = 0; n < 64; ++n) {
     const char letter = links_.cells ? links_.cells[n + 1] : ' ';

@@ -69,6 +69,18 @@ class Engine {
   // Forgets the previous search's line (a new game in the UCI front).
   void ClearPrincipalVariation();
 
+  // What a search leaves for the next one to read: the line tables, whose first row the
+  // first iteration follows. Everything else a search uses is rebuilt at its start or
+  // written before it is read, so two engines holding equal carried states give the same
+  // search of the same position and depth.
+  struct CarriedState {
+    std::uint32_t pv[kMaxPly][kMaxPly] = {};
+    int pvEnd[kMaxPly] = {};
+    bool operator==(const CarriedState&) const = default;
+  };
+  void SaveCarried(CarriedState& out) const;
+  void RestoreCarried(const CarriedState& in);
+
   // Set by the GUI thread to make a search unwind; the search only reads it.
   std::atomic<bool> StopRequested{false};
   // Past this many nodes a search stops as if StopRequested had been set (none by default).

@@ -2,7 +2,10 @@
 
 #include <QMetaObject>
 
+#include "board/engine/search_depth_rule.h"
+
 #include <chrono>
+#include <memory>
 
 #include <utility>
 
@@ -67,7 +70,7 @@ void TChessThread::run() {
       setPriority(ToQtPriority(links_.priority->load()));
       thinking_.store(true);
       depthOfSearch_ = links_.searchDepth->load();
-      engine_.FindBestMove();
+      Search();
       if (!engine_.StopRequested.load()) {
         thinking_.store(false);
         const bool whiteBefore = *links_.whiteToMove;
@@ -78,6 +81,22 @@ void TChessThread::run() {
     if (!moved) PauseBeforeRecheck();
     if (!CallOnGuiThread(Call::IdleStep)) return;
   }
+}
+
+void TChessThread::Search() {
+  if (links_.ponderer) {
+    const auto carried = std::make_unique<Engine::CarriedState>();
+    engine_.SaveCarried(*carried);
+    const BoardPosition position =
+        BoardPosition::Read(links_.cells, *links_.whiteToMove, *links_.castling, *links_.enPassant);
+    if (links_.ponderer->Take(position, ClampSearchDepth(depthOfSearch_), *carried)) {
+      engine_.RestoreCarried(*carried);
+      return;
+    }
+    // The searches of other replies would only slow this one down.
+    links_.ponderer->Stop();
+  }
+  engine_.FindBestMove();
 }
 
 void TChessThread::RequestStop() {

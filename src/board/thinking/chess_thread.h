@@ -5,6 +5,7 @@
 
 #include "board/engine/engine.h"
 #include "board/model/chess_types.h"
+#include "board/thinking/ponder.h"
 #include "board/thinking/thinking_control.h"
 
 #include <QThread>
@@ -30,6 +31,8 @@ struct WorkerLinks {
   const std::atomic<bool>* computerPlaysBlack = nullptr;
   std::function<void(Square origin, Square destination)> performMove;
   std::function<void()> idleStep;
+  // Searches made on the player's time, asked before every search; may be null.
+  Ponderer* ponderer = nullptr;
 };
 
 QThread::Priority ToQtPriority(TThreadPriority priority);
@@ -57,6 +60,8 @@ class TChessThread : public QThread {
   void RequestStop();
   // Cycles begun since creation (the idle step of each is reached or skipped at termination).
   std::uint64_t Cycles() const { return cycles_.load(); }
+  // Only while the worker waits in a hand-back: the engine as its last search left it.
+  const Engine& SearchEngine() const { return engine_; }
 
  protected:
   void run() override;
@@ -68,6 +73,9 @@ class TChessThread : public QThread {
   bool CallOnGuiThread(Call call);
   bool WaitWhileParked();
   bool ComputerToMove() const;
+  // The search of the computer's move: taken from the searches made on the player's time
+  // when one of them is this very search, else run here.
+  void Search();
   // After a cycle that changed nothing: a short pause, ended early by a stop or
   // termination, so that an idle board does not keep both threads busy.
   void PauseBeforeRecheck();

@@ -1,6 +1,7 @@
 #include "board/thinking/thinking_control.h"
 
 #include "board/thinking/chess_thread.h"
+#include "board/thinking/ponder.h"
 #include "board/engine/search_depth_rule.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ ThinkingControl::ThinkingControl(ChessModel& model, bool designMode, QObject* pa
   links.computerPlaysBlack = &computerPlaysBlack_;
   links.performMove = [this](Square origin, Square destination) { DeliveredMove(origin, destination); };
   links.idleStep = [this] { IdleStep(); };
+  ponderer_ = std::make_unique<Ponderer>();
+  links.ponderer = ponderer_.get();
   worker_ = std::make_unique<TChessThread>(std::move(links));
 }
 
@@ -33,6 +36,7 @@ ThinkingControl::~ThinkingControl() {
     worker_->Terminate();
     worker_.reset();
   }
+  ponderer_.reset();
   model_.SetThinkingHooks(nullptr);
 }
 
@@ -76,6 +80,11 @@ bool ThinkingControl::WorkerParked() const { return !worker_ || worker_->Parked(
 std::uint64_t ThinkingControl::WorkerCycles() const { return worker_ ? worker_->Cycles() : 0; }
 
 void ThinkingControl::SetLoading(bool value) { loading_ = value; }
+
+void ThinkingControl::SetPonderingOn(bool value) {
+  ponderOn_ = value;
+  if (!value && ponderer_) ponderer_->Stop();
+}
 
 void ThinkingControl::StartHeartbeat() {
   StartThinking();

@@ -16,6 +16,7 @@
 
 namespace tabulim {
 
+class Ponderer;
 class TChessThread;
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
@@ -53,6 +54,16 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   // While set (loading saved settings into the board), StartThinking does nothing.
   void SetLoading(bool value);
 
+  // Thinking on the player's time (on by default): after each of its moves the computer
+  // searches the positions after the player's likely replies, as deep as `deepest` (the
+  // deepest the next search may be given; 0 means the current SearchDepth). A reply found
+  // there is delivered at once; it is the one its own search would have given.
+  bool PonderingOn() const { return ponderOn_; }
+  void SetPonderingOn(bool value);
+  void SetPonderDepth(int deepest) { ponderDepth_ = deepest; }
+  // Null without a worker; for tests and measurements.
+  const Ponderer* GetPonderer() const { return ponderer_.get(); }
+
   // The board's first paint: the first StartThinking and the 500 ms heartbeat.
   void StartHeartbeat();
   // Run by the board after every event it handles, and by the heartbeat.
@@ -72,6 +83,8 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   // GUI side of the worker's two hand-backs.
   void DeliveredMove(Square origin, Square destination);
   void IdleStep();
+  // After the computer's move, on the player's turn.
+  void StartPondering();
 
   ChessModel& model_;
   const bool designMode_;
@@ -89,6 +102,10 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   std::atomic<int> searchDepth_{1};
   std::atomic<TThreadPriority> priority_{TThreadPriority::tpNormal};
   QTimer heartbeat_;
+  bool ponderOn_ = true;
+  int ponderDepth_ = 0;
+  // Before the worker, which asks it at every search, so that it outlives the worker.
+  std::unique_ptr<Ponderer> ponderer_;
   // Last, so that it goes first even without the destructor's explicit stop.
   std::unique_ptr<TChessThread> worker_;
 };

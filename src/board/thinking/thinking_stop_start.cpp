@@ -1,9 +1,13 @@
 // Stopping and starting the computer: the worker's parking, its hand-backs on the
 // GUI thread, and the outside engine.
 
+#include "board/engine/search_depth_rule.h"
 #include "board/thinking/chess_thread.h"
+#include "board/thinking/ponder.h"
 #include "board/thinking/thinking_control.h"
 #include "platform/event_wait.h"
+
+#include <memory>
 
 namespace tabulim {
 
@@ -30,6 +34,9 @@ bool ThinkingControl::ComputerToMove() const {
 }
 
 void ThinkingControl::StopThinking() {
+  // Whatever changes next (the player's move, a take back, a new or loaded game), the
+  // searches on the player's time end here; what they finished stays for the next search.
+  if (ponderer_) ponderer_->Stop();
   ParkWorker();
   model_.SetHalted(true);
   if (customEngine_ && OnCustomEngineStop) OnCustomEngineStop();
@@ -83,6 +90,21 @@ void ThinkingControl::CustomEngineCheck() {
 void ThinkingControl::DeliveredMove(Square origin, Square destination) {
   ScopedFlag delivering(delivering_);
   model_.PerformMove(origin, destination);
+  StartPondering();
+}
+
+void ThinkingControl::StartPondering() {
+  // The worker waits in its hand-back, so its engine can be read here.
+  if (!ponderer_ || !ponderOn_ || customEngine_ || model_.EndEventGuard() || ComputerToMove()) return;
+  if (!computerPlaysWhite_.load() && !computerPlaysBlack_.load()) return;
+  const Engine& engine = worker_->SearchEngine();
+  const auto carried = std::make_unique<Engine::CarriedState>();
+  engine.SaveCarried(*carried);
+  const std::uint32_t expected = engine.PrincipalLength() > 1 ? engine.PrincipalMove(1) : 0;
+  const int deepest = ClampSearchDepth(ponderDepth_ > 0 ? ponderDepth_ : searchDepth_.load());
+  ponderer_->Start(
+      BoardPosition::Read(model_.Cells(), model_.WhiteToMove(), model_.CastlingAllowed(), model_.EnPassant()),
+      *carried, expected, deepest);
 }
 
 void ThinkingControl::IdleStep() {

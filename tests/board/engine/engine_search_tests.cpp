@@ -93,6 +93,38 @@ TEST(EngineSearch, SameInputsGiveSameMoveScoreAndNodes) {
   EXPECT_EQ(Search(a, fen, 4).nodes, ra.nodes);
 }
 
+// The carried state is all one search leaves to the next: an engine given another's
+// carried state searches as that one does, whatever else its tables hold from before
+// (searches of other positions, one stopped half way).
+TEST(EngineSearch, TheCarriedStateIsAllThatOneSearchLeavesTheNext) {
+  const char* first = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  const char* next = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4";
+  const char* other = "r4rk1/1b2qppp/p2bpn2/1p6/3N4/P1N1P3/1P2BPPP/R2Q1RK1 w - - 0 15";
+  EngineFixture a, b;
+  Search(a, first, 4);
+  Search(b, other, 5);
+  b.engine->SetNodeLimit(3000);
+  Search(b, first, 6);
+  b.engine->SetNodeLimit(~std::uint64_t{0});
+  b.engine->StopRequested.store(false);
+
+  Engine::CarriedState carried, fromA, fromB;
+  a.engine->SaveCarried(carried);
+  b.engine->SaveCarried(fromB);
+  ASSERT_FALSE(carried == fromB);
+  b.engine->RestoreCarried(carried);
+  for (int depth : {3, 5}) {
+    const Result ra = Search(a, next, depth);
+    const Result rb = Search(b, next, depth);
+    EXPECT_EQ(ra.move, rb.move) << depth;
+    EXPECT_EQ(ra.score, rb.score) << depth;
+    EXPECT_EQ(ra.nodes, rb.nodes) << depth;
+    a.engine->SaveCarried(fromA);
+    b.engine->SaveCarried(fromB);
+    EXPECT_TRUE(fromA == fromB) << depth;
+  }
+}
+
 // Move, score, node count and line of middlegame searches, fresh and again with
 // the kept line: any change to generation, ordering, legality or evaluation shows.
 TEST(EngineSearch, MiddlegameSearchesArePinned) {
