@@ -11,5 +11,7 @@ packages=(
   polyglot stockfish pgn-extract
   xvfb xauth fonts-liberation fonts-dejavu-core fonts-dejavu-extra
 )
+# The fuzz build (clang with libFuzzer) and the check of the Debian packages.
+packages+=(clang libclang-rt-14-dev lintian file)
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

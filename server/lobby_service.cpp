@@ -71,52 +71,47 @@ LobbyService::LobbyService(LobbySettings settings, WaitingList& list, RelayChoos
     : settings_(std::move(settings)), list_(list), relays_(relays) {}
 
 QByteArray LobbyService::CheckInReply() const {
-  // Fields 1 and 6 are not read by the game; the others are never left empty so that
-  // no "****" can appear.
-  const bool hasNotice = !settings_.notice.isEmpty();
-  const QStringList fields{
-      QStringLiteral("Tabulim"),
-      hasNotice ? QStringLiteral("Notificame:") : QStringLiteral("-"),
-      hasNotice ? settings_.notice : QStringLiteral("-"),
-      hasNotice && settings_.noticeBlocking ? QStringLiteral("False") : QStringLiteral("True"),
-      QStringLiteral("Porta:") + QString::number(settings_.suggestedPort),
-      QStringLiteral("-"),
-      settings_.newestVersion.isEmpty() ? QStringLiteral("-") : QStringLiteral("v") + settings_.newestVersion,
-  };
-  return fields.join(QStringLiteral("**")).toLatin1();
+  lobby::CheckInReply reply;
+  if (!settings_.notice.isEmpty()) {
+    reply.notice = settings_.notice;
+    reply.noticeBlocking = settings_.noticeBlocking;
+  }
+  reply.suggestedPort = QString::number(settings_.suggestedPort);
+  if (!settings_.newestVersion.isEmpty()) reply.newestVersion = settings_.newestVersion;
+  return reply.Text().toLatin1();
 }
 
 void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, Answered answered) {
   if (const auto getip = query.Value(u"getip")) {
     if (*getip != u"getip") return answered(Reply(kMissingData, QStringLiteral("getip: bad value")));
-    return answered({"I_P##" + AddressText(caller).toLatin1() + "##", QStringLiteral("getip")});
+    return answered({lobby::AddressReply::Text(AddressText(caller)).toLatin1(), QStringLiteral("getip")});
   }
   const auto action = query.Value(u"Acao");
   if (!action) return answered(Reply(kMissingData, QStringLiteral("no action")));
   const QString name = query.Value(u"NomeUsuario").value_or(QString());
 
-  if (*action == u"ValidarX") {
+  if (*action == QLatin1String(lobby::kCheckIn)) {
     if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade"))) {
       return answered(Reply(kMissingCheckInData, QStringLiteral("check-in: missing data")));
     }
     return answered({CheckInReply(), QStringLiteral("check-in")});
   }
-  if (*action == u"Server") {
+  if (*action == QLatin1String(lobby::kMode)) {
     if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade"))) {
       return answered(Reply(kMissingData, QStringLiteral("mode: missing data")));
     }
-    if (!settings_.relayMode) return answered(Reply("LISTA", QStringLiteral("mode: list")));
+    if (!settings_.relayMode) return answered(Reply(lobby::kListMode, QStringLiteral("mode: list")));
     return Mode(name, std::move(answered));
   }
-  if (action->isEmpty() || *action == u"Adicionar" || *action == u"Atualizar") {
+  if (action->isEmpty() || *action == QLatin1String(lobby::kAdd) || *action == QLatin1String(lobby::kRefresh)) {
     return List(query, *action, name, caller, std::move(answered));
   }
-  if (*action == u"Deletar") {
+  if (*action == QLatin1String(lobby::kLeave)) {
     if (!HasIdentity(query)) return answered(Reply(kMissingData, QStringLiteral("leave: missing data")));
     // Answered once done, so that no later list names the player.
     return list_.Remove(name, [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("leave"))); });
   }
-  if (*action == u"Deletar_Conectado") {
+  if (*action == QLatin1String(lobby::kPlaying)) {
     const auto opponent = query.Value(u"wPlayer");
     if (!ValidName(query.Value(u"NomeUsuario")) || query.Value(u"prog").value_or(QString()).isEmpty() ||
         !opponent || (!opponent->isEmpty() && !ValidName(opponent))) {
@@ -133,7 +128,7 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
 
 void LobbyService::Mode(const QString& name, Answered answered) {
   const auto reply = [](const RelayAddress& relay) {
-    return LobbyAnswer{("IPSERVER#" + relay.host + '#' + QString::number(relay.port)).toLatin1(),
+    return LobbyAnswer{lobby::ModeReply{lobby::ModeReply::Relay{relay.host, QString::number(relay.port)}}.Text().toLatin1(),
                        QStringLiteral("mode: relay")};
   };
   if (!relays_) return answered(reply({settings_.relayHost, settings_.relayPort}));
@@ -147,7 +142,7 @@ void LobbyService::Mode(const QString& name, Answered answered) {
     }
     // Any other reply sends the game to the waiting list, which meanwhile answers
     // "Tentar Novamente" too.
-    answered(Reply("LISTA", QStringLiteral("mode: no relay available")));
+    answered(Reply(lobby::kListMode, QStringLiteral("mode: no relay available")));
   });
 }
 
@@ -173,10 +168,10 @@ void LobbyService::List(const LobbyQuery& query, const QString& action, const QS
         answered(Reply(kTryAgain, label + QStringLiteral(": store unavailable")));
         return;
       }
-      QByteArray body = kListHead;
-      for (const WaitingPlayer& p : **others) body += "**!!" + p.host.toLatin1() + ':' + QByteArray::number(p.port);
-      if ((*others)->empty()) body += QByteArray("**!!") + kListHead;
-      answered({body, label + QStringLiteral(": ") + QString::number((*others)->size()) + QStringLiteral(" listed")});
+      QStringList waiting;
+      for (const WaitingPlayer& p : **others) waiting << p.host + QLatin1Char(':') + QString::number(p.port);
+      answered({lobby::ListReply::ListText(waiting).toLatin1(),
+                label + QStringLiteral(": ") + QString::number((*others)->size()) + QStringLiteral(" listed")});
     }
   };
   auto pending = std::make_shared<Pending>();

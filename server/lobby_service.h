@@ -4,6 +4,7 @@
 // sockets, so it is tested on its own.
 
 #include "lobby_query.h"
+#include "protocol/lobby_messages.h"
 #include "waiting_list.h"
 
 #include <QByteArray>
@@ -52,12 +53,10 @@ struct LobbyAnswer {
 };
 
 // The reply texts the game matches exactly.
-inline constexpr const char* kMissingData = "Faltam dados";
-inline constexpr const char* kMissingCheckInData = "Faltam dadosXX";
-inline constexpr const char* kTryAgain = "Tentar Novamente";
-// The first entry of every list. A list must hold at least one "**!!" entry; an empty
-// one repeats this text, which the game skips as equal to the first entry.
-inline constexpr const char* kListHead = "Lista";
+using lobby::kListHead;
+using lobby::kMissingCheckInData;
+using lobby::kMissingData;
+using lobby::kTryAgain;
 
 class LobbyService {
  public:

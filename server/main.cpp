@@ -29,7 +29,7 @@ using namespace tabulim::server;
 namespace {
 
 constexpr int kBadSetup = 2;
-const QByteArray kScriptPath = "/html/listarusuarios.php";
+const QByteArray kScriptPath = tabulim::lobby::kScript;
 
 int signalPipe[2] = {-1, -1};
 

@@ -6,6 +6,7 @@
 #include "protocol/peer_message.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
+#include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
 
 #include <QCoreApplication>
@@ -354,15 +355,10 @@ void TForm1::Image5Click() {
 
 void TForm1::Jogando_Online() {
   if (state_.RelayMode || !state_.LobbyGame) return;
-  const QString player =
-      state_.Role == QStringLiteral("Servidor") ? QString::fromLatin1(QUrl::toPercentEncoding(state_.OpponentName))
-                                                : QString();
+  const QString player = state_.Role == QStringLiteral("Servidor") ? state_.OpponentName : QString();
   ProcessMessages();
   Inet1->SetRequestTimeout(6);
-  const QString url = ServerBaseAddress() + QStringLiteral("/html/listarusuarios.php?NomeUsuario=") +
-                      QString::fromLatin1(QUrl::toPercentEncoding(state_.LocalName)) +
-                      QStringLiteral("&prog=Tabulim&Acao=Deletar_Conectado&wPlayer=") + player;
-  Inet1->FetchUrl(url);
+  Inet1->FetchUrl(lobby::PlayingUrl({ServerBaseAddress(), state_.LocalName, QString()}, player));
 }
 
 }  // namespace tabulim

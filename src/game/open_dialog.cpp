@@ -24,9 +24,6 @@ Backdrop OpenBackdrop() {
   return b;
 }
 
-// The position part of a saved-game text, one byte a square.
-std::string PositionOf(const QString& text) { return text.mid(5).toLatin1().toStdString(); }
-
 }  // namespace
 
 TFrmAbrir::TFrmAbrir(TForm1& main)
@@ -93,7 +90,7 @@ void TFrmAbrir::FormShow() {
 
 void TFrmAbrir::ListBox1Click() {
   const QString text = store_.GameText(SelectedName());
-  if (!text.isEmpty()) ChessBrd1->SetPosition(PositionOf(text));
+  if (!text.isEmpty()) ChessBrd1->SetPosition(SavedGamePosition(text));
   BtnAbrir->setEnabled(true);
   BtnExcluir->setEnabled(true);
 }
@@ -110,11 +107,11 @@ void TFrmAbrir::BtnAbrirClick() {
     board.SetWhiteOnTop(SavedGameFlag(text, 3));
     board.SetWhiteToMove(SavedGameFlag(text, 4));
     // A level that is no digit ends the opening here, with the error box.
-    main_.State().Level = SettingToInt(text.mid(4, 1));
+    main_.State().Level = SettingToInt(SavedGameLevel(text));
     const bool whiteOnTop = board.WhiteOnTop();
     main_.Img_UP->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
     main_.Img_Down->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
-    board.SetPosition(PositionOf(text));
+    board.SetPosition(SavedGamePosition(text));
     main_.LbNome_UP->setText(store_.NameLabel(name, 1));
     main_.LbNome_Down->setText(store_.NameLabel(name, 2));
     main_.LBST_UP->clear();
@@ -152,7 +149,7 @@ std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& t
   const auto context = ContextOf(game);
   const int shown = context && context->shownPly >= 0 ? context->shownPly : static_cast<int>(game.moves.size());
   for (int ply = static_cast<int>(game.moves.size()); ply > shown; --ply) replay.TakeBackMove();
-  if (replay.Position() != PositionOf(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
+  if (replay.Position() != SavedGamePosition(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
   return std::move(game);
 }
 

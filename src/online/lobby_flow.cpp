@@ -28,7 +28,7 @@ namespace {
 
 void ProcessMessages() { QCoreApplication::processEvents(); }
 
-const QString kDelete = QStringLiteral("Deletar");
+const QString kDelete = QLatin1String(lobby::kLeave);
 
 }  // namespace
 
@@ -71,13 +71,34 @@ void TFrmConnect::Conectar(bool resume) {
   running_ = true;
   const auto done = qScopeGuard([this] { running_ = false; });
 
-  Next next = Next::ListCycle;
-  if (!resume) {
-    next = CheckIn();
-    if (next == Next::ListCycle) next = AskMode();
+  try {
+    Next next = Next::ListCycle;
+    if (!resume) {
+      next = CheckIn();
+      if (next == Next::ListCycle) next = AskMode();
+    }
+    if (next == Next::ListCycle) next = ListCycle();
+    if (next == Next::Connected) Connected();
+  } catch (const std::exception& e) {
+    // A request the player abandoned fails too, and tells him nothing.
+    if (Stopping()) return;
+    const QString error = QString::fromLocal8Bit(e.what());
+    if (error == QLatin1String(kRequestTimedOut)) {
+      Fail(QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."));
+    } else if (error == QLatin1String(kCannotConnect) || error == QLatin1String(kNameNotResolved)) {
+      Fail(QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão e tente de novo mais tarde."));
+    } else {
+      Fail(QStringLiteral("O servidor não atendeu o pedido. Tente de novo mais tarde."));
+    }
   }
-  if (next == Next::ListCycle) next = ListCycle();
-  if (next == Next::Connected) Connected();
+}
+
+void TFrmConnect::Fail(const QString& message) {
+  Inet1->CancelTransfer();
+  Label2->hide();
+  status(message);
+  SpeedButton1->setText(QStringLiteral("Sair"));
+  main_.Platform().boxes->Inform(message, QStringLiteral("Tabulim"));
 }
 
 TFrmConnect::Next TFrmConnect::CheckIn() {
@@ -89,9 +110,9 @@ TFrmConnect::Next TFrmConnect::CheckIn() {
   if (Stopping()) return Next::Stop;
 
   Inet1->SetRequestTimeout(12);
-  const QString reply = Inet1->FetchUrl(CheckInUrl(Identity()));
+  const lobby::CheckInReply reply = lobby::CheckInReply::Read(Inet1->FetchUrl(lobby::CheckInUrl(Identity())));
   if (state_.ConnectionClosed || Stopping()) return Next::Stop;
-  if (reply == QStringLiteral("Faltam dadosXX")) {
+  if (reply.missingData) {
     Label2->hide();
     Label5->hide();
     status(QStringLiteral("Conectando ao servidor"));
@@ -105,11 +126,10 @@ TFrmConnect::Next TFrmConnect::CheckIn() {
   if (Stopping()) return Next::Stop;
 
   // The update offer.
-  const QString newest = TakeField(reply, QStringLiteral("**"), 7);
-  if (newest.startsWith(QLatin1Char('v'))) {
+  if (reply.newestVersion) {
     main_.WaitMs(400);
     if (Stopping()) return Next::Stop;
-    const QString version = newest.mid(1);
+    const QString version = *reply.newestVersion;
     if (OfferedVersionNumber(version) >
         OwnVersionNumber(state_.VersionMajor, state_.VersionMinor, state_.VersionRelease)) {
       MessageBoxes& boxes = *main_.Platform().boxes;
@@ -128,24 +148,19 @@ TFrmConnect::Next TFrmConnect::CheckIn() {
   }
 
   // The suggested port.
-  QString port = QStringLiteral("2001");
-  const QString portField = TakeField(reply, QStringLiteral("**"), 5);
-  if (TakeField(portField, QStringLiteral(":"), 1) == QStringLiteral("Porta") &&
-      !TakeField(portField, QStringLiteral(":"), 2).isEmpty())
-    port = TakeField(portField, QStringLiteral(":"), 2);
-  main_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), port);
+  main_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), reply.suggestedPort.isEmpty()
+                                                                    ? QString::number(lobby::kDefaultPort)
+                                                                    : reply.suggestedPort);
 
   // The server's notice: a blocking one every time, and it ends the search; another once a run.
-  if (TakeField(reply, QStringLiteral("**"), 2) == QStringLiteral("Notificame:")) {
+  if (reply.notice) {
     status(QStringLiteral("Autenticando e verificando atualizações"));
     main_.WaitMs(500);
     if (Stopping()) return Next::Stop;
-    const bool blocking = TakeField(reply, QStringLiteral("**"), 4) == QStringLiteral("False");
+    const bool blocking = reply.noticeBlocking;
     if (!NoticeShown || blocking) {
       if (blocking) CloseSockets();
-      main_.Platform().boxes->Inform(
-          ReplaceAll(TakeField(reply, QStringLiteral("**"), 3), QStringLiteral(";"), QStringLiteral("\r")),
-          QStringLiteral("Tabulim"));
+      main_.Platform().boxes->Inform(reply.NoticeText(), QStringLiteral("Tabulim"));
       NoticeShown = true;
       if (blocking) {
         close();
@@ -161,19 +176,20 @@ TFrmConnect::Next TFrmConnect::CheckIn() {
 TFrmConnect::Next TFrmConnect::AskMode() {
   status(QStringLiteral("Conectando ao servidor..."));
   Inet1->SetRequestTimeout(12);
-  const QString url = ModeUrl(Identity());
+  const QString url = lobby::ModeUrl(Identity());
   LastReply = Inet1->FetchUrl(url);
   if (Stopping()) return Next::Stop;
-  if (TakeField(LastReply, QStringLiteral("#"), 1) != QStringLiteral("IPSERVER")) {
+  if (!lobby::ModeReply::Read(LastReply).relay) {
     LastReply = GetUrlContent(url);
     if (Stopping()) return Next::Stop;
   }
 
-  const bool relayOffered = TakeField(LastReply, QStringLiteral("#"), 1) == QStringLiteral("IPSERVER");
+  const auto relay = lobby::ModeReply::Read(LastReply).relay;
+  const bool relayOffered = relay.has_value();
   if (relayOffered) {
     state_.RelayConnecting = true;
     main_.WS2->Close();
-    main_.WS2->Connect(TakeField(LastReply, QStringLiteral("#"), 2), TakeField(LastReply, QStringLiteral("#"), 3));
+    main_.WS2->Connect(relay->host, relay->port);
     ProcessMessages();
     // Only the relay's answer or the window's close end this wait.
     const QDeadlineTimer deadline(kRelayConnectMs);
@@ -198,7 +214,8 @@ TFrmConnect::Next TFrmConnect::AskMode() {
   Label2->hide();
   status(QStringLiteral("Verificando lista..."));
   if (Stopping()) return Next::Stop;
-  LobbyAction = QStringLiteral("Adicionar");
+  LobbyAction = QLatin1String(lobby::kAdd);
+  listed_ = true;
   DeixaNaEspera();
   return state_.ConnectedSocket != 0 ? Next::Connected : Next::ListCycle;
 }
@@ -217,20 +234,19 @@ TFrmConnect::Next TFrmConnect::ListCycle() {
     status(QStringLiteral("Verificando lista..."));
     Inet1->SetRequestTimeout(12);
     const QString announced = state_.AnnounceAddress ? main_.WS->LocalAddress() : QString();
-    const QString url = ListUrl(Identity(), LobbyAction, announced, main_.WS->LocalPort());
+    const QString url = lobby::ListUrl(Identity(), LobbyAction, announced, main_.WS->LocalPort());
     LastReply = Inet1->FetchUrl(url);
     if (state_.ConnectedSocket != 0) return Next::Connected;
     if (state_.ConnectionClosed || Stopping()) return Next::Stop;
 
-    const QString tryAgain = QStringLiteral("Tentar Novamente");
-    const QString missingData = QStringLiteral("Faltam dados");
-    const QString entryMark = QStringLiteral("**!!");
-    if (LastReply != tryAgain && LastReply != missingData && !LastReply.contains(entryMark)) {
+    using Kind = lobby::ListReply::Kind;
+    const auto kind = [this] { return lobby::ListReply::Read(LastReply).kind; };
+    if (kind() == Kind::Empty || kind() == Kind::Malformed) {
       LastReply = GetUrlContent(url);
       if (Stopping()) return Next::Stop;
     }
 
-    if (LastReply == tryAgain) {
+    if (kind() == Kind::TryAgain) {
       status(QStringLiteral("Nova tentativa"));
       const Waited w = WaitSeconds(4);
       if (w == Waited::Connected) return Next::Connected;
@@ -238,7 +254,8 @@ TFrmConnect::Next TFrmConnect::ListCycle() {
       LobbyAction.clear();
       continue;
     }
-    if (LastReply == missingData) {
+    if (kind() == Kind::MissingData) {
+      listed_ = false;  // the server refused the entry
       status(QStringLiteral("Conectando ao servidor"));
       main_.Platform().boxes->Inform(QStringLiteral("Erro n 23b : Não foi possível manter a conexão"),
                                      QStringLiteral("Tabulim"));
@@ -246,12 +263,12 @@ TFrmConnect::Next TFrmConnect::ListCycle() {
       return Next::Stop;
     }
     // Nothing more is asked; a caller can still reach the listening socket.
-    if (LastReply.isEmpty()) return Next::Stop;
-    if (!LastReply.contains(entryMark)) {
+    if (kind() == Kind::Empty) return Next::Stop;
+    if (kind() == Kind::Malformed) {
       Error22();
       return Next::Stop;
     }
-    if (LobbyAction == QStringLiteral("Adicionar")) status(QStringLiteral("Verificando lista."));
+    if (LobbyAction == QLatin1String(lobby::kAdd)) status(QStringLiteral("Verificando lista."));
 
     if (CarregaIpstoList(LastReply) == 0) {
       status(QStringLiteral("Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde..."));
@@ -259,7 +276,7 @@ TFrmConnect::Next TFrmConnect::ListCycle() {
       if (w == Waited::Connected) return Next::Connected;
       if (w == Waited::Stopped) return Next::Stop;
       if (++WaitingCycles == 4) {
-        LobbyAction = QStringLiteral("Atualizar");
+        LobbyAction = QLatin1String(lobby::kRefresh);
         WaitingCycles = 0;
       } else {
         LobbyAction.clear();
@@ -281,9 +298,7 @@ TFrmConnect::Next TFrmConnect::TryCandidates() {
     ProcessMessages();
     if (const auto n = connectedOrStopped()) return *n;
     const QString entry = List1->item(i)->text();
-    const QString host = TakeField(entry, QStringLiteral(":"), 1);
-    QString port = TakeField(entry, QStringLiteral(":"), 2);
-    if (port.isEmpty()) port = QString::number(main_.Settings().GetPortaSugerida());
+    const auto [host, port] = lobby::Candidate::Read(entry, QString::number(main_.Settings().GetPortaSugerida()));
     status(QStringLiteral("Conectar a: ") + Mascara(host) + QStringLiteral(":") + port);
     main_.WS2->Close();
     main_.WS2->Connect(host, port);
@@ -301,7 +316,7 @@ TFrmConnect::Next TFrmConnect::TryCandidates() {
   if (w == Waited::Connected) return Next::Connected;
   if (w == Waited::Stopped) return Next::Stop;
   if (++WaitingCycles == 4) {
-    LobbyAction = QStringLiteral("Atualizar");
+    LobbyAction = QLatin1String(lobby::kRefresh);
     DeixaNaEspera();
     WaitingCycles = 0;
   } else {
@@ -311,22 +326,14 @@ TFrmConnect::Next TFrmConnect::TryCandidates() {
 }
 
 int TFrmConnect::CarregaIpstoList(const QString& reply) {
-  const QString sep = QStringLiteral("**");
-  const QString list = ReplaceAll(reply, QStringLiteral("****"), sep);
+  const lobby::ListReply list = lobby::ListReply::Read(reply);
   List1->clear();
-  FirstEntry = TakeField(list, sep, 1);
-  QString last;
-  for (int i = 1; state_.ConnectedSocket == 0 && !state_.ConnectionClosed && LobbyAction != kDelete; ++i) {
-    ProcessMessages();
-    const QString field = TakeField(list, sep, i);
-    if (field.isEmpty()) return List1->count();
-    if (!field.startsWith(QStringLiteral("!!"))) continue;
-    const QString entry = field.mid(2);
-    if (entry == FirstEntry || entry == state_.LocalName || entry == last) continue;
-    List1->addItem(entry);
-    last = entry;
-  }
-  return 0;
+  FirstEntry = list.first;
+  ProcessMessages();
+  // A connection or the cancel meanwhile leaves no one to call.
+  if (state_.ConnectedSocket != 0 || state_.ConnectionClosed || LobbyAction == kDelete) return 0;
+  List1->addItems(list.Candidates(state_.LocalName));
+  return List1->count();
 }
 
 void TFrmConnect::Connected() {

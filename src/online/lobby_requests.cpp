@@ -2,39 +2,8 @@
 
 #include "storage/settings_store.h"
 
-#include <QUrl>
 
 namespace tabulim {
-
-namespace {
-
-QString Head(const LobbyIdentity& who) {
-  return who.base + QLatin1String(kLobbyScript) + QStringLiteral("?NomeUsuario=") + QueryValue(who.name) +
-         QStringLiteral("&prog=Tabulim");
-}
-
-}  // namespace
-
-QString QueryValue(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
-
-QString CheckInUrl(const LobbyIdentity& who) {
-  return Head(who) + QStringLiteral("&Acao=ValidarX&versao=") + who.version + QStringLiteral("&compatibilidade=4");
-}
-
-QString ModeUrl(const LobbyIdentity& who) {
-  return Head(who) + QStringLiteral("&Acao=Server&versao=") + who.version + QStringLiteral("&compatibilidade=4");
-}
-
-QString ListUrl(const LobbyIdentity& who, const QString& action, const QString& announced, int localPort) {
-  QString url = Head(who) + QStringLiteral("&Acao=") + QueryValue(action);
-  if (!announced.isEmpty()) url += QStringLiteral("&prt=") + QueryValue(announced);
-  return url + QStringLiteral("&versao=") + who.version + QStringLiteral("&p=") + QString::number(localPort) +
-         QStringLiteral("&compatibilidade=4");
-}
-
-QString LeaveUrl(const LobbyIdentity& who, const QString& action) {
-  return Head(who) + QStringLiteral("&Acao=") + QueryValue(action) + QStringLiteral("&versao=") + who.version;
-}
 
 QString Mascara(const QString& text) {
   QString masked = text;

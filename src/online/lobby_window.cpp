@@ -113,7 +113,7 @@ void TFrmConnect::CreateControls() {
 
 void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(main_.Platform().clock->RealInterval(ms)); }
 
-LobbyIdentity TFrmConnect::Identity() const {
+lobby::Identity TFrmConnect::Identity() const {
   return {main_.ServerBaseAddress(), state_.LocalName,
           QStringLiteral("%1.%2.%3").arg(state_.VersionMajor).arg(state_.VersionMinor).arg(state_.VersionRelease)};
 }
@@ -124,7 +124,7 @@ QString TFrmConnect::DownloadAddress() const {
 }
 
 void TFrmConnect::status(const QString& text) {
-  if (LobbyAction != QStringLiteral("Deletar")) {
+  if (LobbyAction != QLatin1String(lobby::kLeave)) {
     statusText_ = text;
     // A carriage return is a line break of the status line.
     Label4->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
@@ -181,7 +181,18 @@ void TFrmConnect::FormActivate() {
 }
 
 void TFrmConnect::done(int result) {
-  if (open_) FormClose();
+  if (open_) {
+    // Every way out (the cancel, Escape, the close box, the window manager) ends what the
+    // search opened, except the connection of a game that has begun.
+    if (!state_.Online) {
+      Abandon();
+      // Sent without waiting: the player is leaving, and its failure changes nothing for
+      // him (the entry expires at the server).
+      if (listed_) SendAndForget(lobby::LeaveUrl(Identity()), kLeaveTimeoutMs, this);
+    }
+    listed_ = false;
+    FormClose();
+  }
   QDialog::done(result);
 }
 
@@ -215,56 +226,29 @@ void TFrmConnect::SpeedButton1Click() {
     return;
   }
   status(QStringLiteral("Cancelando"));
-  LobbyAction = QStringLiteral("Deletar");
-  state_.ConnectionClosed = true;
+  Abandon();
   Timer1.start();
-  Timer2.stop();
-  // The guard on the leave request below is network time, which no test clock shortens.
-  TimerSair.setInterval(kLeaveGuardMs);
-  TimerSair.start();
-  Inet1->CancelTransfer();
-  CloseSockets();
   SpeedButton1->setEnabled(false);
-  Timer3.stop();
   ToNormalState(&main_);
   ToNormalState(static_cast<QWidget*>(main_.Windows().newGame));
   ToNormalState(this);
-  if (SpeedButton1->text() == QStringLiteral("Sair")) {
-    close();
-    return;
-  }
-  SendLeave();
-  // The guard may have closed the window while the leave was on its way.
-  if (!open_) return;
-  SetTimer(TimerSair, 500);
-  TimerSair.start();
+  // The close sends the leave request.
   close();
 }
 
-void TFrmConnect::SendLeave() {
-  const QString leave = LeaveUrl(Identity(), LobbyAction);
-  // The player is leaving: a server that does not take the leave changes nothing for him,
-  // and its entry expires there.
-  try {
-    if (Inet1->StillExecuting()) {
-      // The abandoned request has not yet let go of the control; the leave must still go.
-      GetUrlContent(leave, 6000);
-    } else {
-      Inet1->SetRequestTimeout(6);
-      Inet1->FetchUrl(leave);
-    }
-  } catch (const std::exception&) {
-  }
+void TFrmConnect::Abandon() {
+  LobbyAction = QLatin1String(lobby::kLeave);
+  state_.ConnectionClosed = true;
+  Timer2.stop();
+  Timer3.stop();
+  Inet1->CancelTransfer();
+  CloseSockets();
 }
 
 void TFrmConnect::TimerSairTimer() {
   TimerSair.stop();
   if (!open_) return;
-  LobbyAction = QStringLiteral("Deletar");
-  state_.ConnectionClosed = true;
-  Timer2.stop();
-  Inet1->CancelTransfer();
-  CloseSockets();
+  Abandon();
   close();
 }
 
@@ -272,6 +256,14 @@ void TFrmConnect::Timer1Timer() {
   if (state_.Online || state_.ConnectionClosed) {
     ToNormalState(&main_);
     ToNormalState(this);
+  }
+  // The relay dropped the connection the player was waiting on; the cancel sets
+  // "Deletar" first.
+  if (!state_.Online && state_.ConnectionClosed && state_.RelayMode && LobbyAction != QLatin1String(lobby::kLeave)) {
+    Timer1.stop();
+    main_.Platform().boxes->Inform(QStringLiteral("A conexão com o servidor caiu. Tente de novo mais tarde."),
+                                   QStringLiteral("Tabulim"));
+    if (!open_) return;
   }
   if (state_.Online) {
     Timer1.stop();

@@ -7,6 +7,7 @@
 
 #include "game/game_control_state.h"
 #include "online/lobby_requests.h"
+#include "protocol/lobby_messages.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -92,7 +93,7 @@ class TFrmConnect : public QDialog {
   enum class Next { Stop, ListCycle, Connected };
 
   void CreateControls();
-  LobbyIdentity Identity() const;
+  lobby::Identity Identity() const;
   void SetTimer(QTimer& timer, int ms);
   // Whether the flow must end: the player cancelled or the window has closed.
   bool Stopping() const;
@@ -109,11 +110,14 @@ class TFrmConnect : public QDialog {
   void Error22();
   void ToNormalState(QWidget* w);
   void CloseSockets();
-  // The leave request; its failure is no concern of a player who leaves.
-  void SendLeave();
+  // Stops the search: the request in flight, the timers and the sockets it opened.
+  void Abandon();
+  // Ends the search after a failure: the message, in the status line and a box, and the
+  // button that closes the window.
+  void Fail(const QString& message);
 
-  // How long the cancel lets the leave request hold up the window's close, in real time.
-  static constexpr int kLeaveGuardMs = 8000;
+  // Real time, as every network time-out.
+  static constexpr int kLeaveTimeoutMs = 6000;
   // The time-outs of connections and of the handshake, in real time as well.
   static constexpr int kRelayConnectMs = 8000;
   static constexpr int kCandidateConnectSeconds = 6;
@@ -125,6 +129,7 @@ class TFrmConnect : public QDialog {
   bool started_ = false;  // the flow runs once per showing
   bool open_ = false;     // between FormShow and FormClose
   bool running_ = false;  // a run of Conectar is on the stack
+  bool listed_ = false;   // the server may list the player: the close tells it he leaves
 };
 
 }  // namespace tabulim

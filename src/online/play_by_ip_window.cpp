@@ -4,6 +4,7 @@
 #include "platform/inet.h"
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
+#include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
 #include "game/design_palette.h"
 
@@ -209,12 +210,11 @@ QString TForm6::GetIP() {
   Inet1->SetRequestTimeout(6);
   QString reply;
   try {
-    reply = Inet1->FetchUrl(main_.ServerBaseAddress() + QStringLiteral("/html/listarusuarios.php?getip=getip"));
+    reply = Inet1->FetchUrl(lobby::AddressQueryUrl(main_.ServerBaseAddress()));
   } catch (const TabulimError&) {
     return {};
   }
-  if (TakeField(reply, QStringLiteral("##"), 1) == QStringLiteral("I_P")) return TakeField(reply, QStringLiteral("##"), 2);
-  return {};
+  return lobby::AddressReply::Read(reply).value_or(QString());
 }
 
 void TForm6::Button2Click() {

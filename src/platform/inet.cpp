@@ -105,18 +105,30 @@ QString TInet::FetchUrl(const QString& url) {
   switch (got.outcome) {
     case Outcome::Body: return got.body;
     case Outcome::Cancelled: return {};
-    case Outcome::TimedOut: throw TabulimError(QStringLiteral("Request timed out"));
+    case Outcome::TimedOut: throw TabulimError(QLatin1String(kRequestTimedOut));
     case Outcome::Failed: break;
   }
-  if (got.error == QNetworkReply::HostNotFoundError) throw TabulimError(QStringLiteral("Name not resolved"));
+  if (got.error == QNetworkReply::HostNotFoundError) throw TabulimError(QLatin1String(kNameNotResolved));
   if (got.error == QNetworkReply::ConnectionRefusedError) {
-    throw TabulimError(QStringLiteral("Cannot connect to remote host"));
+    throw TabulimError(QLatin1String(kCannotConnect));
   }
   throw TabulimError(CannotOpen(url));
 }
 
 void TInet::CancelTransfer() {
   if (impl_->current) impl_->current->abort();
+}
+
+void SendAndForget(const QString& url, int timeoutMs, QObject* owner) {
+  const QUrl target(url.trimmed());
+  if (!IsWebUrl(target)) return;
+  auto* manager = new QNetworkAccessManager(owner);
+  UseSystemProxies(*manager);
+  QNetworkRequest request(target);
+  request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
+  request.setTransferTimeout(timeoutMs);
+  QNetworkReply* reply = manager->get(request);
+  QObject::connect(reply, &QNetworkReply::finished, manager, [manager] { manager->deleteLater(); });
 }
 
 QString GetUrlContent(const QString& url, int timeoutMs) {

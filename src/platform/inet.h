@@ -14,6 +14,11 @@ namespace tabulim {
 // The agent name sent with every request.
 inline constexpr const char* kUserAgent = "Tabulim/5.9.1";
 
+// The error texts of FetchUrl, which callers tell apart.
+inline constexpr const char* kRequestTimedOut = "Request timed out";
+inline constexpr const char* kNameNotResolved = "Name not resolved";
+inline constexpr const char* kCannotConnect = "Cannot connect to remote host";
+
 class TInet : public QObject {
   Q_OBJECT
  public:
@@ -38,6 +43,10 @@ class TInet : public QObject {
   struct Impl;
   Impl* impl_;
 };
+
+// A request whose answer nobody waits for (a notice to the server): sent at once and
+// given up after `timeoutMs`; `owner`'s end abandons it.
+void SendAndForget(const QString& url, int timeoutMs, QObject* owner);
 
 inline constexpr int kUrlContentTimeoutMs = 30000;
 

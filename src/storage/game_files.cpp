@@ -12,16 +12,16 @@ namespace tabulim {
 
 GameFiles::GameFiles(const QString& programFolder) : programFolder_(programFolder) {}
 
-QString GameFiles::InProgressPath() const { return DadosPath(programFolder_, QStringLiteral("partida-em-curso.pgn")); }
+QString GameFiles::InProgressPath() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-em-curso.pgn"); }
 
-QString GameFiles::LastGamePath() const { return DadosPath(programFolder_, QStringLiteral("ultima-partida.pgn")); }
+QString GameFiles::LastGamePath() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("ultima-partida.pgn"); }
 
-QString GameFiles::DamagedPath() const { return DadosPath(programFolder_, QStringLiteral("partida-danificada.pgn")); }
+QString GameFiles::DamagedPath() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-danificada.pgn"); }
 
 // Named by the slot, in a folder of their own: no name a player types and no key of the
 // saved-games file can reach them.
 QString GameFiles::RecordPath(int slot) const {
-  return DadosPath(programFolder_, QStringLiteral("partidas/jogo%1.pgn").arg(slot, 2, 10, QChar('0')));
+  return PlayerFilesFolder(programFolder_) + QStringLiteral("partidas/jogo%1.pgn").arg(slot, 2, 10, QChar('0'));
 }
 
 void GameFiles::Write(const QString& path, const QByteArray& bytes) {

@@ -1,8 +1,9 @@
 #pragma once
-// Whole games kept as PGN files in "Dados", beside the files other copies of the game
-// share: the game in progress, the last game set aside, and one record per saved-game
-// slot. Every write goes through a temporary file and a rename, so a crash leaves the
-// previous file or the new one, never a broken one.
+// Whole games kept as PGN files among the player's files (see PlayerFilesFolder),
+// beside the files other copies of the game share: the game in progress, the last game
+// set aside, and one record per saved-game slot. Every write goes through a temporary
+// file and a rename, so a crash leaves the previous file or the new one, never a broken
+// one.
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +14,7 @@ namespace tabulim {
 
 class GameFiles {
  public:
-  // `programFolder` is the folder of the running program, where "Dados" lives.
+  // `programFolder` is the folder of the running program (see PlayerFilesFolder).
   explicit GameFiles(const QString& programFolder);
 
   // The game in progress, written after every move and on close.

@@ -100,6 +100,13 @@ void Store(const QString& path, const QByteArray& bytes) {
     throw TabulimError(QStringLiteral("Unable to write to %1").arg(path));
 }
 
+// What finishes the file's last line so that an added line stands on its own: nothing
+// after a line feed, a line feed after a bare CR (which ends no line), else CRLF.
+QByteArray LastLineEnd(const QByteArray& bytes) {
+  if (bytes.isEmpty() || bytes.endsWith('\n')) return {};
+  return bytes.endsWith('\r') ? QByteArray("\n") : QByteArray("\r\n");
+}
+
 QString Unquoted(QString value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.mid(1, value.size() - 2);
@@ -110,14 +117,17 @@ QString Unquoted(QString value) {
 
 QString IniFile::Read(const QString& section, const QString& key, const QString& def) const {
   const auto bytes = Load(path_);
-  if (!bytes) return def;
-  const auto lines = SplitLines(*bytes);
-  const Location at = Find(*bytes, lines, section, key);
+  return bytes ? ReadFrom(*bytes, section, key, def) : def;
+}
+
+QString IniFile::ReadFrom(const QByteArray& bytes, const QString& section, const QString& key, const QString& def) {
+  const auto lines = SplitLines(bytes);
+  const Location at = Find(bytes, lines, section, key);
   if (!at.key) return def;
   const Line& line = lines[*at.key];
-  const KeyLine parsed = ParseKey(*bytes, line);
+  const KeyLine parsed = ParseKey(bytes, line);
   if (parsed.valueBegin < 0) return def;
-  return Unquoted(Trimmed(*bytes, parsed.valueBegin, line.end)).left(kMaxValue);
+  return Unquoted(Trimmed(bytes, parsed.valueBegin, line.end)).left(kMaxValue);
 }
 
 void IniFile::Write(const QString& section, const QString& key, const QString& value) const {
@@ -126,7 +136,10 @@ void IniFile::Write(const QString& section, const QString& key, const QString& v
       key.trimmed().startsWith('[') || section.contains(']'))
     throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
 
-  QByteArray bytes = Load(path_).value_or(QByteArray());
+  Store(path_, WithValue(Load(path_).value_or(QByteArray()), section, key, value));
+}
+
+QByteArray IniFile::WithValue(QByteArray bytes, const QString& section, const QString& key, const QString& value) {
   const auto lines = SplitLines(bytes);
   const Location at = Find(bytes, lines, section, key);
   const QByteArray entry = ToWindows1252(key) + '=' + ToWindows1252(value);
@@ -135,14 +148,12 @@ void IniFile::Write(const QString& section, const QString& key, const QString& v
     bytes.replace(line.begin, line.end - line.begin, entry);
   } else if (at.sectionHeader) {
     const Line& after = lines[at.lastContent];
-    // A last line without its end gets one, so the new key starts a line of its own.
-    const bool ended = after.next > after.end;
-    bytes.insert(after.next, ended ? entry + "\r\n" : "\r\n" + entry + "\r\n");
+    const QByteArray before = after.next == bytes.size() ? LastLineEnd(bytes) : QByteArray();
+    bytes.insert(after.next, before + entry + "\r\n");
   } else {
-    if (!bytes.isEmpty() && !bytes.endsWith('\n')) bytes += "\r\n";
-    bytes += '[' + ToWindows1252(section) + "]\r\n" + entry + "\r\n";
+    bytes += LastLineEnd(bytes) + '[' + ToWindows1252(section) + "]\r\n" + entry + "\r\n";
   }
-  Store(path_, bytes);
+  return bytes;
 }
 
 void IniFile::Remove(const QString& section, const QString& key) const {

@@ -27,6 +27,11 @@ class IniFile {
   // Removes the key's line; nothing when it is not there.
   void Remove(const QString& section, const QString& key) const;
 
+  // Read and Write over a file's bytes held in memory; WithValue takes the key and value
+  // as given, the checks of Write left to its caller.
+  static QString ReadFrom(const QByteArray& bytes, const QString& section, const QString& key, const QString& def);
+  static QByteArray WithValue(QByteArray bytes, const QString& section, const QString& key, const QString& value);
+
  private:
   QString path_;
 };

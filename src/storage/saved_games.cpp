@@ -28,8 +28,12 @@ QString EncodeSavedGame(const SavedGame& game) {
 
 bool SavedGameFlag(const QString& text, int pos) { return text.size() >= pos && text[pos - 1] == 'T'; }
 
+QString SavedGameLevel(const QString& text) { return text.mid(4, 1); }
+
+std::string SavedGamePosition(const QString& text) { return text.mid(5).toLatin1().toStdString(); }
+
 SavedGamesStore::SavedGamesStore(const QString& programFolder)
-    : ini_(DadosPath(programFolder, QStringLiteral("tabulim.sav"))), programFolder_(programFolder) {}
+    : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("tabulim.sav")), programFolder_(programFolder) {}
 
 QString SavedGamesStore::SlotName(int slot, const QString& def) const { return ini_.Read(kSlotsRead, SlotKey(slot), def); }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The saved-games file "Dados/tabulim.sav": a table of 20 named slots in section "save"
+// The saved-games file "tabulim.sav" among the player's files: a table of 20 named slots in section "save"
 // and, in section "Game", each game's text and its two name labels, keyed by the name.
 
 #include "storage/ini_file.h"
 
 #include <QString>
+
+#include <string>
 
 namespace tabulim {
 
@@ -22,12 +24,16 @@ struct SavedGame {
 QString EncodeSavedGame(const SavedGame& game);
 // Character `pos` (1-based) of a saved-game text as a flag: only "T" is true.
 bool SavedGameFlag(const QString& text, int pos);
+// The level character of a saved-game text, for SettingToInt.
+QString SavedGameLevel(const QString& text);
+// The position part of a saved-game text, one byte a square.
+std::string SavedGamePosition(const QString& text);
 
 class SavedGamesStore {
  public:
   static constexpr int kSlots = 20;
 
-  // `programFolder` is the folder of the running program, where "Dados" lives.
+  // `programFolder` is the folder of the running program (see PlayerFilesFolder).
   explicit SavedGamesStore(const QString& programFolder);
 
   const QString& Path() const { return ini_.Path(); }

@@ -2,6 +2,10 @@
 
 #include "platform/tabulim_error.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace tabulim {
 
 QString DadosPath(const QString& programFolder, const QString& fileName) {
@@ -13,8 +17,20 @@ QString DadosPath(const QString& programFolder, const QString& fileName) {
   return path;
 }
 
+QString PlayerFilesFolder(const QString& programFolder) {
+  const QString dados = DadosPath(programFolder, {});
+  const QFileInfo beside(dados.chopped(1));
+  if (beside.isDir() && beside.isWritable()) return dados;
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // Without a home there is nowhere else; the writes then fail as they would in "Dados".
+  if (data.isEmpty()) return dados;
+  const QString folder = data + QStringLiteral("/tabulim/");
+  QDir().mkpath(folder);
+  return folder;
+}
+
 SettingsStore::SettingsStore(const QString& programFolder)
-    : ini_(DadosPath(programFolder, QStringLiteral("Config.ini"))) {}
+    : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("Config.ini")) {}
 
 QString SettingsStore::ReadConfig(const QString& key, const QString& def) const {
   return ini_.Read(QStringLiteral("OPC"), key, def);

@@ -1,5 +1,5 @@
 #pragma once
-// The settings file "Dados/Config.ini" beside the program, section "OPC": the only way
+// The settings file "Config.ini" among the player's files, section "OPC": the only way
 // the program reads and writes its lasting preferences.
 
 #include "storage/ini_file.h"
@@ -10,7 +10,7 @@ namespace tabulim {
 
 class SettingsStore {
  public:
-  // `programFolder` is the folder of the running program, where "Dados" lives.
+  // `programFolder` is the folder of the running program (see PlayerFilesFolder).
   explicit SettingsStore(const QString& programFolder);
 
   const QString& Path() const { return ini_.Path(); }
@@ -31,6 +31,10 @@ class SettingsStore {
 
 // The path of a file in "Dados" under the program folder, with "/" as the separator.
 QString DadosPath(const QString& programFolder, const QString& fileName);
+// The folder of the player's files, ending in "/": "Dados" beside the program when it
+// exists and can be written, so that a copy carried on a stick keeps its files there;
+// else the user's data folder, as Linux programs keep them (made when missing).
+QString PlayerFilesFolder(const QString& programFolder);
 
 // A setting's text as an integer: optional blanks before an optional sign and decimal
 // digits. Raises TabulimError with a Portuguese message when it is not one.

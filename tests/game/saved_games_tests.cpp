@@ -144,7 +144,7 @@ TEST(SaveDialog, WithoutTheDadosFolderSlotsAreEmptyAndSavingShowsTheWriteError) 
   });
   const QStringList errors = game.boxes.Texts(Kind::Error);
   ASSERT_EQ(errors.size(), 1);
-  EXPECT_EQ(errors[0], "Unable to write to " + game.folder.Dados("tabulim.sav"));
+  EXPECT_EQ(errors[0], "Unable to write to " + game.folder.UserFile("tabulim.sav"));
   InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(d.ListBox1->count(), 0); });
 }
 

@@ -157,6 +157,11 @@ class FakeLobbyServer {
     });
   }
   quint16 Port() const { return server_.serverPort(); }
+  // Stops listening and drops every connection, as a server that went down.
+  void Stop() {
+    server_.close();
+    for (QTcpSocket* s : server_.findChildren<QTcpSocket*>()) s->abort();
+  }
   // Answers for the action ("ValidarX", "Server", "" for the list ...).
   std::map<QString, std::deque<QByteArray>> answers;
   // Real milliseconds before the answer to an action goes out.
@@ -210,11 +215,13 @@ struct SilentPeer {
       while (QTcpSocket* s = server.nextPendingConnection()) {
         ++connections;
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { received += s->readAll(); });
+        QObject::connect(s, &QTcpSocket::disconnected, &server, [this] { ++closed; });
       }
     });
   }
   QTcpServer server;
   int connections = 0;
+  int closed = 0;  // connections the other side ended
   QByteArray received;
 };
 

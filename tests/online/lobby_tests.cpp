@@ -4,10 +4,13 @@
 #include "lobby_test_support.h"
 
 #include "online/lobby_requests.h"
+#include "platform/inet.h"
 #include "platform/tabulim_error.h"
 
 #include <QListWidget>
 #include <QScreen>
+
+#include <csignal>
 
 namespace tabulim {
 namespace {
@@ -40,14 +43,6 @@ TEST(LobbyReplies, CandidatesVersionsAndMasking) {
   EXPECT_GT(OfferedVersionNumber("5.10.0"), own);
   EXPECT_LT(OfferedVersionNumber("6.0"), own);
   EXPECT_THROW(OfferedVersionNumber("5.9.x"), TabulimError);
-
-  const LobbyIdentity who{"http://h:1", "Ana Maria&Acao=Deletar", "5.9.1"};
-  EXPECT_EQ(CheckInUrl(who),
-            "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim&Acao=ValidarX"
-            "&versao=5.9.1&compatibilidade=4");
-  EXPECT_EQ(ListUrl(who, "", "10.1.2.3", 2001),
-            "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim&Acao="
-            "&prt=10.1.2.3&versao=5.9.1&p=2001&compatibilidade=4");
 }
 
 // What the check-in can answer, with the real server.
@@ -121,7 +116,11 @@ TEST(LobbyCheckIn, EveryOutcome) {
       EXPECT_FALSE(game.exitCode.has_value());
     }
     // Only a search that got as far as the list tells the server it leaves.
-    EXPECT_EQ(server.Log().contains("leave"), c.waitsAfter) << server.Log().toStdString();
+    if (c.waitsAfter) {
+      EXPECT_TRUE(WaitFor([&] { return server.Log().contains("leave"); })) << "the leave request";
+    } else {
+      EXPECT_FALSE(server.Log().contains("leave")) << server.Log().toStdString();
+    }
     EXPECT_FALSE(game.State().Online);
   }
 }
@@ -159,7 +158,11 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
     EXPECT_FALSE(game.State().Online);
     EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
     EXPECT_EQ(game.Main().WS2->SocketState(), TWinsock::sckClosed);
-    EXPECT_EQ(server.Log().contains("leave"), !relay) << server.Log().toStdString();
+    if (!relay) {
+      EXPECT_TRUE(WaitFor([&] { return server.Log().contains("leave"); })) << "the leave request";
+    } else {
+      EXPECT_FALSE(server.Log().contains("leave")) << server.Log().toStdString();
+    }
     EXPECT_EQ(listedBefore.contains(entry), !relay) << listedBefore.toStdString();
     EXPECT_FALSE(server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999))
                      .body.contains(entry));
@@ -167,8 +170,7 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
   }
 }
 
-// A leave reply that is slow to come: the cancel still ends with the window closed, and
-// nothing of that showing reaches into the next one.
+// A leave reply that is slow to come: nothing of that showing reaches into the next one.
 TEST(LobbyCancel, ASlowLeaveReplyLeavesNothingRunningForTheNextShowing) {
   App();
   FakeLobbyServer fake;
@@ -191,8 +193,118 @@ TEST(LobbyCancel, ASlowLeaveReplyLeavesNothingRunningForTheNextShowing) {
         "the no-candidate wait");
     EXPECT_TRUE(reachedWaiting);
     EXPECT_FALSE(lobby.isVisible());
-    EXPECT_EQ(fake.With("Deletar").size(), showing + 1) << fake.targets.join('\n').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return fake.With("Deletar").size() == showing + 1; }))
+        << "the leave request; " << fake.targets.join('\n').toStdString();
   }
+  EXPECT_TRUE(game.boxes.Boxes().empty());
+}
+
+// Every way out of the lobby ends what it opened and tells the server the player leaves.
+TEST(LobbyClose, EveryRouteClosesTheSocketsAndSendsTheLeave) {
+  const std::pair<const char*, std::function<void(TFrmConnect&)>> routes[] = {
+      {"Escape", [](TFrmConnect& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+      {"close box", [](TFrmConnect& w) { w.close(); }},
+  };
+  for (const auto& [name, route] : routes) {
+    SCOPED_TRACE(name);
+    ServerProcess server({"--mode", "list"});
+    ASSERT_TRUE(server.Running());
+    const quint16 port = FreePort();
+    TestGame game(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(port) + "\r\n"));
+    TFrmConnect& lobby = LobbyOf(game);
+    RunLobby(game, "Ana", [&] { return Waiting(lobby); }, [&] { route(lobby); }, "the no-candidate wait");
+    EXPECT_FALSE(lobby.isVisible());
+    EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(game.Main().WS2->SocketState(), TWinsock::sckClosed);
+    EXPECT_TRUE(WaitFor([&] { return server.Log().contains("leave"); })) << "the leave request";
+    EXPECT_FALSE(server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999))
+                     .body.contains("127.0.0.1:" + QByteArray::number(port)));
+    EXPECT_TRUE(game.boxes.Boxes().empty());
+  }
+}
+
+// Server trouble reaches the player as a Portuguese message that says what to do, and
+// the window's button then closes it.
+TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
+  const QString unreachable =
+      QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão e tente de novo mais tarde.");
+  struct Case {
+    const char* name;
+    QString message;
+    bool listed;  // the player was on the list when it happened
+  };
+  const Case cases[] = {
+      {"closed port", unreachable, false},
+      {"a server that never answers", QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."), false},
+      {"server stopped during the list wait", unreachable, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    App();
+    SilentPeer silent;
+    FakeLobbyServer fake;
+    fake.answers["ValidarX"] = {"Tabulim**-**-**True**Porta:2001**-**-"};
+    fake.answers["Server"] = {"LISTA"};
+    fake.answers["*"] = {"Lista**!!Lista"};
+    const std::map<QString, quint16> ports{{"closed port", FreePort()},
+                                           {"a server that never answers", silent.server.serverPort()},
+                                           {"server stopped during the list wait", fake.Port()}};
+    TestGame game(LobbyConfig(ports.at(c.name), FreeLocalPort()));
+    TFrmConnect& lobby = LobbyOf(game);
+    bool stopped = false;
+    RunLobby(
+        game, "Ana",
+        [&] {
+          if (c.listed && !stopped && Waiting(lobby)) {
+            fake.Stop();
+            stopped = true;
+          }
+          return lobby.SpeedButton1->text() == "Sair";
+        },
+        [&] {
+          EXPECT_EQ(lobby.StatusText(), c.message);
+          Click(lobby.SpeedButton1);
+        },
+        "the button \"Sair\" after the failure");
+    EXPECT_FALSE(lobby.isVisible());
+    EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{c.message});
+    EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty()) << game.boxes.Texts(Kind::Error).join('|').toStdString();
+    EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
+  }
+}
+
+// The relay drops the player who waits there: he is told, and the window closes.
+TEST(LobbyTrouble, ARelayThatGoesDownIsTold) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Running());
+  TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
+  TFrmConnect& lobby = LobbyOf(game);
+  RunLobby(
+      game, "Ana", [&] { return lobby.StatusText() == "Conectado ao Servidor - Aguardando oponente"; },
+      [&] {
+        server.Stop(SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); })) << "the lobby's close after the relay's end";
+      },
+      "the wait at the relay");
+  EXPECT_EQ(game.boxes.Texts(Kind::Inform),
+            QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
+  EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+}
+
+// The cancel during a request abandons it: its connection ends at once, and nothing
+// shows when its time-out would have come.
+TEST(LobbyTrouble, TheCancelAbandonsTheRequestInFlight) {
+  App();
+  SilentPeer silent;
+  TestGame game(LobbyConfig(silent.server.serverPort(), FreeLocalPort()));
+  TFrmConnect& lobby = LobbyOf(game);
+  RunLobby(
+      game, "Ana", [&] { return silent.received.contains("\r\n\r\n"); }, [&] { Click(lobby.SpeedButton1); },
+      "the check-in request at the silent server");
+  EXPECT_FALSE(lobby.isVisible());
+  EXPECT_FALSE(lobby.Inet1->StillExecuting());
+  // Well before the request's own 12-second time-out.
+  EXPECT_TRUE(WaitFor([&] { return silent.closed == 1; }, 6000)) << "the abandoned request's connection to end";
   EXPECT_TRUE(game.boxes.Boxes().empty());
 }
 
@@ -255,7 +367,9 @@ TEST(LobbyList, FaultyRepliesAndRetries) {
                 game.Main().WS->SocketState() == TWinsock::sckClosed);
     if (c.list.front() == "Tentar Novamente") EXPECT_EQ(fake.With("").size(), 1);
     // Only a player who may be listed says he leaves.
-    EXPECT_EQ(fake.With("Deletar").size(), c.list.front() == "Faltam dados" ? 0 : 1) << fake.targets.join('\n').toStdString();
+    const qsizetype leaves = c.list.front() == "Faltam dados" ? 0 : 1;
+    EXPECT_TRUE(WaitFor([&] { return fake.With("Deletar").size() >= leaves; })) << "the leave request";
+    EXPECT_EQ(fake.With("Deletar").size(), leaves) << fake.targets.join('\n').toStdString();
   }
 }
 

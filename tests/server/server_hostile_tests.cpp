@@ -17,6 +17,20 @@
 namespace tabulim::server::testing {
 namespace {
 
+// Under AddressSanitizer freed memory waits in quarantine, so the server's resident size
+// no longer tells what it keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeTellsWhatIsKept = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentSizeTellsWhatIsKept = false;
+#else
+constexpr bool kResidentSizeTellsWhatIsKept = true;
+#endif
+#else
+constexpr bool kResidentSizeTellsWhatIsKept = true;
+#endif
+
 const QByteArray kGetIp = "/html/listarusuarios.php?getip=getip";
 
 // More connections than the server keeps (2048, fewer where descriptors are scarce),
@@ -104,7 +118,7 @@ TEST(HostileHttp, AClientThatSendsButNeverReadsIsHeldBack) {
     greedy.Socket().waitForBytesWritten(20);
   }
   EXPECT_TRUE(StillServes(s));
-  EXPECT_LT(s.ResidentKb() - before, 16 * 1024) << "kB held for one client";
+  if (kResidentSizeTellsWhatIsKept) EXPECT_LT(s.ResidentKb() - before, 16 * 1024) << "kB held for one client";
 }
 
 class HostileRelay : public ::testing::Test {
@@ -178,7 +192,7 @@ TEST_F(HostileRelay, APartnerThatNeverReadsHoldsTheSenderBackAndEndsThePair) {
     sender.Socket().waitForBytesWritten(100);
     peakKb = std::max(peakKb, s.ResidentKb() - before);
   }
-  EXPECT_LT(peakKb, 8 * 1024) << "kB held for one pair";
+  if (kResidentSizeTellsWhatIsKept) EXPECT_LT(peakKb, 8 * 1024) << "kB held for one pair";
   EXPECT_NE(sender.Socket().state(), QAbstractSocket::ConnectedState) << "the stalled pair was not ended";
   EXPECT_GT(accepted, 2 * 1024 * 1024);
   ExpectPairing();

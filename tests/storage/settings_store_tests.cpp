@@ -2,6 +2,7 @@
 
 #include "platform/windows1252.h"
 #include "platform/tabulim_error.h"
+#include "storage/saved_games.h"
 #include "storage_test_support.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ TEST(SettingsStore, WritingOneKeyKeepsEveryOtherByteOfAForeignFile) {
   folder.Put("Config.ini", "[X]\r\na=1");
   store.WriteConfig("Som", "1");
   EXPECT_EQ(folder.Get("Config.ini"), "[X]\r\na=1\r\n[OPC]\r\nSom=1\r\n");
+
+  // A bare CR ends no line: the last line is finished with its line feed first.
+  folder.Put("Config.ini", "[OPC]\r\nNivel=1\r");
+  store.WriteConfig("Som", "1");
+  EXPECT_EQ(folder.Get("Config.ini"), "[OPC]\r\nNivel=1\r\nSom=1\r\n");
 }
 
 TEST(SettingsStore, AccentedTextIsStoredAsWindows1252) {
@@ -66,17 +72,44 @@ TEST(SettingsStore, AccentedTextIsStoredAsWindows1252) {
   EXPECT_EQ(store.ReadConfig("Jog1", ""), QStringLiteral("Peão Intermediário €"));
 }
 
-TEST(SettingsStore, AMissingDadosFolderFailsTheWriteAndCreatesNothing) {
+TEST(SettingsStore, WithNowhereToWriteTheWriteFailsAndNoDadosIsCreated) {
   ProgramFolder folder(false);
   SettingsStore store(folder.Path());
   try {
     store.WriteConfig("Som", "1");
     FAIL() << "the write should fail";
   } catch (const TabulimError& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + folder.Path() + "/Dados/Config.ini");
+    EXPECT_EQ(e.Message(), "Unable to write to " + folder.UserFile("Config.ini"));
   }
   EXPECT_FALSE(QFileInfo::exists(folder.Path() + "/Dados"));
   EXPECT_EQ(store.ReadConfig("Som", "1"), "1");
+}
+
+// A usable "Dados" beside the program keeps the player's files (a copy carried on a
+// stick); otherwise they go to the user's data folder, which is made when missing.
+TEST(SettingsStore, PlayerFilesLiveInDadosWhenUsableElseInTheUserDataFolder) {
+  struct Case {
+    const char* what;
+    bool dados;
+    bool dadosIsFile;
+    bool expectDados;
+  };
+  for (const Case& c : {Case{"writable Dados", true, false, true}, Case{"no Dados", false, false, false},
+                        Case{"Dados not a folder", false, true, false}}) {
+    SCOPED_TRACE(c.what);
+    ProgramFolder folder(c.dados, true);
+    if (c.dadosIsFile) {
+      QFile file(folder.Path() + "/Dados");
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString expected = c.expectDados ? folder.Dados("Config.ini") : folder.UserFile("Config.ini");
+    SettingsStore store(folder.Path());
+    EXPECT_EQ(store.Path(), expected);
+    store.WriteConfig("Som", "0");
+    EXPECT_EQ(SettingsStore(folder.Path()).ReadConfig("Som", "1"), "0");
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    EXPECT_EQ(SavedGamesStore(folder.Path()).Path(), QFileInfo(expected).path() + "/tabulim.sav");
+  }
 }
 
 TEST(SettingsStore, ValuesThatWouldReadBackDifferentlyAreRefused) {
@@ -126,7 +159,7 @@ struct MalformedCase {
 TEST(IniFile, MalformedFilesReadWithoutHarm) {
   const QByteArray longLine = "Jog1=" + QByteArray(100 * 1024, 'a') + "\r\n";
   const MalformedCase cases[] = {
-      {"binary bytes", QByteArray("[OPC]\r\n\x00\x01\xFF\xFE=\x02\r\nSom=0\r\n", 27), "Som", "0"},
+      {"binary bytes", QByteArrayLiteral("[OPC]\r\n\x00\x01\xFF\xFE=\x02\r\nSom=0\r\n"), "Som", "0"},
       {"a line of 100 kB is cut at 2047", "[OPC]\r\n" + longLine, "Jog1", QString(2047, 'a')},
       {"missing ]: the line is a key of the section before", "[OPC]\r\n[Outra\r\nSom=0\r\n", "Som", "0"},
       {"missing ] before the section", "[Outra\r\nSom=0\r\n", "Som", "def"},
