@@ -4,6 +4,7 @@
 #include "game/design_palette.h"
 #include "platform/message_boxes.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLinearGradient>
 #include <QListWidget>
@@ -119,6 +120,14 @@ QPushButton* DesignButton(QWidget* parent, const QString& text, QRect at) {
       "QPushButton:pressed { background: #8a6a32; color: #1d1510; }"
       "QPushButton:disabled { color: rgba(243, 234, 215, 102); border-color: #4a3726; }"));
   return button;
+}
+
+QComboBox* DesignCombo(QWidget* parent, QRect at) {
+  auto* combo = new QComboBox(parent);
+  combo->setGeometry(at);
+  combo->setStyleSheet(QStringLiteral(
+      "QComboBox { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"));
+  return combo;
 }
 
 QListWidget* DesignList(QWidget* parent, QRect at) {

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+class QComboBox;
 class QListWidget;
 class QPainter;
 class QPushButton;
@@ -31,6 +32,8 @@ struct Backdrop {
 void PaintBackdrop(QPainter& p, QSize size, const Backdrop& backdrop);
 
 QPushButton* DesignButton(QWidget* parent, const QString& text, QRect at);
+// A dark drop-down list with ivory text.
+QComboBox* DesignCombo(QWidget* parent, QRect at);
 // The dark list of saved names, in "Times New Roman".
 QListWidget* DesignList(QWidget* parent, QRect at);
 // The row of the selected item, or -1.

@@ -50,6 +50,14 @@ struct GameControlState {
   int SavedMainTop = 0;
   int SavedNewGameTop = 0;
   int SavedLobbyTop = 0;
+  // The computer's side: an outside engine's program (empty for the built-in levels),
+  // the range of its UCI_Elo (0 and 0 when it has none), the UCI_Elo chosen (0 for full
+  // strength) and the time per move of an engine without UCI_Elo.
+  QString EngineProgram;
+  int EngineEloMin = 0;
+  int EngineEloMax = 0;
+  int EngineElo = 0;
+  int EngineMoveTime = 0;
 };
 
 }  // namespace tabulim

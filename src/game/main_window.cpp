@@ -1,5 +1,6 @@
 #include "game/main_window.h"
 
+#include "game/engine_opponent.h"
 #include "game/new_game_dialog.h"
 #include "game/picture_box.h"
 #include "platform/error_guard.h"
@@ -70,6 +71,10 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
     if (state_.Online) AjeitaMenuOnline(0);
     else AjeitaMenuOff(0);
   });
+  opponent_ = std::make_unique<EngineOpponent>(*ChessBrd1, *Platform().clock);
+  opponent_->OnFailed = [this](const QString& name, const QString& reason) {
+    Guarded([&] { EngineFailed(name, reason); });
+  };
   // The game as PGN and the position as FEN, in and out through the clipboard; a text
   // field with the focus keeps these keys for itself.
   connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, [this] { Guarded([this] { CopyPgn(); }); });
@@ -83,6 +88,8 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
 TForm1::~TForm1() {
   TimerPG.stop();
   TimerChat.stop();
+  // The engine goes before the board it plays on.
+  opponent_.reset();
 }
 
 QString TForm1::DesignPicture(const QString& holder) { return QStringLiteral(":/images/main/%1.png").arg(holder); }
@@ -126,6 +133,7 @@ void TForm1::FormCreate() {
     state_.LobbyNick = settings_.ReadConfig("NickNet", "Jogador");
     state_.Player1Name = settings_.ReadConfig("Jog1", "Jogador 1");
     state_.Player2Name = settings_.ReadConfig("Jog2", "Jogador 2");
+    ReadOpponentSettings();
     const QString rj = settings_.ReadConfig("RJ", "False");
     ImgRamdom->setVisible(rj == QStringLiteral("kelP"));
 
@@ -367,6 +375,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 void TForm1::FormClose() {
   ChessBrd1->unsetCursor();
+  opponent_->Release();
   // A failed write is shown; the program still ends.
   const bool written = Guarded([&] {
     settings_.WriteConfig("AnimationDelay", QString::number(state_.AnimationSetting));

@@ -32,8 +32,10 @@ class QToolButton;
 
 namespace tabulim {
 
+class EngineOpponent;
 struct PeerMessage;
 class PictureBox;
+struct Scoreboard;
 class TFrmNovoJogo;
 class TInet;
 class TWinsock;
@@ -104,6 +106,14 @@ class TForm1 : public QWidget {
   // A settings or saved-games file that cannot be written: the player is told once that
   // nothing will be kept, and plays on.
   void DataNotKept(const QString& path);
+  // Who plays the computer's side in the game about to begin: the chosen outside
+  // engine for a game against the computer, else the built-in engine.
+  void UseChosenOpponent(bool computerGame);
+  // The computer moves when it is its turn, whoever plays its side.
+  void StartComputer();
+  EngineOpponent& Opponent() { return *opponent_; }
+  // Writes the opponent's settings ("Motor" ...).
+  void WriteOpponentSettings();
 
   // --- Whole games ---
   const GameFiles& Files() const { return files_; }
@@ -262,6 +272,10 @@ class TForm1 : public QWidget {
   void EndSeriesAfterPeerClose();
   void PeerMove(const PeerMessage& move);
   void SetLabelPicture(PictureBox* box, const QString& holder);
+  void ReadOpponentSettings();
+  // Against an outside engine the computer's name is the engine's and its level.
+  void ShowEngineOnScoreboard(Scoreboard& s);
+  void EngineFailed(const QString& name, const QString& reason);
   // The chat memo's look on the given background (the flash changes only that).
   static QString ChatMemoStyle(const QString& background);
 
@@ -280,6 +294,7 @@ class TForm1 : public QWidget {
   bool autosavePending_ = false;
   GameControlState state_;
   CompanionWindows windows_;
+  std::unique_ptr<EngineOpponent> opponent_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates
   // Counts series starts and ends, so that a handler resuming after a wait or a box
   // can tell that the series it belonged to is over.

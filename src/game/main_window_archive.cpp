@@ -117,7 +117,7 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   Label1->clear();
   board.SetSearchDepth(ChooseSearchDepth());
   TimerPG.start();
-  if (ComputerToMove()) board.StartThinking();
+  if (ComputerToMove()) StartComputer();
   return true;
 }
 

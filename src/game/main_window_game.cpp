@@ -232,7 +232,7 @@ void TForm1::img_menu_2Click() {
   state_.GameStartTime = TimeText(QTime::currentTime());
   ChessBrd1->NewGame();
   TimerPG.start();
-  if (ChessBrd1->ComputerPlaysWhite()) ChessBrd1->StartThinking();
+  if (ChessBrd1->ComputerPlaysWhite()) StartComputer();
   Label1->setText(QStringLiteral("Jogo Reiniciado"));
   ListBox1->clear();
   ScheduleAutosave();
@@ -248,7 +248,7 @@ void TForm1::SpeedButton4Click() {
     ChessBrd1->ForwardMove();
   ShowSteppedPosition();
   ScheduleAutosave();
-  ChessBrd1->StartThinking();
+  StartComputer();
 }
 
 void TForm1::SpeedButton5Click() {
@@ -259,13 +259,13 @@ void TForm1::SpeedButton5Click() {
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
   ShowSteppedPosition();
   ScheduleAutosave();
-  ChessBrd1->StartThinking();
+  StartComputer();
 }
 
 void TForm1::ExibePlacar() {
-  const Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
-                                         ChessBrd1->ComputerPlaysBlack(), state_, LbNome_UP->text(),
-                                         LbNome_Down->text());
+  Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
+                                   ChessBrd1->ComputerPlaysBlack(), state_, LbNome_UP->text(), LbNome_Down->text());
+  ShowEngineOnScoreboard(s);
   SetLabelPicture(Img_UP, s.whiteAtTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta"));
   SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
   LBST_UP->setText(s.markerUp);

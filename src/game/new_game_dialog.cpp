@@ -1,6 +1,8 @@
 #include "game/new_game_dialog.h"
 
+#include "game/design_dialog.h"
 #include "game/main_window.h"
+#include "game/opponent_levels.h"
 #include "game/picture_box.h"
 #include "platform/inet.h"
 #include "storage/settings_store.h"
@@ -26,13 +28,6 @@ namespace {
 void ProcessMessages() { QCoreApplication::processEvents(); }
 
 QString Picture(const QString& name) { return QStringLiteral(":/images/novojogo/%1.png").arg(name); }
-
-QFont PixelFont(const QString& family, int px, bool bold = false) {
-  QFont f(family);
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
 
 const QString kIvory = QStringLiteral("color: #f3ead7; background: transparent;");
 
@@ -148,12 +143,7 @@ void TFrmNovoJogo::CreateControls() {
   TextLabel(SBn[0], QStringLiteral("Seu nome:"), {24, 73});
   Edit3 = Field(SBn[0], {144, 69, 169, 24});
   TextLabel(SBn[0], QStringLiteral("Dificuldade:"), {24, 104});
-  ComboBox4 = new QComboBox(SBn[0]);
-  ComboBox4->setGeometry(144, 101, 169, 22);
-  ComboBox4->addItems({QStringLiteral("Principiante"), QStringLiteral("Amador"), QStringLiteral("Intermediário"),
-                       QStringLiteral("Experiente"), QStringLiteral("Profissional"), QStringLiteral("Master")});
-  ComboBox4->setStyleSheet(QStringLiteral(
-      "QComboBox { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"));
+  ComboBox4 = DesignCombo(SBn[0], {144, 101, 169, 22});
   const auto check = [this](const QString& text, QPoint at) {
     auto* box = new QCheckBox(text, SBn[0]);
     box->move(at);
@@ -232,14 +222,23 @@ void TFrmNovoJogo::FormCreate() {
   Edit3->setText(settings.ReadConfig("Edit3", "Jogador"));
   ChkJogarcomasBrancas->setChecked(state_.PlayWhite);
   ChkBrancasembaixo->setChecked(state_.WhiteAtBottom);
-  ComboBox4->setCurrentIndex(state_.Level >= 1 && state_.Level <= 6 ? state_.Level - 1 : -1);
+  ShowLevels();
   EdNick->setText(state_.IpNick);
   EdNick2->setText(state_.LobbyNick);
   Edit1->setText(state_.Player1Name);
   Edit2->setText(state_.Player2Name);
 }
 
+// The levels of the opponent chosen in the options: the built-in ones or an engine's.
+void TFrmNovoJogo::ShowLevels() {
+  const LevelList levels = LevelListFor(state_);
+  ComboBox4->clear();
+  ComboBox4->addItems(levels.names);
+  ComboBox4->setCurrentIndex(levels.selected);
+}
+
 void TFrmNovoJogo::ShowModal() {
+  ShowLevels();
   // Centred over the main window.
   move(main_.geometry().center() - QPoint(width() / 2, height() / 2));
   // Enter as the first key plays.
@@ -289,6 +288,7 @@ void TFrmNovoJogo::Label7Click() {
   const SettingsStore& settings = main_.Settings();
   const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 
+  if (SelectedType() != 1) main_.UseChosenOpponent(false);
   switch (SelectedType()) {
     case 1: {
       state_.WhiteAtBottom = ChkBrancasembaixo->isChecked();
@@ -297,7 +297,8 @@ void TFrmNovoJogo::Label7Click() {
       board.SetWhiteOnTop(!ChkBrancasembaixo->isChecked());
       settings.WriteConfig("T_J", "1");
       state_.OnlineRequested = false;
-      state_.Level = ComboBox4->currentIndex() + 1;
+      ChooseLevel(state_, ComboBox4->currentIndex());
+      main_.UseChosenOpponent(true);
       state_.OpponentName = QStringLiteral("CPU ");
       main_.AjeitaForm();
       main_.Label1->setText(QStringLiteral("Jogo iniciado"));
@@ -320,7 +321,7 @@ void TFrmNovoJogo::Label7Click() {
         board.SetComputerPlaysWhite(true);
         board.SetComputerPlaysBlack(false);
         board.NewGame();
-        board.StartThinking();
+        main_.StartComputer();
       }
       state_.LocalScore = state_.OpponentScore = 0;
       main_.ExibePlacar();
@@ -379,6 +380,7 @@ void TFrmNovoJogo::Label7Click() {
   settings.WriteConfig("Jog1", state_.Player1Name);
   settings.WriteConfig("Jog2", state_.Player2Name);
   settings.WriteConfig("Edit3", Edit3->text());
+  main_.WriteOpponentSettings();
 
   if (state_.OnlineRequested) {
     StartOnline();

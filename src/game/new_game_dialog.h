@@ -71,6 +71,7 @@ class TFrmNovoJogo : public QDialog {
  private:
   void FormCreate();
   void CreateControls();
+  void ShowLevels();
   QFrame* CreatePanel(const QString& title);
   void StartOnline();
 

@@ -130,7 +130,7 @@ void TFrmAbrir::BtnAbrirClick() {
   // The computer takes its turn at once when the opened game hands it the move.
   const TChessBrd& board = *main_.ChessBrd1;
   if (!text.isEmpty() && (board.WhiteToMove() ? board.ComputerPlaysWhite() : board.ComputerPlaysBlack()))
-    main_.ChessBrd1->StartThinking();
+    main_.StartComputer();
 }
 
 std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& text) const {

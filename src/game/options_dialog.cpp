@@ -1,9 +1,14 @@
 #include "game/options_dialog.h"
 
+#include "board/thinking/outside_engine.h"
 #include "board/view/chess_brd.h"
 #include "game/main_window.h"
+#include "game/opponent_levels.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,12 +20,15 @@ namespace tabulim {
 
 namespace {
 
-const QRect kGroups[4] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 46}};
-const QRect kOkButton = {204, 302, 84, 28};
+const QRect kGroups[5] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 46},
+                          {12, 302, 276, 112}};
+const QRect kOkButton = {204, 426, 84, 28};
+// The item of "Outro programa...".
+const QString kOtherProgram = QStringLiteral("*");
 
+// Drawn rather than pictured: the groups are drawn from the same design.
 Backdrop OptionsBackdrop() {
   Backdrop b;
-  b.picture = QStringLiteral(":/images/opcoes/background.png");
   b.edge = false;
   b.groups.assign(std::begin(kGroups), std::end(kGroups));
   b.seats = {kOkButton};
@@ -58,7 +66,8 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 
 }  // namespace
 
-TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 340), OptionsBackdrop()) {
+TFrmOpc::TFrmOpc(TForm1& main)
+    : DesignDialog(main, QSize(300, 466), OptionsBackdrop()), engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 
   GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);
@@ -89,14 +98,37 @@ TFrmOpc::TFrmOpc(TForm1& main) : DesignDialog(main, QSize(300, 340), OptionsBack
   GroupBox4 = Group(this, QStringLiteral("Computador: "), kGroups[3]);
   ChkPensar = Check(GroupBox4, QStringLiteral("Pensar durante a vez do jogador"), {14, 23});
 
+
+  GroupBox5 = Group(this, QStringLiteral("Adversário: "), kGroups[4]);
+  Caption(GroupBox5, QStringLiteral("Jogar contra:"), {14, 28, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter)
+      ->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  CmbAdversario = DesignCombo(GroupBox5, {108, 26, 154, 22});
+  CmbAdversario->setAccessibleName(QStringLiteral("Adversário"));
+  LbForca = Caption(GroupBox5, QStringLiteral("Força:"), {14, 58, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter);
+  LbForca->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  CmbForca = DesignCombo(GroupBox5, {108, 56, 154, 22});
+  CmbForca->setAccessibleName(QStringLiteral("Força do adversário"));
+  LbAdversario = Caption(GroupBox5, QString(), {14, 82, 250, 36}, Qt::AlignLeft | Qt::AlignTop);
+  // It may carry the name an outside program gives itself.
+  LbAdversario->setTextFormat(Qt::PlainText);
+  LbAdversario->setWordWrap(true);
+  LbAdversario->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
   BtnOK = DesignButton(this, QStringLiteral("OK"), kOkButton);
+  PickProgram = [this] {
+    return QFileDialog::getOpenFileName(this, QStringLiteral("Escolha o programa do adversário"),
+                                        QStringLiteral("/usr/games"));
+  };
 
   // Only the player's own clicks act; setting the boxes below repeats the same values.
   connect(ChkCoordenadas, &QCheckBox::clicked, this, [this] { main_.Guarded([this] { ChkCoordenadasClick(); }); });
   connect(ChkLinhas, &QCheckBox::clicked, this, [this] { main_.Guarded([this] { ChkLinhasClick(); }); });
   connect(BtnOK, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnOKClick(); }); });
+  connect(CmbAdversario, &QComboBox::activated, this, [this] { main_.Guarded([this] { CmbAdversarioChange(); }); });
   FormCreate();
 }
+
+TFrmOpc::~TFrmOpc() = default;
 
 void TFrmOpc::FormCreate() {
   const GameControlState& state = main_.State();
@@ -106,6 +138,117 @@ void TFrmOpc::FormCreate() {
   ChkSom->setChecked(state.SoundOn);
   ChkLinhas->setChecked(state.LinesOn);
   ChkPensar->setChecked(state.PonderOn);
+  program_ = state.EngineProgram;
+  eloMin_ = state.EngineEloMin;
+  eloMax_ = state.EngineEloMax;
+  FillOpponents();
+  ShowOpponent();
+}
+
+void TFrmOpc::showEvent(QShowEvent* e) {
+  DesignDialog::showEvent(e);
+  // An engine may have been installed since the last showing.
+  if (!Probing()) FillOpponents();
+  ShowOpponent();
+}
+
+void TFrmOpc::SetEngineFolders(const QStringList& folders) {
+  engineFolders_ = folders;
+  FillOpponents();
+  ShowOpponent();
+}
+
+bool TFrmOpc::Probing() const { return probe_ && probe_->Running() && !probe_->IsReady(); }
+
+void TFrmOpc::FillOpponents() {
+  CmbAdversario->clear();
+  CmbAdversario->addItem(QStringLiteral("Tabulim"), QString());
+  QStringList programs = FindInstalledEngines(engineFolders_);
+  if (!program_.isEmpty() && !programs.contains(program_)) programs << program_;
+  for (const QString& program : programs) CmbAdversario->addItem(QFileInfo(program).fileName(), program);
+  CmbAdversario->addItem(QStringLiteral("Outro programa…"), kOtherProgram);
+  CmbAdversario->setCurrentIndex(std::max(0, CmbAdversario->findData(program_)));
+}
+
+// The strength list and the line under it follow the opponent shown.
+void TFrmOpc::ShowOpponent() {
+  const GameControlState& state = main_.State();
+  const bool engine = !program_.isEmpty();
+  LbForca->setVisible(engine);
+  CmbForca->setVisible(engine);
+  BtnOK->setEnabled(!Probing());
+  if (Probing()) {
+    CmbForca->setEnabled(false);
+    LbAdversario->setText(QStringLiteral("Consultando o programa…"));
+    return;
+  }
+  CmbForca->setEnabled(true);
+  if (!engine) {
+    LbAdversario->setText(FindInstalledEngines(engineFolders_).isEmpty()
+                              ? QStringLiteral("Nenhum motor de xadrez instalado. Para jogar contra o Stockfish, "
+                                               "instale-o com: apt install stockfish")
+                              : QStringLiteral("Os seis níveis do Tabulim, escolhidos no novo jogo."));
+    return;
+  }
+  GameControlState shown = state;
+  shown.EngineProgram = program_;
+  shown.EngineEloMin = eloMin_;
+  shown.EngineEloMax = eloMax_;
+  const LevelList levels = LevelListFor(shown);
+  CmbForca->clear();
+  CmbForca->addItems(levels.names);
+  CmbForca->setCurrentIndex(levels.selected);
+  LbForca->setText(eloMax_ > 0 ? QStringLiteral("Força:") : QStringLiteral("Tempo por lance:"));
+  const QString name = probe_ && probe_->Setup().program == program_ && !probe_->Name().isEmpty()
+                           ? probe_->Name()
+                           : QFileInfo(program_).fileName();
+  LbAdversario->setText(eloMax_ > 0 ? QStringLiteral("%1 joga do nível Iniciante à força máxima.").arg(name)
+                                    : QStringLiteral("%1 joga com o tempo escolhido por lance.").arg(name));
+}
+
+void TFrmOpc::CmbAdversarioChange() {
+  QString program = CmbAdversario->currentData().toString();
+  if (program == kOtherProgram) {
+    program = PickProgram ? PickProgram() : QString();
+    if (program.isEmpty()) {  // cancelled: back to the opponent shown before
+      FillOpponents();
+      ShowOpponent();
+      return;
+    }
+  }
+  if (program.isEmpty()) {
+    program_.clear();
+    eloMin_ = eloMax_ = 0;
+    ShowOpponent();
+    return;
+  }
+  ProbeEngine(program);
+}
+
+// The program is started once to learn whether it speaks UCI and how its strength is set.
+void TFrmOpc::ProbeEngine(const QString& program) {
+  if (!probe_) {
+    probe_ = std::make_unique<OutsideEngine>(*main_.Platform().clock);
+    connect(probe_.get(), &OutsideEngine::Ready, this, [this] {
+      program_ = probe_->Setup().program;
+      const auto range = probe_->EloRange();
+      eloMin_ = range ? range->min : 0;
+      eloMax_ = range ? range->max : 0;
+      probe_->Shutdown();
+      FillOpponents();
+      ShowOpponent();
+    });
+    connect(probe_.get(), &OutsideEngine::Failed, this, [this] {
+      FillOpponents();
+      ShowOpponent();
+      LbAdversario->setText(
+          QStringLiteral("Esse programa não respondeu como um motor de xadrez UCI; o adversário não mudou."));
+    });
+  }
+  OutsideEngineSetup setup;
+  setup.program = program;
+  probe_->Start(setup);
+  ShowOpponent();
 }
 
 void TFrmOpc::ChkCoordenadasClick() {
@@ -126,6 +269,11 @@ void TFrmOpc::BtnOKClick() {
   main_.ChessBrd1->SetBoardLines(state.LinesOn);
   main_.ChessBrd1->SetAnimationDelay(state.AnimationSetting);
   main_.ApplyCoordinates();
+  state.EngineProgram = program_;
+  state.EngineEloMin = eloMin_;
+  state.EngineEloMax = eloMax_;
+  if (!program_.isEmpty()) ChooseLevel(state, CmbForca->currentIndex());
+  main_.WriteOpponentSettings();
   accept();
 }
 

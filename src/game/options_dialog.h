@@ -6,17 +6,26 @@
 
 #include "game/design_dialog.h"
 
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QSlider;
 
 namespace tabulim {
 
+class OutsideEngine;
+
 class TFrmOpc : public DesignDialog {
   Q_OBJECT
  public:
   explicit TFrmOpc(TForm1& main);
+  ~TFrmOpc() override;
 
   QGroupBox* GroupBox1 = nullptr;  // "Exibir: "
   QCheckBox* ChkCoordenadas = nullptr;
@@ -29,14 +38,38 @@ class TFrmOpc : public DesignDialog {
   QCheckBox* ChkSom = nullptr;
   QGroupBox* GroupBox4 = nullptr;  // "Computador: "
   QCheckBox* ChkPensar = nullptr;
+  QGroupBox* GroupBox5 = nullptr;  // "Adversário: "
+  QComboBox* CmbAdversario = nullptr;
+  QLabel* LbForca = nullptr;
+  QComboBox* CmbForca = nullptr;
+  QLabel* LbAdversario = nullptr;
   QPushButton* BtnOK = nullptr;
 
   void ChkCoordenadasClick();
   void ChkLinhasClick();
   void BtnOKClick();
+  void CmbAdversarioChange();
+  // Looks for the engines again in these folders (tests point it elsewhere).
+  void SetEngineFolders(const QStringList& folders);
+  // Asks for the program of "Outro programa..."; empty when the player cancels.
+  std::function<QString()> PickProgram;
+  bool Probing() const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   void FormCreate();
+  void FillOpponents();
+  void ShowOpponent();
+  void ProbeEngine(const QString& program);
+
+  QStringList engineFolders_;
+  // The opponent as this dialog shows it; the state takes it at OK.
+  QString program_;
+  int eloMin_ = 0;
+  int eloMax_ = 0;
+  std::unique_ptr<OutsideEngine> probe_;
 };
 
 }  // namespace tabulim

@@ -191,7 +191,7 @@ TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
   const bool device = !QMediaDevices::defaultAudioOutput().isNull();
   RecordProperty("audio_device", device ? "yes" : "no");
   TimedSound sound;
-  TestGame game("[OPC]\r\nAnimationDelay=0\r\nSom=1\r\n", true, &sound);
+  TestGame game("[OPC]\r\nAnimationDelay=0\r\nSom=1\r\n", true, 50, &sound);
   const QString sounds = QStringLiteral(TABULIM_SOUNDS_DIR);
   for (const QString& name : QDir(sounds).entryList({QStringLiteral("*.wav")}))
     QFile::copy(sounds + '/' + name, game.folder.Path() + '/' + name);

@@ -4,6 +4,7 @@
 // the process recorded instead of carried out. Two of them can run in one process.
 
 #include "app/tabulim_program.h"
+#include "game/options_dialog.h"
 #include "game/open_dialog.h"
 #include "game/picture_box.h"
 #include "game/save_dialog.h"
@@ -70,10 +71,12 @@ inline void DragPiece(TChessBrd& board, Square from, Square to) {
 }
 
 struct TestGame {
-  // `config` is written as "Dados/Config.ini" first, unless empty; `realSound` plays
+  // `config` is written as "Dados/Config.ini" first, unless empty.
+  // `clockFactor` speeds the game's clock up (1 runs it in real time); `realSound` plays
   // instead of the recording player.
-  explicit TestGame(const QByteArray& config = {}, bool withDados = true, SoundPlayer* realSound = nullptr)
-      : folder(withDados) {
+  explicit TestGame(const QByteArray& config = {}, bool withDados = true, int clockFactor = 50,
+                    SoundPlayer* realSound = nullptr)
+      : folder(withDados), clock(clockFactor) {
     App();
     if (!config.isEmpty()) folder.Put(QStringLiteral("Config.ini"), config);
     boxes.onUnexpected = [](const QString& what) { ADD_FAILURE() << "unexpected " << what.toStdString(); };
@@ -109,10 +112,24 @@ struct TestGame {
   ScriptedMessageBoxes boxes;
   RecordingSoundPlayer sound;
   RecordingShell shell;
-  ScaledClock clock{50};
+  ScaledClock clock;
   std::optional<int> exitCode;
   std::unique_ptr<TabulimProgram> program;
 };
+
+inline TFrmOpc& OptionsDialog(TestGame& g) { return *static_cast<TFrmOpc*>(g.Main().Windows().optionsDialog); }
+
+// Opens the options dialog from the menu; `inDialog` runs while it is shown and must close it.
+inline void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog) {
+  bool shown = false;
+  WhenModal(&OptionsDialog(g), [&] {
+    shown = true;
+    inDialog(OptionsDialog(g));
+    if (OptionsDialog(g).isVisible()) OptionsDialog(g).reject();
+  });
+  Click(g.Main().img_menu[2]);
+  EXPECT_TRUE(shown);
+}
 
 inline TFrmSalvar& SaveDialog(TestGame& g) { return *static_cast<TFrmSalvar*>(g.Main().Windows().saveDialog); }
 inline TFrmAbrir& OpenDialog(TestGame& g) { return *static_cast<TFrmAbrir*>(g.Main().Windows().openDialog); }

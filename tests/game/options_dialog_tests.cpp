@@ -10,21 +10,9 @@ namespace tabulim {
 namespace {
 
 using testing::Click;
+using testing::InOptions;
 using testing::TestGame;
 
-TFrmOpc& Options(TestGame& g) { return *static_cast<TFrmOpc*>(g.Main().Windows().optionsDialog); }
-
-// Opens the options dialog from the menu; `inDialog` runs while it is shown and must close it.
-void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog) {
-  bool shown = false;
-  testing::WhenModal(&Options(g), [&] {
-    shown = true;
-    inDialog(Options(g));
-    if (Options(g).isVisible()) Options(g).reject();
-  });
-  Click(g.Main().img_menu[2]);
-  EXPECT_TRUE(shown);
-}
 
 const CoordSet kWestNorth = CoordSet(DisplayCoord::West) | DisplayCoord::North;
 
@@ -129,7 +117,7 @@ TEST(OptionsDialog, AStoredSpeedOfNineShowsAtTheRightEndAndLastsUntilOK) {
   for (const bool ok : {false, true}) {
     TestGame game("[OPC]\r\nAnimationDelay=9\r\n");
     StartTwoPlayers(game);
-    EXPECT_EQ(Options(game).TrackBar1->value(), 4);
+    EXPECT_EQ(testing::OptionsDialog(game).TrackBar1->value(), 4);
     EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 9);
     InOptions(game, [&](TFrmOpc& d) {
       if (ok) Click(d.BtnOK);

@@ -1,7 +1,7 @@
 // A real chess client in front of tabulim-uci: polyglot turns it into an xboard
 // engine, and this test plays the host's side of a short game under a clock of a
 // few seconds, checking every reply for legality and the engine's clock.
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 #include "uci_process.h"
 
 #include <gtest/gtest.h>

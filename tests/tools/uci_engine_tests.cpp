@@ -4,7 +4,7 @@
 #include "board/engine/engine.h"
 #include "board/engine/engine_setup.h"
 #include "board/model/fen.h"
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 #include "uci_process.h"
 
 #include <gtest/gtest.h>

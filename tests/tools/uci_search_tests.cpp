@@ -3,7 +3,7 @@
 #include "uci_search.h"
 #include "uci_session.h"
 
-#include "level_ratings.h"
+#include "board/uci/level_ratings.h"
 
 #include <gtest/gtest.h>
 

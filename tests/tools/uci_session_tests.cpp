@@ -1,8 +1,8 @@
 // The UCI front: answers, positions with moves, legal move lists and refusals.
 #include "uci_session.h"
 
-#include "level_ratings.h"
-#include "uci_moves.h"
+#include "board/uci/level_ratings.h"
+#include "board/uci/uci_moves.h"
 
 #include "board/model/fen.h"
 

@@ -1,7 +1,7 @@
 #include "game_judge.h"
 
 #include "board/model/fen.h"
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 
 #include <cctype>
 #include <vector>

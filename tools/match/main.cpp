@@ -3,22 +3,29 @@
 //
 //   tabulim-match play --engine PATH --opponent PATH --level L --elo E[,E...]
 //                      [--games N] [--movetime MS] [--pgn FILE] [--results FILE]
+//                      [--engine-elo E|full --engine-movetime MS]
 //   tabulim-match rate RESULTS...
 //
 // "play" plays N games per rating (default 20: each opening with both colours),
 // appending one line per game to the results file and the game to the PGN file.
 // The opponent plays with UCI_LimitStrength at each UCI_Elo and a fixed move time;
 // Tabulim plays at its Level, searching each move to the depth the level draws.
+// With --engine-elo the measured side is instead an outside engine at one of the
+// game's engine levels: UCI_Elo E (or its full strength) at a fixed move time, set up
+// as the game sets it up; its rows are named "UCI_Elo E" (or "full").
 // "rate" reads results files and prints the table of estimated ratings.
+#include "board/uci/uci_reply.h"
 #include "game_judge.h"
 #include "rating.h"
 #include "uci_process.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +51,9 @@ constexpr auto kTabulimMoveLimit = 600s;
 struct Options {
   std::string engine, opponent, pgn = "match.pgn", results = "match-results.txt";
   int level = 1;
+  // Set for an outside engine measured at one of the game's engine levels; 0 is full strength.
+  std::optional<int> engineElo;
+  int engineMovetime = 100;
   std::vector<int> elos;
   int games = 2 * kOpeningCount;
   int movetime = 100;
@@ -56,13 +66,28 @@ struct Player {
   std::chrono::milliseconds limit;
 };
 
+// How the game sets up an outside engine, and how the opponent is set up.
+std::vector<std::string> EngineSetup(int elo) {
+  std::vector<std::string> setup{"setoption name Threads value 1", "setoption name Hash value 16",
+                                 std::string("setoption name UCI_LimitStrength value ") + (elo > 0 ? "true" : "false")};
+  if (elo > 0) setup.push_back("setoption name UCI_Elo value " + std::to_string(elo));
+  return setup;
+}
+
+// The name of the measured side in the results: the level's number, or the engine level.
+std::string MeasuredKey(const Options& o) {
+  if (!o.engineElo) return std::to_string(o.level);
+  return *o.engineElo > 0 ? "UCI_Elo_" + std::to_string(*o.engineElo) : "full";
+}
+
 bool Start(Player& p, const std::vector<std::string>& options) {
   if (!p.process.Running()) return false;
   p.process.Send("uci");
-  if (!p.process.WaitFor("uciok", 10s)) return false;
+  // Generous: on a loaded machine an engine loading its network takes a while.
+  if (!p.process.WaitFor("uciok", 60s)) return false;
   for (const auto& o : options) p.process.Send(o);
   p.process.Send("isready");
-  return p.process.WaitFor("readyok", 10s).has_value();
+  return p.process.WaitFor("readyok", 60s).has_value();
 }
 
 struct GameRecord {
@@ -83,7 +108,7 @@ GameRecord PlayGame(Player& white, Player& black, const std::string& opening) {
   for (Player* p : {&white, &black}) {
     p->process.Send("ucinewgame");
     p->process.Send("isready");
-    p->process.WaitFor("readyok", 10s);
+    p->process.WaitFor("readyok", 60s);
   }
   while (judge.End() == GameEnd::None) {
     if (static_cast<int>(record.san.size()) >= kMaxPlies) {
@@ -95,8 +120,7 @@ GameRecord PlayGame(Player& white, Player& black, const std::string& opening) {
     mover.process.Send("position startpos moves " + moves);
     mover.process.Send(mover.go);
     const auto reply = mover.process.WaitFor("bestmove", mover.limit);
-    std::string move;
-    if (reply) std::istringstream(reply->substr(9)) >> move;
+    const std::string move = reply ? ParseUciReply(*reply).text : std::string();
     const auto san = reply ? judge.Play(move) : std::nullopt;
     if (!san) {
       record.result = judge.WhiteToMove() ? "0-1" : "1-0";
@@ -138,15 +162,20 @@ int Play(const Options& o) {
   std::ofstream pgn(o.pgn, std::ios::app), results(o.results, std::ios::app);
   int round = 0;
   for (int elo : o.elos) {
-    const std::string tabulimName = "Tabulim Level " + std::to_string(o.level);
+    const std::string tabulimName =
+        o.engineElo ? "Engine " + MeasuredKey(o) : "Tabulim Level " + std::to_string(o.level);
     const std::string opponentName = "Opponent UCI_Elo " + std::to_string(elo);
     Player tabulim{UciProcess(o.engine), tabulimName, "go", kTabulimMoveLimit};
+    if (o.engineElo) {
+      tabulim.go = "go movetime " + std::to_string(o.engineMovetime);
+      tabulim.limit = std::chrono::milliseconds(o.engineMovetime * 20 + 2000);
+    }
     Player opponent{UciProcess(o.opponent), opponentName, "go movetime " + std::to_string(o.movetime),
                     std::chrono::milliseconds(o.movetime * 20 + 2000)};
-    if (!Start(tabulim, {"setoption name Level value " + std::to_string(o.level)}) ||
-        !Start(opponent, {"setoption name Threads value 1", "setoption name Hash value 16",
-                          "setoption name UCI_LimitStrength value true",
-                          "setoption name UCI_Elo value " + std::to_string(elo)})) {
+    const std::vector<std::string> tabulimSetup =
+        o.engineElo ? EngineSetup(*o.engineElo)
+                    : std::vector<std::string>{"setoption name Level value " + std::to_string(o.level)};
+    if (!Start(tabulim, tabulimSetup) || !Start(opponent, EngineSetup(elo))) {
       std::cerr << "an engine did not start\n";
       return 1;
     }
@@ -159,7 +188,7 @@ int Play(const Options& o) {
       pgn.flush();
       const double score = record.result == "1/2-1/2" ? 0.5 : (record.result == "1-0") == tabulimWhite ? 1.0 : 0.0;
       points += score;
-      results << "level " << o.level << " elo " << elo << " score " << score << " colour "
+      results << "level " << MeasuredKey(o) << " elo " << elo << " score " << score << " colour "
               << (tabulimWhite ? 'w' : 'b') << " plies " << record.san.size() << " end " << record.termination << '\n';
       results.flush();
       std::cout << tabulimName << " vs " << opponentName << ": game " << g + 1 << ' ' << record.result << " ("
@@ -170,14 +199,21 @@ int Play(const Options& o) {
 }
 
 int Rate(const std::vector<std::string>& files) {
-  std::map<int, std::vector<RatedResult>> byLevel;
-  std::map<std::pair<int, int>, std::pair<double, int>> byPoint;
+  // Built-in levels (numbers) first, then engine levels by their rating, full strength last.
+  auto order = [](const std::string& key) {
+    if (key == "full") return std::make_pair(2, 0);
+    if (key.rfind("UCI_Elo_", 0) == 0) return std::make_pair(1, std::atoi(key.c_str() + 8));
+    return std::make_pair(0, std::atoi(key.c_str()));
+  };
+  auto before = [order](const std::string& a, const std::string& b) { return order(a) < order(b); };
+  std::map<std::string, std::vector<RatedResult>, decltype(before)> byLevel(before);
+  std::map<std::pair<std::string, int>, std::pair<double, int>> byPoint;
   for (const auto& file : files) {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) {
       std::istringstream words(line);
-      std::string k1, k2, k3;
-      int level = 0, elo = 0;
+      std::string k1, level, k2, k3;
+      int elo = 0;
       double score = 0;
       if (!(words >> k1 >> level >> k2 >> elo >> k3 >> score) || k1 != "level") continue;
       byLevel[level].push_back({elo, score});
@@ -202,7 +238,10 @@ int Rate(const std::vector<std::string>& files) {
       est << static_cast<long>(*r.elo + 0.5) << " ± " << static_cast<long>(r.margin95 + 0.5);
     else if (r.bound)
       est << (r.points == 0 ? "below " : "above ") << static_cast<long>(*r.bound + 0.5);
-    std::cout << "| " << level << " | " << r.games << " | " << points << " | " << est.str() << " |\n";
+    std::string name = level;
+    if (name.rfind("UCI_Elo_", 0) == 0) name = "UCI_Elo " + name.substr(8);
+    else if (name == "full") name = "full strength";
+    std::cout << "| " << name << " | " << r.games << " | " << points << " | " << est.str() << " |\n";
   }
   return 0;
 }
@@ -223,7 +262,8 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "rate") return Rate({args.begin() + 1, args.end()});
   if (args.empty() || args[0] != "play") {
     std::cerr << "usage: tabulim-match play --engine PATH --opponent PATH --level L --elo E[,E...] [--games N]"
-                 " [--movetime MS] [--pgn FILE] [--results FILE]\n       tabulim-match rate RESULTS...\n";
+                 " [--movetime MS] [--pgn FILE] [--results FILE]\n"
+                 "                          [--engine-elo E|full --engine-movetime MS]\n       tabulim-match rate RESULTS...\n";
     return 2;
   }
   Options o;
@@ -239,6 +279,8 @@ int main(int argc, char** argv) {
       else if (key == "--movetime") o.movetime = std::stoi(value);
       else if (key == "--pgn") o.pgn = value;
       else if (key == "--results") o.results = value;
+      else if (key == "--engine-elo") o.engineElo = value == "full" ? 0 : std::stoi(value);
+      else if (key == "--engine-movetime") o.engineMovetime = std::stoi(value);
       else throw std::invalid_argument(key);
     }
   } catch (const std::exception& e) {

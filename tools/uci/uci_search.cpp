@@ -3,9 +3,9 @@
 #include "board/engine/engine.h"
 #include "board/engine/engine_bench.h"
 #include "board/engine/search_depth_rule.h"
-#include "level_ratings.h"
+#include "board/uci/level_ratings.h"
 #include "uci_go.h"
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 #include "uci_session.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "board/model/fen.h"
 #include "board/model/pgn.h"
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 
 #include <algorithm>
 #include <sstream>

@@ -71,6 +71,9 @@ class ThinkingControl : public QObject, public ThinkingHooks {
 
   ThinkEvent OnCalculateMove;
   MoveEvent OnCalculationFailed;
+  // Run by every StopThinking while CustomEngine is set: an outside engine that
+  // answers later drops its search then.
+  std::function<void()> OnCustomEngineStop;
 
  private:
   bool ComputerToMove() const;

@@ -39,6 +39,7 @@ void ThinkingControl::StopThinking() {
   if (ponderer_) ponderer_->Stop();
   ParkWorker();
   model_.SetHalted(true);
+  if (customEngine_ && OnCustomEngineStop) OnCustomEngineStop();
 }
 
 // Whatever the end-of-game guard says, only a call made inside the worker's own

@@ -1,5 +1,6 @@
 #pragma once
-// Moves of the rules model in UCI's long algebraic text ("e2e4", "e7e8q").
+// Moves of the rules model in UCI's long algebraic text ("e2e4", "e7e8q"), shared by
+// the UCI front, the match runner and the game's outside engine.
 
 #include "board/model/chess_model.h"
 

@@ -1,4 +1,4 @@
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 
 #include <algorithm>
 
