@@ -11,7 +11,7 @@
 #include "board/thinking/thinking_control.h"
 #include "game_judge.h"
 #include "platform/event_wait.h"
-#include "uci_moves.h"
+#include "board/uci/uci_moves.h"
 #include "uci_process.h"
 
 #include <QCoreApplication>

@@ -124,6 +124,7 @@ TEST(Autosave, WrittenAfterEveryMoveAndResumedExactlyAfterTheProgramDied) {
 }
 
 TEST(Autosave, AProcessKilledAfterAMoveResumesFromIt) {
+  testing::App();  // the child's output is read by the event loop, which needs the application
   testing::ProgramFolder folder;
   QProcess child;
   child.start(QStringLiteral(TABULIM_AUTOSAVE_CHILD), {folder.Path()});
