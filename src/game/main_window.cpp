@@ -86,6 +86,13 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+  // The sockets outlive the session (they are children); their last events must not reach it.
+  sessionTimer_.stop();
+  for (TWinsock* socket : {WS, WS2}) {
+    if (!socket) continue;
+    socket->OnDataArrival = nullptr;
+    socket->OnClose = nullptr;
+  }
   TimerPG.stop();
   TimerChat.stop();
   // The engine goes before the board it plays on.

@@ -6,6 +6,7 @@
 #include "board/view/chess_brd.h"
 #include "game/game_archive.h"
 #include "game/game_control_state.h"
+#include "game/peer_session.h"
 #include "game/search_depth.h"
 #include "platform/services.h"
 #include "platform/sound.h"
@@ -33,7 +34,6 @@ class QToolButton;
 namespace tabulim {
 
 class EngineOpponent;
-struct PeerMessage;
 class PictureBox;
 struct Scoreboard;
 class TFrmNovoJogo;
@@ -55,7 +55,7 @@ struct CompanionWindows {
   std::function<void()> cancelLobbyTransfer;
 };
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private PeerView {
   Q_OBJECT
  public:
   // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
@@ -90,6 +90,10 @@ class TForm1 : public QWidget {
   // In the hidden on-line mode, takes both sides from the computer for a new game.
   void ReleaseComputerOnline();
   void EnviaMensagem(const QString& text);
+  // The on-line game's course as the board and the new game dialog see it.
+  void OnlineGameBegins();
+  void OnlineGameOver();
+  void OnlineMoveMade(Square from, Square to);
   static Square PegaCasa(int number);
   void Jogando_Online();
   // Waits `ms` of the window's clock while events are processed.
@@ -227,7 +231,7 @@ class TForm1 : public QWidget {
   void WSConnect();
   void WS2Connect();
   void WSDataArrival(int bytesTotal);
-  // Acts on one received message (the whole text of one read).
+  // Acts on one whole received message.
   void HandleMessage(const QString& message);
   // `sender` is the socket that closed; none means the one carrying the game.
   void WSClose(const TWinsock* sender = nullptr);
@@ -262,15 +266,20 @@ class TForm1 : public QWidget {
   void StartNextOnlineGame();
   void ShowGameEnd(const QString& status, const QString& listLine);
   bool PauseBetweenOnlineGames();
-  void RestartKeepingColours(const QString& status, bool releaseComputer);
   bool ComputerToMove() const;
   void ShowWindowModal(QDialog* dialog);
   TWinsock& ChosenSocket();
-  QString NickMessage(bool withMarker) const;
-  void SeriesStart(bool reply);
-  // Ends the series on this side after the peer's close.
-  void EndSeriesAfterPeerClose();
-  void PeerMove(const PeerMessage& move);
+  // PeerView: what the on-line series shows.
+  void SeriesStarted() override;
+  void ScoreChanged() override;
+  void ChatReceived(const QString& line) override;
+  bool PlayPeerMove(int from, int to) override;
+  void SetBoardEnabled(bool enabled) override;
+  void NextGameKeepingColours(const QString& status, bool releaseComputer) override;
+  void ShowStatus(const QString& text) override;
+  void Inform(const QString& text) override;
+  void Ask(const QString& text, std::function<void(bool yes)> answer) override;
+  void SeriesEnded(SeriesEnd why, const QString& notice) override;
   void SetLabelPicture(PictureBox* box, const QString& holder);
   void ReadOpponentSettings();
   // Against an outside engine the computer's name is the engine's and its level.
@@ -295,6 +304,10 @@ class TForm1 : public QWidget {
   GameControlState state_;
   CompanionWindows windows_;
   std::unique_ptr<EngineOpponent> opponent_;
+  class SocketTransport;
+  std::array<std::unique_ptr<PeerTransport>, 2> links_;  // WS and WS2
+  std::unique_ptr<PeerSession> session_;
+  QTimer sessionTimer_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates
   // Counts series starts and ends, so that a handler resuming after a wait or a box
   // can tell that the series it belonged to is over.

@@ -4,7 +4,6 @@
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "game/scoreboard.h"
-#include "protocol/peer_message.h"
 #include "platform/message_boxes.h"
 
 #include <QCoreApplication>
@@ -81,7 +80,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
         WaitMs(500 + Random(4000));
         if (series != series_) return;  // the series ended while the move was held back
       }
-      EnviaMensagem(PeerMessage::Move(int(oldSq), int(newSq)));
+      OnlineMoveMade(oldSq, newSq);
       state_.LastMover = 1;
     } else {
       state_.LastMover = 2;
@@ -128,6 +127,7 @@ void TForm1::StartNextOnlineGame() {
   HabilitaObj(!ChessBrd1->WhiteOnTop());
   ReleaseComputerOnline();
   ChessBrd1->NewGame();
+  OnlineGameBegins();
   ProcessMessages();
   TimerPG.start();
 }
@@ -172,6 +172,7 @@ void TForm1::ChessBrd1Mate() {
   if (state_.Online) {
     if (state_.LastMover == 2) ++state_.OpponentScore;
     else ++state_.LocalScore;
+    OnlineGameOver();
     HabilitaObj(false);
     if (!PauseBetweenOnlineGames()) return;
     StartNextOnlineGame();
@@ -193,6 +194,7 @@ void TForm1::ChessBrd1Draw() {
   PlayEffect(QStringLiteral("Empate.wav"), SoundMode::Async);
   ShowGameEnd(QStringLiteral("Jogo empatado!"), QStringLiteral("Jogo empatado"));
   if (state_.Online) {
+    OnlineGameOver();
     if (!PauseBetweenOnlineGames()) return;
     StartNextOnlineGame();
     ProcessMessages();

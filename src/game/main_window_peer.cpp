@@ -28,13 +28,30 @@ void CloseQuietly(TWinsock& socket) { socket.Close(); }
 
 QString NowText() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
-// Far beyond the longest message this program sends (a chat line of a full field): a
-// read this long is no message of ours and is dropped.
-constexpr int kLongestMessage = 65536;
-
 }  // namespace
 
+// One of the window's two sockets as the session's transport.
+class TForm1::SocketTransport final : public PeerTransport {
+ public:
+  explicit SocketTransport(TWinsock*& socket) : socket_(socket) {}
+  void Send(const QString& message) override { socket_->SendText(message); }
+  void Close() override {
+    if (socket_->SocketState() != TWinsock::sckClosed) socket_->Close();
+  }
+
+ private:
+  TWinsock*& socket_;
+};
+
 void TForm1::WireSockets() {
+  links_[0] = std::make_unique<SocketTransport>(WS);
+  links_[1] = std::make_unique<SocketTransport>(WS2);
+  session_ = std::make_unique<PeerSession>(state_, static_cast<PeerView&>(*this), *Platform().clock, *links_[0],
+                                           *links_[1]);
+  session_->Random = [this](int n) { return Random(n); };
+  connect(&sessionTimer_, &QTimer::timeout, this, [this] { Guarded([this] { session_->Tick(); }); });
+  sessionTimer_.start(Platform().clock->RealInterval(250));
+
   WS->OnConnectionRequest = [this](TWinsock&, int id) { Guarded([&] { WSConnectionRequest(id); }); };
   WS2->OnConnectionRequest = [this](TWinsock&, int id) { Guarded([&] { WS2ConnectionRequest(id); }); };
   WS->OnConnect = [this](TWinsock&) { Guarded([&] { WSConnect(); }); };
@@ -45,20 +62,17 @@ void TForm1::WireSockets() {
   }
 }
 
-TWinsock& TForm1::ChosenSocket() { return (state_.RelayMode || state_.ActiveSocket == 2) ? *WS2 : *WS; }
+TWinsock& TForm1::ChosenSocket() { return session_->GameLink() == 2 ? *WS2 : *WS; }
 
-void TForm1::EnviaMensagem(const QString& text) { ChosenSocket().SendText(text); }
+void TForm1::EnviaMensagem(const QString& text) { session_->Send(text); }
 
 Square TForm1::PegaCasa(int number) {
   return number >= 1 && number <= 64 ? static_cast<Square>(number) : Square::None;
 }
 
-QString TForm1::NickMessage(bool withMarker) const {
-  return PeerMessage::Nick(state_.LocalName, state_.VersionMajor, withMarker);
-}
-
+// A caller is only taken while this side asked for an on-line game and has none.
 void TForm1::WSConnectionRequest(int requestId) {
-  if (state_.ConnectedSocket == 2) return;
+  if (state_.ConnectedSocket == 2 || !state_.OnlineRequested || state_.Online) return;
   state_.ActiveSocket = 1;
   state_.Role = QStringLiteral("Servidor");
   state_.ConnectedSocket = 1;
@@ -70,7 +84,7 @@ void TForm1::WSConnectionRequest(int requestId) {
 }
 
 void TForm1::WS2ConnectionRequest(int requestId) {
-  if (state_.ConnectedSocket == 1) return;
+  if (state_.ConnectedSocket == 1 || !state_.OnlineRequested || state_.Online) return;
   state_.ActiveSocket = 2;
   state_.Role = QStringLiteral("Servidor");
   state_.ConnectedSocket = 2;
@@ -91,13 +105,13 @@ void TForm1::WSConnect() {
   state_.Role = QStringLiteral("Cliente");
   state_.ActiveSocket = 1;
   ProcessMessages();
-  WS->SendText(NickMessage(true));
+  session_->SendNick(1, true);
   CloseQuietly(*WS2);
 }
 
 void TForm1::WS2Connect() {
   if (state_.RelayConnecting) {
-    WS2->SendText(NickMessage(false));
+    session_->SendNick(2, false);
     state_.RelayMode = true;
     state_.Role = QStringLiteral("Servidor");
     state_.ActiveSocket = 1;
@@ -110,129 +124,104 @@ void TForm1::WS2Connect() {
     state_.Role = QStringLiteral("Cliente");
     state_.ActiveSocket = 2;
     ProcessMessages();
-    WS2->SendText(NickMessage(true));
+    session_->SendNick(2, true);
     CloseQuietly(*WS);
   }
 }
 
+// The socket's handler only reads; the session runs after it has returned, so that
+// nothing the session does (a wait, a closed connection) happens under the socket's
+// own event.
 void TForm1::WSDataArrival(int bytesTotal) {
   TWinsock& socket = ChosenSocket();
   if (socket.SocketState() != TWinsock::sckConnected) return;
-  const QString message = socket.ReceiveText(bytesTotal);
-  if (message.size() > kLongestMessage) return;
-  HandleMessage(message);
+  const int link = session_->GameLink();
+  const QString text = socket.ReceiveText(bytesTotal);
+  QTimer::singleShot(0, this, [this, link, text] { Guarded([&] { session_->Received(link, text); }); });
 }
 
-void TForm1::HandleMessage(const QString& message) {
-  const PeerMessage m = PeerMessage::Parse(message);
-  // A box lets the peer's close end the series (and a new one begin) before it returns.
-  const int series = series_;
-  const auto seriesOver = [&] { return series != series_; };
-  switch (m.kind) {
-    case PeerMessage::Kind::AreYouWaiting:
-      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::IAmWaiting));
-      break;
-    case PeerMessage::Kind::IAmWaiting:
-      EnviaMensagem(NickMessage(true));
-      break;
-    case PeerMessage::Kind::Nick: {
-      if (state_.RelayMode) {
-        state_.Role = QStringLiteral("Cliente");
-        state_.ActiveSocket = 2;
-      }
-      state_.OpponentName = m.name;
-      ProcessMessages();
-      state_.PeerNegotiatesColour = m.colourMarker;
-      if (!m.versionValid) return;  // no reply: the handshake does not finish
-      state_.LocalColour = Random(100) >= 50 ? 2 : 1;
-      EnviaMensagem(PeerMessage::Config(state_.LocalName, state_.LocalColour, state_.VersionMajor));
-      break;
-    }
-    case PeerMessage::Kind::Config:
-      if (state_.RelayMode) {
-        state_.Role = QStringLiteral("Servidor");
-        state_.ActiveSocket = 2;
-      }
-      state_.PeerNegotiatesColour = m.colourMarker;
-      state_.OpponentName = m.name;
-      ProcessMessages();
-      state_.LocalColour = m.colour == QStringLiteral("1") ? 2 : 1;
-      if (!m.versionValid) return;
-      SeriesStart(true);
-      break;
-    case PeerMessage::Kind::Begin:
-      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::Start));
-      ExibePlacar();
-      break;
-    case PeerMessage::Kind::Start:
-      SeriesStart(true);
-      break;
-    case PeerMessage::Kind::Connected:
-      SeriesStart(false);
-      break;
-    case PeerMessage::Kind::Chat:
-      Memo1->appendPlainText(QString());
-      Memo1->appendPlainText(state_.OpponentName + QStringLiteral(" diz: ") + m.text);
-      TimerChat.setInterval(Platform().clock->RealInterval(300));
-      TimerChat.start();
-      break;
-    case PeerMessage::Kind::Move:
-      PeerMove(m);
-      break;
-    case PeerMessage::Kind::Resign:
-      Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" entregou o jogo."), QStringLiteral("Tabulim"));
-      if (seriesOver()) return;
-      ++state_.LocalScore;
-      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::ResignOk));
-      ExibePlacar();
-      RestartKeepingColours(QStringLiteral("Jogo iniciado"), false);
-      break;
-    case PeerMessage::Kind::ResignOk:
-      ++state_.OpponentScore;
-      ExibePlacar();
-      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), true);
-      break;
-    case PeerMessage::Kind::DrawOffer: {
-      const bool yes = Platform().boxes->Confirm(
-          state_.OpponentName + QStringLiteral(" está sugerindo um empate.") + QStringLiteral("\r") +
-              QStringLiteral("Você aceita um empate?"),
-          QStringLiteral("Tabulim"));
-      if (seriesOver()) return;
-      EnviaMensagem(PeerMessage::Text(yes ? PeerMessage::Kind::DrawAccepted : PeerMessage::Kind::DrawDeclined));
-      state_.SavedBoardEnabled = Panel1->isEnabled();
-      HabilitaObj(false);
-      break;
-    }
-    case PeerMessage::Kind::DrawAccepted:
-      Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" aceitou o empate"), QStringLiteral("Tabulim"));
-      if (seriesOver()) return;
-      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::DrawAgreed));
-      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), false);
-      break;
-    case PeerMessage::Kind::DrawAgreed:
-      RestartKeepingColours(QStringLiteral("Jogo Iniciado"), true);
-      break;
-    case PeerMessage::Kind::DrawDeclined:
-      Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" não aceitou o empate"),
-                               QStringLiteral("Tabulim"));
-      if (seriesOver()) return;
-      EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::DrawRefusalSeen));
-      HabilitaObj(state_.SavedBoardEnabled);
-      break;
-    case PeerMessage::Kind::DrawRefusalSeen:
-      HabilitaObj(state_.SavedBoardEnabled);
-      break;
-    case PeerMessage::Kind::VersionQuery:
-      EnviaMensagem(PeerMessage::VersionReply(state_.VersionMajor, state_.VersionMinor, state_.VersionRelease));
-      break;
-    case PeerMessage::Kind::Unknown:
-      break;
-  }
+void TForm1::HandleMessage(const QString& message) { session_->Handle(message); }
+
+// Only the socket that carries the game ends it; a losing connection of a race closing
+// late does not.
+void TForm1::WSClose(const TWinsock* sender) {
+  const int link = sender == WS ? 1 : sender == WS2 ? 2 : session_->GameLink();
+  const bool broke = sender != nullptr && sender->ConnectionBroke();
+  QTimer::singleShot(0, this, [this, link, broke] { Guarded([&] { session_->Closed(link, broke); }); });
+}
+
+void TForm1::OnlineGameBegins() { session_->GameBegins(!ChessBrd1->WhiteOnTop()); }
+
+void TForm1::OnlineGameOver() { session_->GameOver(); }
+
+void TForm1::OnlineMoveMade(Square from, Square to) { session_->LocalMoved(int(from), int(to)); }
+
+// --- What the session shows ---
+
+void TForm1::SeriesStarted() {
+  ++series_;
+  AjeitaForm();
+  ExibePlacar();
+  if (windows_.lobbyWindow && windows_.lobbyWindow->isVisible() && windows_.cancelLobbyTransfer)
+    windows_.cancelLobbyTransfer();
+  QTimer::singleShot(0, this, [this] { Guarded([this] { Jogando_Online(); }); });
+}
+
+void TForm1::ScoreChanged() { ExibePlacar(); }
+
+void TForm1::ChatReceived(const QString& line) {
+  Memo1->appendPlainText(QString());
+  Memo1->appendPlainText(line);
+  TimerChat.setInterval(Platform().clock->RealInterval(300));
+  TimerChat.start();
+}
+
+bool TForm1::PlayPeerMove(int from, int to) {
+  // The board's own turn must agree: the peer moves the pieces at the top.
+  if (ChessBrd1->WhiteToMove() != ChessBrd1->WhiteOnTop()) return false;
+  state_.MoveFromPeer = true;
+  ChessBrd1->MakeMove(PegaCasa(from), PegaCasa(to));
+  const bool taken = !state_.MoveFromPeer;  // the move handler clears it
+  state_.MoveFromPeer = false;
+  return taken;
+}
+
+void TForm1::SetBoardEnabled(bool enabled) { HabilitaObj(enabled); }
+
+void TForm1::ShowStatus(const QString& text) { Label1->setText(text); }
+
+void TForm1::Inform(const QString& text) {
+  QTimer::singleShot(0, this, [this, text] {
+    Guarded([&] { Platform().boxes->Inform(text, QStringLiteral("Tabulim")); });
+  });
+}
+
+void TForm1::Ask(const QString& text, std::function<void(bool yes)> answer) {
+  QTimer::singleShot(0, this, [this, text, answer] {
+    Guarded([&] { answer(Platform().boxes->Confirm(text, QStringLiteral("Tabulim"))); });
+  });
+}
+
+void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
+  ++series_;
+  if (why == SeriesEnd::WeLeft) return;  // the leave command goes on from here itself
+  QTimer::singleShot(0, this, [this, notice] {
+    Guarded([&] {
+      // A close during the pause after a game finds the window disabled, and with it the
+      // dialog that follows.
+      setEnabled(true);
+      if (!notice.isEmpty()) Platform().boxes->Inform(notice, QStringLiteral("Tabulim"));
+      if (state_.Online) return;  // a new series began meanwhile
+      AjeitaForm();
+      img_menu_1Click();
+      state_.LeavingGame = false;
+    });
+  });
 }
 
 // The next game of a series after a resignation or an agreed draw: colours kept, the
 // player with white to move first.
-void TForm1::RestartKeepingColours(const QString& status, bool releaseComputer) {
+void TForm1::NextGameKeepingColours(const QString& status, bool releaseComputer) {
   state_.GameStartTime = NowText();
   HabilitaObj(!ChessBrd1->WhiteOnTop());
   if (releaseComputer) ReleaseComputerOnline();
@@ -241,36 +230,10 @@ void TForm1::RestartKeepingColours(const QString& status, bool releaseComputer) 
   ListBox1->clear();
 }
 
-void TForm1::SeriesStart(bool reply) {
-  ++series_;
-  state_.Online = true;
-  AjeitaForm();
-  if (reply) EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::Connected));
-  state_.LocalScore = state_.OpponentScore = 0;
-  ExibePlacar();
-  if (windows_.lobbyWindow && windows_.lobbyWindow->isVisible() && windows_.cancelLobbyTransfer)
-    windows_.cancelLobbyTransfer();
-  Jogando_Online();
-}
-
-// Only a move of the peer's own pieces, on its turn, between two squares, that the board
-// accepts is taken; anything else is dropped with the position and the turn as they were
-// (a move taken outside a series would later be mistaken for the peer's).
-void TForm1::PeerMove(const PeerMessage& move) {
-  if (!state_.Online) return;
-  const Square origin = PegaCasa(move.from);
-  const Square destination = PegaCasa(move.to);
-  const bool peersTurn = ChessBrd1->WhiteToMove() == ChessBrd1->WhiteOnTop();
-  if (!move.numbersValid || origin == Square::None || destination == Square::None || !peersTurn) return;
-  state_.MoveFromPeer = true;
-  ChessBrd1->MakeMove(origin, destination);
-  state_.MoveFromPeer = false;
-}
-
 void TForm1::SpeedButton9Click() {
   const QString text = Edit3->text();
   if (text.trimmed().isEmpty()) return;
-  EnviaMensagem(PeerMessage::Chat(text));
+  session_->SendChat(text);
   Memo1->appendPlainText(QString());
   Memo1->appendPlainText(state_.LocalName + QStringLiteral(" diz: ") + text);
   Edit3->clear();
@@ -291,55 +254,17 @@ void TForm1::TimerChatTimer() {
 }
 
 void TForm1::Img_Menu_Online_1Click() {
-  if (!Panel1->isEnabled()) return;
+  if (!session_->MayAct()) return;
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::Resign));
-  HabilitaObj(false);
+  session_->Resign();
 }
 
-void TForm1::Img_Menu_Online_2Click() {
-  if (!Panel1->isEnabled()) return;
-  EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::DrawOffer));
-  state_.SavedBoardEnabled = Panel1->isEnabled();
-  HabilitaObj(false);
-}
+void TForm1::Img_Menu_Online_2Click() { session_->OfferDraw(); }
 
 void TForm1::Img_Menu_Online_3Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (!Platform().boxes->Confirm(QStringLiteral("Deseja sair do jogo atual?"), QStringLiteral("Tabulim"))) return;
-  state_.LeavingGame = true;
-  ++series_;
-  if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
-  if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
-  state_.Online = false;
-  state_.OnlineRequested = false;
-  state_.ConnectedSocket = 0;
-  AjeitaForm();
-  img_menu_1Click();
-  state_.LeavingGame = false;
-}
-
-// The peer's close ends the series on a direct connection too: an on-line screen with
-// nobody on the other side would only leave the player waiting for ever. Only the socket
-// that carries the game ends it; a losing connection of a race closing late does not.
-void TForm1::WSClose(const TWinsock* sender) {
-  const bool gameSocket = sender == nullptr || sender == &ChosenSocket();
-  if (state_.Online && gameSocket) EndSeriesAfterPeerClose();
-  else state_.ConnectionClosed = true;
-}
-
-void TForm1::EndSeriesAfterPeerClose() {
-  ++series_;
-  state_.Online = false;
-  state_.OnlineRequested = false;
-  state_.ConnectedSocket = 0;
-  if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
-  if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
-  // A close during the pause after a game finds the window disabled, and with it the
-  // dialog that follows.
-  setEnabled(true);
-  if (!state_.LeavingGame)
-    Platform().boxes->Inform(state_.OpponentName + QStringLiteral(" saiu do jogo."), QStringLiteral("Tabulim"));
+  session_->Leave();
   AjeitaForm();
   img_menu_1Click();
   state_.LeavingGame = false;
@@ -349,7 +274,7 @@ void TForm1::Image4Click() { state_.InfoArmed = true; }
 
 void TForm1::Image5Click() {
   if (!state_.InfoArmed) return;
-  EnviaMensagem(PeerMessage::Text(PeerMessage::Kind::VersionQuery));
+  session_->AskVersion();
   state_.InfoArmed = false;
 }
 

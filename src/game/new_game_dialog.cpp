@@ -416,6 +416,7 @@ void TFrmNovoJogo::StartOnline() {
   main_.HabilitaObj(!board.WhiteOnTop());
   main_.ReleaseComputerOnline();
   board.NewGame();
+  main_.OnlineGameBegins();
   main_.PlayEffect(QStringLiteral("alarme.wav"), SoundMode::Async);
 }
 

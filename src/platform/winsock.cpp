@@ -49,6 +49,7 @@ struct TWinsock::Impl {
   // buffer holds beyond them arrived unannounced, e.g. while a handler waited.
   qint64 announced = 0;
   qint64 sentInBatch = 0;
+  bool broke = false;
 
   void DropConnection() {
     if (!socket) return;
@@ -62,6 +63,7 @@ struct TWinsock::Impl {
     socket = s;
     announced = 0;
     sentInBatch = 0;
+    broke = false;
     QObject::connect(s, &QAbstractSocket::stateChanged, &q, [this](QAbstractSocket::SocketState st) {
       if (st == QAbstractSocket::HostLookupState) state = sckResolvingHost;
       if (st == QAbstractSocket::ConnectingState) state = sckConnecting;
@@ -70,7 +72,8 @@ struct TWinsock::Impl {
       state = sckConnected;
       if (q.OnConnect) q.OnConnect(q);
     });
-    QObject::connect(s, &QAbstractSocket::errorOccurred, &q, [this](QAbstractSocket::SocketError) {
+    QObject::connect(s, &QAbstractSocket::errorOccurred, &q, [this](QAbstractSocket::SocketError error) {
+      broke = error != QAbstractSocket::RemoteHostClosedError;
       if (state != sckConnected && state != sckClosing) state = sckError;
     });
     QObject::connect(s, &QAbstractSocket::disconnected, &q, [this] { PeerClosed(); });
@@ -205,6 +208,8 @@ void TWinsock::Close() {
 }
 
 int TWinsock::SocketState() const { return impl_->state; }
+
+bool TWinsock::ConnectionBroke() const { return impl_->broke; }
 
 QString TWinsock::LocalAddress() const {
   for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {

@@ -40,6 +40,9 @@ class TWinsock : public QObject {
   void Close();
   // 0 closed, 7 connected; other values while listening, resolving or connecting.
   int SocketState() const;
+  // Whether the last connection broke (reset, unreachable, timed out) rather than being
+  // closed by the other side.
+  bool ConnectionBroke() const;
   // This machine's address as dotted text.
   QString LocalAddress() const;
 
