@@ -94,6 +94,10 @@ class TForm1 : public QWidget, private PeerView {
   void OnlineGameBegins();
   void OnlineGameOver();
   void OnlineMoveMade(Square from, Square to);
+  // Tests on real sockets keep the peer's deadlines in real time while the game's clock
+  // runs fast: a loaded machine must not look like a lost connection.
+  void UseNetworkClock(Clock& clock) { session_->SetClock(clock); }
+  void SetPeerLiveness(const PeerSession::Liveness& liveness) { session_->liveness = liveness; }
   static Square PegaCasa(int number);
   void Jogando_Online();
   // Waits `ms` of the window's clock while events are processed.

@@ -20,7 +20,7 @@ bool Elapsed(std::uint32_t now, std::uint32_t since, std::uint32_t ms) {
 PeerSession::PeerSession(GameControlState& state, PeerView& view, Clock& clock, PeerTransport& link1,
                          PeerTransport& link2)
     : Random([](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }),
-      state_(state), view_(view), clock_(clock), link1_(link1), link2_(link2) {}
+      state_(state), view_(view), clock_(&clock), link1_(link1), link2_(link2) {}
 
 QString PeerSession::ShownName(const QString& name) {
   if (name.size() <= kLongestShownName) return name;
@@ -28,12 +28,18 @@ QString PeerSession::ShownName(const QString& name) {
 }
 
 void PeerSession::Send(const QString& message) {
-  if (probing_ && !Elapsed(clock_.TickMs(), probeSent_, kAfterProbeMs)) {
+  if (!outbox_.empty() || (probing_ && !Elapsed(clock_->TickMs(), probeSent_, liveness.afterProbeMs))) {
     outbox_.push_back(message);
     return;
   }
-  lastSent_ = clock_.TickMs();
+  lastSent_ = clock_->TickMs();
   Link(GameLink()).Send(message);
+}
+
+void PeerSession::SetClock(Clock& clock) {
+  clock_ = &clock;
+  lastHeard_ = lastSent_ = probeSent_ = clock.TickMs();
+  framing_.Clear();
 }
 
 void PeerSession::SendNick(int link, bool withMarker) {
@@ -42,14 +48,14 @@ void PeerSession::SendNick(int link, bool withMarker) {
 
 void PeerSession::Received(int link, const QString& text) {
   if (link != GameLink()) return;
-  const std::uint32_t now = clock_.TickMs();
+  const std::uint32_t now = clock_->TickMs();
   lastHeard_ = now;
   for (const QString& message : framing_.Feed(text, now)) inbox_.push_back(message);
   Drain();
 }
 
 void PeerSession::Handle(const QString& message) {
-  lastHeard_ = clock_.TickMs();
+  lastHeard_ = clock_->TickMs();
   inbox_.push_back(message);
   Drain();
 }
@@ -68,23 +74,23 @@ void PeerSession::Drain() {
 }
 
 void PeerSession::Tick() {
-  const std::uint32_t now = clock_.TickMs();
+  const std::uint32_t now = clock_->TickMs();
   for (const QString& message : framing_.Expire(now)) inbox_.push_back(message);
   Drain();
   if (!state_.Online) return;
   if (probing_) {
-    if (!outbox_.empty() && Elapsed(now, probeSent_, kAfterProbeMs)) {
+    if (!outbox_.empty() && Elapsed(now, probeSent_, liveness.afterProbeMs)) {
       std::deque<QString> held;
       held.swap(outbox_);
       for (const QString& message : held) Send(message);
     }
-    if (Elapsed(now, probeSent_, kProbeAnswerMs) && Elapsed(now, lastHeard_, kProbeAnswerMs))
+    if (Elapsed(now, probeSent_, liveness.answerMs) && Elapsed(now, lastHeard_, liveness.answerMs))
       EndSeries(SeriesEnd::ConnectionLost);
     return;
   }
   // Only on a quiet line: a question right behind a message of ours could reach an
   // older copy in the same read.
-  if (Elapsed(now, lastHeard_, kIdleProbeMs) && Elapsed(now, lastSent_, kAfterProbeMs)) {
+  if (Elapsed(now, lastHeard_, liveness.idleProbeMs) && Elapsed(now, lastSent_, liveness.quietBeforeProbeMs)) {
     Link(GameLink()).Send(PeerMessage::Text(K::AreYouWaiting));
     lastSent_ = now;
     probing_ = true;
@@ -95,7 +101,9 @@ void PeerSession::Tick() {
 void PeerSession::HandleOne(const PeerMessage& m) {
   switch (m.kind) {
     case K::AreYouWaiting:
-      Send(PeerMessage::Text(K::IAmWaiting));
+      // Not held behind a question of ours: only the relay and copies that frame ask.
+      Link(GameLink()).Send(PeerMessage::Text(K::IAmWaiting));
+      lastSent_ = clock_->TickMs();
       break;
     case K::IAmWaiting:
       if (state_.Online) {
@@ -211,7 +219,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
 void PeerSession::SeriesStart(bool reply) {
   ResetGame();
   state_.Online = true;
-  lastHeard_ = lastSent_ = clock_.TickMs();
+  lastHeard_ = lastSent_ = clock_->TickMs();
   if (reply) Send(PeerMessage::Text(K::Connected));
   state_.LocalScore = state_.OpponentScore = 0;
   view_.SeriesStarted();

@@ -60,13 +60,19 @@ class PeerView {
 
 class PeerSession {
  public:
-  // A peer heard from for this long is asked "Na espera?", which every copy answers.
-  static constexpr std::uint32_t kIdleProbeMs = 8000;
-  // No word from the peer this long after the question: the connection is lost.
-  static constexpr std::uint32_t kProbeAnswerMs = 10000;
-  // Our own messages wait this long after a question, so that no older copy reads the
-  // two in one piece (it would drop both).
-  static constexpr std::uint32_t kAfterProbeMs = 1500;
+  // How a silent peer is found, in the clock's milliseconds.
+  struct Liveness {
+    // A peer not heard from for this long is asked "Na espera?", which every copy answers.
+    std::uint32_t idleProbeMs = 8000;
+    // No word from the peer this long after the question: the connection is lost.
+    std::uint32_t answerMs = 10000;
+    // Our own messages wait this long after a question, so that no older copy reads the
+    // two in one piece (it would drop both).
+    std::uint32_t afterProbeMs = 1500;
+    // ...and the question waits this long after our last message, for the same reason.
+    std::uint32_t quietBeforeProbeMs = 1500;
+  };
+  Liveness liveness;
   // Longer names are cut in boxes and notices.
   static constexpr int kLongestShownName = 40;
 
@@ -85,6 +91,8 @@ class PeerSession {
   void Tick();
   // The handshake message that the side that made the connection sends first.
   void SendNick(int link, bool withMarker);
+  // The clock of the framing's and the liveness' deadlines (the constructor's until set).
+  void SetClock(Clock& clock);
   // One message to the peer on the game's connection.
   void Send(const QString& message);
   int GameLink() const { return state_.RelayMode || state_.ActiveSocket == 2 ? 2 : 1; }
@@ -127,7 +135,7 @@ class PeerSession {
 
   GameControlState& state_;
   PeerView& view_;
-  Clock& clock_;
+  Clock* clock_;
   PeerTransport& link1_;
   PeerTransport& link2_;
   PeerFraming framing_;

@@ -83,6 +83,8 @@ struct TestGame {
     program = std::make_unique<TabulimProgram>(folder.Path(),
                                                Services{&clock, &boxes, realSound ? realSound : &sound, &shell});
     Main().EndProcess = [this](int code) { exitCode = code; };
+    // A peer's answer over real sockets gets real time, however loaded the machine.
+    Main().UseNetworkClock(networkClock);
   }
   ~TestGame() {
     if (program) {
@@ -113,6 +115,7 @@ struct TestGame {
   RecordingSoundPlayer sound;
   RecordingShell shell;
   ScaledClock clock;
+  SystemClock networkClock;
   std::optional<int> exitCode;
   std::unique_ptr<TabulimProgram> program;
 };

@@ -216,7 +216,7 @@ TEST_F(Series, MessagesAreHandledOnceInOrderEvenWhileTheViewWaits) {
 TEST_F(Series, ASilentPeerIsNoticedWithinTwentySeconds) {
   Start(true);
   // A peer that answers the question keeps the series.
-  Pass(PeerSession::kIdleProbeMs);
+  Pass(PeerSession::Liveness{}.idleProbeMs);
   ASSERT_EQ(ws.sent, QStringList{"Na espera?"});
   session.LocalMoved(53, 37);  // held: an older copy must read the question alone
   EXPECT_EQ(ws.sent, QStringList{"Na espera?"});

@@ -40,6 +40,7 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   TestGame g{kConfig};
   GameControlState& s = g.State();
   s.LocalName = QStringLiteral("Ana");
+  s.OnlineRequested = true;  // as the lobby asks for it
   s.RelayConnecting = true;
   Listener relay;
   g.Main().WS2->Connect(QStringLiteral("127.0.0.1"), relay.Port());
@@ -57,6 +58,7 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   EXPECT_EQ(s.OpponentName, "Bia Maria");
   // Turned as the new game dialog turns it: the peer's white at the top, to move.
   g.Main().ChessBrd1->SetWhiteOnTop(true);
+  g.Main().OnlineGameBegins();
   relay.peer->write("Jogada:>:>:53(/)37");
   ASSERT_TRUE(WaitFor([&] { return At(g, Square::E4) == 'P'; }));
 
@@ -138,8 +140,11 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
   request.clear();
   s.RelayMode = true;
   g.Main().Jogando_Online();
-  QTest::qWait(50);
-  EXPECT_TRUE(request.isEmpty());
+  // A later notice marks the point by which a relayed one would have come.
+  s.RelayMode = false;
+  g.Main().Jogando_Online();
+  ASSERT_TRUE(WaitFor([&] { return request.contains("\r\n\r\n"); }));
+  EXPECT_EQ(request.count("GET "), 1) << request.toStdString();
 }
 
 TEST(PeerConnection, HiddenModePlaysTheLocalSideWithItsPauses) {

@@ -4,7 +4,6 @@
 
 #include "online_test_support.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QRandomGenerator>
 
@@ -23,7 +22,16 @@ class RawPeer : public ::testing::Test {
   // Ana creates the game; the raw socket joins with `nick` and answers the
   // configuration message with "Conectado".
   bool Start(const QByteArray& nick) {
-    QObject::connect(&raw, &QTcpSocket::readyRead, [this] { received += raw.readAll(); });
+    // As every copy does, whatever its state, the raw peer answers the question at once.
+    QObject::connect(&raw, &QTcpSocket::readyRead, [this] {
+      const QByteArray read = raw.readAll();
+      reads << read;
+      if (read == "Na espera?") {
+        if (answerProbes) raw.write("To na espera");
+        return;
+      }
+      received += read;
+    });
     QObject::connect(&raw, &QTcpSocket::connected, [this, nick] { raw.write(nick); });
     IpWindow(ana).SetPort(0);
     WhenModal(&ana.NewGame(), [this] { PlayByIp(ana.NewGame(), QStringLiteral("Ana"), true); });
@@ -63,7 +71,9 @@ class RawPeer : public ::testing::Test {
 
   TestGame ana{kConfig};
   QTcpSocket raw;
-  QByteArray received;
+  QByteArray received;  // all but the questions
+  QList<QByteArray> reads;
+  bool answerProbes = true;
   QByteArray config;
 };
 
@@ -91,6 +101,34 @@ TEST_F(RawPeer, WithoutTheColourMarkerTheCreatorPlaysWhiteAndTheBytesAreExact) {
   EXPECT_EQ(Next(), "mensagem:At\xe9 j\xe1");
   raw.write("Informacao");
   EXPECT_EQ(Next(), "mensagem:5.9.1");
+}
+
+// The question that finds a silent peer is one that copies without it already answer;
+// it always comes alone in its read, and our messages wait behind it until answered.
+TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
+  ana.Main().Random = [](int) { return 0; };  // Ana white
+  ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
+  // Asked soon, with all the time to answer.
+  ana.Main().SetPeerLiveness({200, 60000, 60000, 50});
+  answerProbes = false;
+  ASSERT_TRUE(WaitFor([&] { return reads.contains("Na espera?"); }));
+  DragPiece(*ana.Main().ChessBrd1, Square::E2, Square::E4);
+  EXPECT_EQ(At(ana, Square::E4), 'P');
+  EXPECT_TRUE(received.isEmpty());  // held behind the question
+  raw.write("To na espera");
+  EXPECT_EQ(Next(), "Jogada:>:>:53(/)37");
+  raw.write("Jogada:>:>:13(/)29");
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E5) == 'p'; }));
+  for (const QByteArray& read : reads) {
+    if (read.contains("Na espera?")) EXPECT_EQ(read, "Na espera?");
+  }
+  EXPECT_TRUE(ana.State().Online);
+
+  // Now Raul says nothing, and the line stays open.
+  ana.Main().SetPeerLiveness({200, 300, 50, 50});
+  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
+  EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"A conexão com o adversário caiu."});
 }
 
 TEST_F(RawPeer, HostileMessagesChangeNothing) {
@@ -146,17 +184,18 @@ TEST_F(RawPeer, HostileMessagesChangeNothing) {
 TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
   ana.Main().Random = [](int n) { return n - 1; };
   ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
-  // A move split over two reads: neither half is a move.
+  // A move split over two writes 300 ms apart is one move.
   raw.write("Jogada:>:>:5");
   raw.flush();
-  QTest::qWait(100);
+  QTest::qWait(300);
   raw.write("3(/)37");
-  ASSERT_TRUE(StillAnswers());
-  EXPECT_EQ(ana.Main().ChessBrd1->Position(), kStart);
-  // Two messages in one read match nothing.
-  raw.write("Jogada:>:>:53(/)37Desisto");
-  ASSERT_TRUE(StillAnswers());
-  EXPECT_EQ(ana.Main().ChessBrd1->Position(), kStart);
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E4) == 'P'; }));
+  DragPiece(*ana.Main().ChessBrd1, Square::E7, Square::E5);
+  ASSERT_EQ(Next(), "Jogada:>:>:13(/)29");
+  // A move and a chat line in one read are both taken.
+  raw.write("Jogada:>:>:63(/)46mensagem:oi");
+  ASSERT_TRUE(WaitFor([&] { return ana.Main().Memo1->toPlainText().contains("Raul diz: oi"); }));
+  EXPECT_EQ(At(ana, Square::F3), 'N');
   EXPECT_TRUE(ana.boxes.Boxes().empty());
   // Far more than any message, then every byte value.
   raw.write("mensagem:" + QByteArray(3 * 1024 * 1024, 'x'));
@@ -169,13 +208,16 @@ TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
   EXPECT_TRUE(ana.State().Online);
   EXPECT_FALSE(ana.State().MoveFromPeer);
   // The game is intact.
-  raw.write("Jogada:>:>:53(/)37");
-  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E4) == 'P'; }));
+  DragPiece(*ana.Main().ChessBrd1, Square::B8, Square::C6);
+  ASSERT_TRUE(WaitFor([&] { return received.contains("Jogada:>:>:2(/)19"); }));  // after late version answers
+  raw.write("Jogada:>:>:62(/)26");
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::B5) == 'B'; }));
   EXPECT_TRUE(ana.Main().Panel1->isEnabled());
 }
 
 // A seeded random driver: messages built from the protocol's own prefixes, separators,
-// numbers and stray bytes, mixed with real moves of both sides, for a bounded time.
+// numbers and stray bytes, mixed with real moves of both sides. A failure names its
+// seed; TABULIM_SEED replays it.
 TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
   ana.Main().Random = [](int n) { return n - 1; };
   ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
@@ -187,7 +229,11 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
       "Empate:sim", "Empate:nao", "Empate:Terminate:Sim", "Empate:Terminate:Nao", "Informacao", "Na espera?",
       "To na espera", "Iniciar", "Conectado", ""};
   static const char* const kPieces[] = {"(/)", "|||", "(#!)", "A", "5", "##", " ", "-", "1"};
-  QRandomGenerator random(20261215);
+  const quint32 seed = qEnvironmentVariableIsSet("TABULIM_SEED")
+                           ? quint32(qEnvironmentVariableIntValue("TABULIM_SEED"))
+                           : QRandomGenerator::system()->generate() & 0x7fffffff;
+  SCOPED_TRACE("TABULIM_SEED=" + std::to_string(seed));
+  QRandomGenerator random(seed);
   TChessBrd& board = *ana.Main().ChessBrd1;
   const auto legalMoves = [&] {
     std::vector<std::pair<int, int>> moves;
@@ -197,11 +243,10 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
     return moves;
   };
 
-  QElapsedTimer clock;
-  clock.start();
+  constexpr int kMessages = 600;
   int messages = 0;
   int peerMoves = 0;
-  while (clock.elapsed() < 2500) {
+  while (messages < kMessages) {
     QString message;
     const auto choice = random.bounded(10);
     if (choice < 3) {
@@ -240,7 +285,6 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
     ASSERT_TRUE(ana.Main().isEnabled()) << message.toStdString();
     if (messages % 50 == 0) QCoreApplication::processEvents();
   }
-  EXPECT_GT(messages, 200);
   EXPECT_GT(peerMoves, 20);
   received.clear();
   EXPECT_TRUE(StillAnswers());
