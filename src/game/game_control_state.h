@@ -8,6 +8,9 @@
 
 namespace tabulim {
 
+// The port of play by IP on both sides, unless the players chose another.
+inline constexpr int kIpGamePort = 2001;
+
 struct GameControlState {
   int Level = 0;
   bool SoundOn = false;
@@ -33,6 +36,7 @@ struct GameControlState {
   bool OnlineRequested = false;
   bool Online = false;
   QString Role;              // "Servidor" or "Cliente"
+  int IpPort = 0;            // play by IP's port from the port field; 0 for the game's own
   int ConnectedSocket = 0;   // 0 none, 1 WS, 2 WS2
   int ActiveSocket = 0;      // 1 WS, 2 WS2
   bool RelayMode = false;

@@ -183,6 +183,12 @@ void TFrmNovoJogo::CreateControls() {
   RB1->setChecked(true);
   RB2 = new QRadioButton(QStringLiteral("Entrar no jogo"), SBn[3]);
   RB2->setGeometry(24, 142, 200, 20);
+  // The same port switch as the lobby's: both sides of a game by IP type the same port.
+  Label16 = TextLabel(SBn[3], QStringLiteral("Porta:"), {24, 176});
+  TxtPortaIP = Field(SBn[3], {174, 173, 73, 21}, 5);
+  TxtPortaIP->setText(QString::number(kIpGamePort));
+  Label16->hide();
+  TxtPortaIP->hide();
   for (auto* rb : {RB1, RB2}) {
     rb->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
     rb->setStyleSheet(kIvory);
@@ -203,10 +209,7 @@ void TFrmNovoJogo::FormCreate() {
   main_.PgRemoto->hide();
   main_.TimerPG.stop();
   const SettingsStore& settings = main_.Settings();
-  if (settings.ReadConfig("txtporta", "False") == "True") {
-    Label14->show();
-    TxtPorta->show();
-  }
+  if (settings.ReadConfig("txtporta", "False") == "True") ShowPortFields(true);
   for (auto* panel : SBn) {
     panel->hide();
     panel->move(183, 70);
@@ -362,6 +365,7 @@ void TFrmNovoJogo::Label7Click() {
       board.SetComputerPlaysWhite(false);
       board.SetComputerPlaysBlack(false);
       state_.Role = RB1->isChecked() ? QStringLiteral("Servidor") : QStringLiteral("Cliente");
+      state_.IpPort = ChosenIpPort();
       state_.LocalName = state_.IpNick;
       state_.OpponentName.clear();
       state_.OnlineRequested = true;
@@ -433,8 +437,7 @@ void TFrmNovoJogo::Label8Click() {
 void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_F5) {
     const bool visible = TxtPorta->isHidden();
-    Label14->setVisible(visible);
-    TxtPorta->setVisible(visible);
+    ShowPortFields(visible);
     main_.Guarded([&] { main_.Settings().WriteConfig("txtporta", visible ? "True" : "False"); });
     return;
   }
@@ -451,6 +454,21 @@ void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
 }
 
 void TFrmNovoJogo::mousePressEvent(QMouseEvent* e) { QDialog::mousePressEvent(e); }
+
+void TFrmNovoJogo::ShowPortFields(bool visible) {
+  for (QWidget* w : {static_cast<QWidget*>(Label14), static_cast<QWidget*>(TxtPorta), static_cast<QWidget*>(Label16),
+                     static_cast<QWidget*>(TxtPortaIP)})
+    w->setVisible(visible);
+}
+
+int TFrmNovoJogo::ChosenIpPort() const {
+  // The switch is the setting, not the field's visibility: the dialog may be hidden.
+  if (main_.Settings().ReadConfig("txtporta", "False") != "True") return 0;
+  bool number = false;
+  const int port = TxtPortaIP->text().trimmed().toInt(&number);
+  // Something that is no port leaves the game's own, which the other side expects.
+  return number && port > 0 && port <= 65535 ? port : 0;
+}
 
 void TFrmNovoJogo::ChkJogarcomasBrancasClick() {
   if (isVisible()) SBn[0]->setFocus();
