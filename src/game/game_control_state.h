@@ -54,6 +54,9 @@ struct GameControlState {
   int SavedMainTop = 0;
   int SavedNewGameTop = 0;
   int SavedLobbyTop = 0;
+  // "Aguardar Minimizado" sent the windows away and they are not back yet; known here,
+  // since a window manager may keep a window on the screen whatever its top was set to.
+  bool WindowsAway = false;
   // The computer's side: an outside engine's program (empty for the built-in levels),
   // the range of its UCI_Elo (0 and 0 when it has none), the UCI_Elo chosen (0 for full
   // strength) and the time per move of an engine without UCI_Elo.

@@ -345,14 +345,15 @@ void TForm1::img_menu_5Click() {
 }
 
 void TForm1::Icon1Click() {
-  const QScreen* screen = this->screen();
-  const int screenHeight = screen ? screen->geometry().height() : 0;
-  if (y() < screenHeight) return;
+  if (!state_.WindowsAway) return;
+  state_.WindowsAway = false;
   move(x(), state_.SavedMainTop);
   if (windows_.newGame) windows_.newGame->move(windows_.newGame->x(), state_.SavedNewGameTop);
   if (windows_.lobbyWindow) windows_.lobbyWindow->move(windows_.lobbyWindow->x(), state_.SavedLobbyTop);
   Icon1->hide();
   show();
+  // A window manager may have minimised it meanwhile.
+  if (isMinimized()) showNormal();
 }
 
 void TForm1::Image9Click() {

@@ -9,6 +9,7 @@
 
 #include <QListWidget>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include <csignal>
 
@@ -414,12 +415,19 @@ TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
           Click(lobby.Label5);
           away = main.y() >= screenHeight && lobby.y() >= screenHeight && game.NewGame().y() >= screenHeight &&
                  main.isHidden();
+          if (showing == 1) {
+            // A window manager that keeps windows on the screen, and minimises this one.
+            main.move(main.x(), 0);
+            main.showMinimized();
+          }
           Click(lobby.SpeedButton1);
         });
     EXPECT_TRUE(away);
     // Closing the lobby brings everything back.
     EXPECT_EQ(main.y(), mainTop);
     EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_FALSE(main.Icon1->isVisible());
     EXPECT_EQ(game.State().SavedMainTop, mainTop);
   }
   EXPECT_EQ(game.boxes.Texts(Kind::Inform),
