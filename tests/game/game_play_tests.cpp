@@ -186,7 +186,7 @@ TEST(GamePlay, TakeBackAndStepForward) {
     testing::Click(main.SpeedButton4);
     EXPECT_TRUE(board.WhiteToMove());
     EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR");
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitForWorkerCheck(board));
     EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR")
         << "the computer does not move in the player's position";
     testing::Click(main.SpeedButton5);

@@ -212,7 +212,7 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   EXPECT_EQ(main.LBST_Down->text(), "CPU");
   EXPECT_TRUE(main.Img_UP->PictureName().endsWith("ImgBranca.png"));
   EXPECT_EQ(main.ListBox1->count(), 0);
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitForWorkerCheck(board));
   EXPECT_EQ(board.Position(), position);  // the player's turn: the computer waits
 
   // Opened with the computer to move, it moves at once.

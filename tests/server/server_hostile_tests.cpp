@@ -5,7 +5,6 @@
 #include "server_process.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -141,15 +140,20 @@ TEST_F(HostileRelay, GarbageSilenceAndFloodsAreClosedWhileOthersPair) {
     ASSERT_TRUE(flood.back()->Connect(s.RelayPort()));
     if (i % 3 == 1) flood.back()->Send("Ni");
   }
+  // The nick is the first read, whatever it holds; a message that arrives with it is part
+  // of it. So the chatter speaks until a message of its own has closed it.
   RawClient chatter;
   ASSERT_TRUE(chatter.Connect(s.RelayPort()) && chatter.Send("Nick:Chatter|||5"));
-  QThread::msleep(50);
-  ASSERT_TRUE(chatter.Send("mensagem:anybody?"));
-  EXPECT_TRUE(chatter.WaitClosed(500));
+  bool closed = false;
+  for (const QDeadlineTimer deadline(5000); !closed && !deadline.hasExpired();) {
+    chatter.Send("mensagem:anybody?");
+    closed = chatter.WaitClosed(200);
+  }
+  EXPECT_TRUE(closed);
   ExpectPairing();
-  int closed = 0;
-  for (auto& c : flood) closed += c->WaitClosed(2500) ? 1 : 0;
-  EXPECT_EQ(closed, 600);
+  int floodClosed = 0;
+  for (auto& c : flood) floodClosed += c->WaitClosed(2500) ? 1 : 0;
+  EXPECT_EQ(floodClosed, 600);
   ExpectPairing();
 }
 

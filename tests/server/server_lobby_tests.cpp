@@ -4,6 +4,8 @@
 
 #include "server_process.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -113,12 +115,21 @@ TEST_P(LobbyServer, AnswersAQtClientAndReadsItsEncodingAsTheRawOne) {
 TEST_P(LobbyServer, EntriesExpireUnlessRefreshed) {
   auto s = Start({"--entry-ttl", "2"});
   ASSERT_TRUE(s->Running());
+  QElapsedTimer sinceAdded;
+  sinceAdded.start();
   Get(*s, ListTarget("Adicionar", "Ana", 2001));
   Get(*s, ListTarget("Adicionar", "Bia", 2002));
-  QThread::msleep(1200);
-  Get(*s, ListTarget("Atualizar", "Ana", 2001));
-  QThread::msleep(1300);  // Bia's two seconds are over; Ana's refreshed entry lives on
-  EXPECT_EQ(Entries(Get(*s, ListTarget("", "Caio", 2003))), QList<QByteArray>{"127.0.0.1:2001"});
+  // Ana refreshes at every look, far inside her two seconds, until Bia's run out.
+  QList<QByteArray> entries;
+  const QDeadlineTimer deadline(20000);
+  for (;;) {
+    Get(*s, ListTarget("Atualizar", "Ana", 2001));
+    entries = Entries(Get(*s, ListTarget("", "Caio", 2003)));
+    if (!entries.contains("127.0.0.1:2002") || deadline.hasExpired()) break;
+    QThread::msleep(100);
+  }
+  EXPECT_EQ(entries, QList<QByteArray>{"127.0.0.1:2001"});
+  EXPECT_GE(sinceAdded.elapsed(), 1900) << "Bia's entry went before its time (less a clock tick)";
 }
 
 TEST_P(LobbyServer, NeverListsTheAskerAndRefusesMissingOrBadKeys) {

@@ -3,9 +3,9 @@
 
 #include "server_process.h"
 
-#include <QThread>
-
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include <memory>
 #include <vector>
@@ -95,9 +95,10 @@ TEST(Relay, ClosingEitherSideClosesTheOtherAfterItsLastMessage) {
     RawClient gone;
     ASSERT_TRUE(gone.Connect(s.RelayPort()));
     ASSERT_TRUE(gone.Send("Nick:Gone|||5"));
-    gone.Socket().disconnectFromHost();
+    // Only half closed, so that the server's close in answer shows it has seen the leave.
+    ASSERT_EQ(::shutdown(static_cast<int>(gone.Socket().socketDescriptor()), SHUT_WR), 0);
+    ASSERT_TRUE(gone.WaitClosed());
   }
-  QThread::msleep(100);
   Pair p;
   Join(s.RelayPort(), p, "Nick:Caio|||5", "Nick:Duda|||5");
 }
