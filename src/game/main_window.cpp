@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <QWindow>
@@ -41,7 +42,8 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       programFolder_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
       services_(std::make_unique<DesktopServices>(services)),
-      settings_(programFolder_) {
+      settings_(programFolder_),
+      files_(programFolder_) {
   EndProcess = [](int code) {
     std::fflush(nullptr);
     std::_Exit(code);
@@ -53,6 +55,13 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
   font.setPixelSize(11);
   setFont(font);
   CreateControls();
+  // The game as PGN and the position as FEN, in and out through the clipboard; a text
+  // field with the focus keeps these keys for itself.
+  connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, [this] { Guarded([this] { CopyPgn(); }); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this), &QShortcut::activated, this,
+          [this] { Guarded([this] { CopyFen(); }); });
+  connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this,
+          [this] { Guarded([this] { PasteGame(); }); });
   FormCreate();
 }
 
@@ -152,7 +161,9 @@ void TForm1::FormActivate() {
   if (Activated) return;
   Activated = true;
   ProcessMessages();
-  if (windows_.newGame) windows_.newGame->ShowModal();
+  // A game left unfinished is offered before the new game dialog.
+  const bool resumed = OfferResume();
+  if (!resumed && windows_.newGame) windows_.newGame->ShowModal();
   ProcessMessages();
   ExibePlacar();
   if (!state_.Online) Panel_Menu_off->setFocus();
@@ -326,12 +337,15 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::FormClose() {
   ChessBrd1->unsetCursor();
   // A failed write is shown; the program still ends.
-  Guarded([&] {
+  const bool written = Guarded([&] {
     settings_.WriteConfig("AnimationDelay", QString::number(state_.AnimationSetting));
     settings_.WriteConfig("Coordenadas", state_.CoordinatesOn ? "1" : "0");
     settings_.WriteConfig("Linhas", state_.LinesOn ? "1" : "0");
     settings_.WriteConfig("Som", state_.SoundOn ? "1" : "0");
   });
+  // "Dados" that refused the settings has been told about: no second box for the game.
+  if (!written) dataNotKeptTold_ = true;
+  Autosave();
   EndProcess(0);
 }
 

@@ -4,10 +4,12 @@
 // and hands it to the windows it works with.
 
 #include "board/view/chess_brd.h"
+#include "game/game_archive.h"
 #include "game/game_control_state.h"
 #include "game/search_depth.h"
 #include "platform/services.h"
 #include "platform/sound.h"
+#include "storage/game_files.h"
 #include "storage/settings_store.h"
 
 #include <QDialog>
@@ -96,6 +98,34 @@ class TForm1 : public QWidget {
   void img_menu_2Click();
   // Runs an event handler; an error ends the handler and shows the error box.
   bool Guarded(const std::function<void()>& handler);
+
+  // --- Whole games ---
+  const GameFiles& Files() const { return files_; }
+  // The game on the board, from its start to the end of its record, and what surrounds it.
+  GameContext CurrentContext() const;
+  PgnGame CurrentGame() const;
+  // Puts a whole game on the board (stopping the thinking as every opening does) and
+  // shows the half-move `shownPly` of it (-1: its end); false, board reset, if it does not fit.
+  bool LoadWholeGame(const PgnGame& game, int shownPly = -1);
+  // The same with the sides, orientation, level, names, score and time of `context`;
+  // the computer thinks at once when it is its turn.
+  bool RestoreGame(const PgnGame& game, const GameContext& context);
+  // Writes the game in progress to "Dados"; a failure is told once, never after every move.
+  void Autosave();
+  // At start-up, before the new game dialog: offers the game left unfinished; true when
+  // the player took it up again.
+  bool OfferResume();
+  // PGN or FEN text to play on (a game of several chosen by the player), as a game between
+  // two players or against the computer by the new game dialog's settings. Bad text gets
+  // a message naming the line and leaves the board as it was.
+  bool ImportGameText(const QByteArray& text);
+  // From or to a file the player chooses; true when done.
+  bool ImportPgn();
+  bool ExportPgn();
+  // Ctrl+C, Ctrl+Shift+C, Ctrl+V.
+  void CopyPgn();
+  void CopyFen();
+  void PasteGame();
 
   // --- Controls (named as in the window's design) ---
   PictureBox* Image2 = nullptr;
@@ -228,9 +258,21 @@ class TForm1 : public QWidget {
   // The chat memo's look on the given background (the flash changes only that).
   static QString ChatMemoStyle(const QString& background);
 
+  // The half-move shown, counted from the start of the record.
+  int ShownPly() const;
+  // The FEN the game was loaded from, when the record still starts there.
+  QString StartFen() const;
+  void ScheduleAutosave();
+  // A file of "Dados" could not be written: told once in a run.
+  void DataNotKept(const QString& path);
+
   QString programFolder_;
   std::unique_ptr<DesktopServices> services_;
   SettingsStore settings_;
+  GameFiles files_;
+  QString startFen_;
+  bool dataNotKeptTold_ = false;
+  bool autosavePending_ = false;
   GameControlState state_;
   CompanionWindows windows_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates

@@ -72,6 +72,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   Label1->clear();
   if (!state_.Online) Panel_Menu_off->setFocus();
   ChessBrd1->SetSearchDepth(ChooseSearchDepth());
+  ScheduleAutosave();
 }
 
 void TForm1::ChessBrd1Capture() {
@@ -208,6 +209,7 @@ void TForm1::img_menu_2Click() {
   if (ChessBrd1->ComputerPlaysWhite()) ChessBrd1->StartThinking();
   Label1->setText(QStringLiteral("Jogo Reiniciado"));
   ListBox1->clear();
+  ScheduleAutosave();
 }
 
 // Against the computer a step lands on the nearest position where the player is to
@@ -219,6 +221,7 @@ void TForm1::SpeedButton4Click() {
   if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
     ChessBrd1->ForwardMove();
   RefillMoveList();
+  ScheduleAutosave();
   ChessBrd1->StartThinking();
 }
 
@@ -229,6 +232,7 @@ void TForm1::SpeedButton5Click() {
   // Where the record has the computer's reply, show it; at the record's end it thinks.
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
   RefillMoveList();
+  ScheduleAutosave();
   ChessBrd1->StartThinking();
 }
 

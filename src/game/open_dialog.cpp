@@ -1,6 +1,7 @@
 #include "game/open_dialog.h"
 
 #include "board/view/chess_brd.h"
+#include "game/game_archive.h"
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "storage/settings_store.h"
@@ -64,6 +65,9 @@ TFrmAbrir::TFrmAbrir(TForm1& main)
   connect(BtnExcluir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExcluirClick(); }); });
   BtnCancelar = DesignButton(this, QStringLiteral("&Cancelar"), {448, 374, 92, 30});
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+  BtnImportar = DesignButton(this, QStringLiteral("Importar PGN…"), {20, 374, 196, 30});
+  BtnImportar->setToolTip(QStringLiteral("Abrir uma partida de um arquivo PGN de outro programa de xadrez"));
+  connect(BtnImportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnImportarClick(); }); });
 }
 
 void TFrmAbrir::showEvent(QShowEvent* e) {
@@ -119,12 +123,41 @@ void TFrmAbrir::BtnAbrirClick() {
     if (board.ComputerPlaysWhite()) (whiteOnTop ? main_.LBST_UP : main_.LBST_Down)->setText(cpu);
     if (board.ComputerPlaysBlack()) (whiteOnTop ? main_.LBST_Down : main_.LBST_UP)->setText(cpu);
     main_.ListBox1->clear();
+    // The whole game, when this slot was last written by a copy that keeps records.
+    if (const auto record = RecordOf(name, text)) {
+      const auto context = ContextOf(*record);
+      main_.LoadWholeGame(*record, context ? context->shownPly : -1);
+    }
   }
   accept();
   // The computer takes its turn at once when the opened game hands it the move.
   const TChessBrd& board = *main_.ChessBrd1;
   if (!text.isEmpty() && (board.WhiteToMove() ? board.ComputerPlaysWhite() : board.ComputerPlaysBlack()))
     main_.ChessBrd1->StartThinking();
+}
+
+std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& text) const {
+  const int slot = store_.FindSlot(name);
+  if (slot < 0) return std::nullopt;
+  const auto bytes = GameFiles::Read(main_.Files().RecordPath(slot));
+  if (!bytes) return std::nullopt;
+  ArchiveReading read = ReadArchive(*bytes);
+  if (!read.error.isEmpty() || read.games.size() != 1) return std::nullopt;
+  PgnGame& game = read.games.front();
+  if (game.Tag(kRecordNameTag) != name.toStdString() || game.Tag(kRecordSnapshotTag) != text.toStdString())
+    return std::nullopt;
+  // It must also replay to the very snapshot it was saved with, or the snapshot alone is opened.
+  ChessModel replay;
+  if (!LoadGame(replay, game)) return std::nullopt;
+  const auto context = ContextOf(game);
+  const int shown = context && context->shownPly >= 0 ? context->shownPly : static_cast<int>(game.moves.size());
+  for (int ply = static_cast<int>(game.moves.size()); ply > shown; --ply) replay.TakeBackMove();
+  if (replay.Position() != PositionOf(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
+  return std::move(game);
+}
+
+void TFrmAbrir::BtnImportarClick() {
+  if (main_.ImportPgn()) accept();
 }
 
 void TFrmAbrir::BtnExcluirClick() {

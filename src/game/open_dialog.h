@@ -1,6 +1,7 @@
 #pragma once
 // The open dialog: the saved names, a preview board, "&Abrir", "&Excluir" and "&Cancelar".
 
+#include "board/model/pgn.h"
 #include "game/design_dialog.h"
 #include "storage/saved_games.h"
 
@@ -20,17 +21,21 @@ class TFrmAbrir : public DesignDialog {
   QPushButton* BtnAbrir = nullptr;
   QPushButton* BtnExcluir = nullptr;
   QPushButton* BtnCancelar = nullptr;
+  QPushButton* BtnImportar = nullptr;  // "Importar PGN…"
 
   void FormShow();
   void ListBox1Click();
   void BtnAbrirClick();
   void BtnExcluirClick();
+  void BtnImportarClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
   QString SelectedName() const;
+  // The slot's whole game when it still belongs to this name and saved-game text.
+  std::optional<PgnGame> RecordOf(const QString& name, const QString& text) const;
 
   SavedGamesStore store_;
 };

@@ -37,6 +37,10 @@ TFrmSalvar::TFrmSalvar(TForm1& main)
   connect(BtnSalvar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
   BtnCancelar = DesignButton(this, QStringLiteral("&Cancelar"), {224, 414, 96, 30});
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+  BtnExportar = DesignButton(this, QStringLiteral("Exportar PGN…"), {20, 414, 92, 30});
+  BtnExportar->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
+  BtnExportar->setToolTip(QStringLiteral("Gravar a partida num arquivo PGN, que outros programas de xadrez leem"));
+  connect(BtnExportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExportarClick(); }); });
 }
 
 void TFrmSalvar::showEvent(QShowEvent* e) {
@@ -67,7 +71,19 @@ void TFrmSalvar::BtnSalvarClick() {
   const QString text = EncodeSavedGame(game);
   if (!name || !NameAccepted(slot, *name)) return;
   store_.Save(slot, *name, text, main_.LbNome_UP->text(), main_.LbNome_Down->text());
+  SaveRecord(slot, *name, text);
   accept();
+}
+
+void TFrmSalvar::SaveRecord(int slot, const QString& name, const QString& text) {
+  PgnGame game = main_.CurrentGame();
+  game.SetTag(kRecordNameTag, name.toStdString());
+  game.SetTag(kRecordSnapshotTag, text.toStdString());
+  GameFiles::Write(main_.Files().RecordPath(slot), PgnBytes(game));
+}
+
+void TFrmSalvar::BtnExportarClick() {
+  if (main_.ExportPgn()) accept();
 }
 
 bool TFrmSalvar::NameAccepted(int slot, const QString& name) {

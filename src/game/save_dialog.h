@@ -16,9 +16,11 @@ class TFrmSalvar : public DesignDialog {
   QListWidget* ListBox1 = nullptr;
   QPushButton* BtnSalvar = nullptr;
   QPushButton* BtnCancelar = nullptr;
+  QPushButton* BtnExportar = nullptr;  // "Exportar PGN…"
 
   void FormShow();
   void BtnSalvarClick();
+  void BtnExportarClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -27,6 +29,8 @@ class TFrmSalvar : public DesignDialog {
   // Whether the name may go into `slot`: refused names and declined replacements keep
   // the dialog open.
   bool NameAccepted(int slot, const QString& name);
+  // The whole game beside the slot's snapshot, for copies of the game that keep records.
+  void SaveRecord(int slot, const QString& name, const QString& text);
 
   SavedGamesStore store_;
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
@@ -50,6 +51,31 @@ std::optional<QString> QtMessageBoxes::Input(const QString& caption, const QStri
 
 void QtMessageBoxes::ShowError(const QString& text) {
   Show(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+std::optional<QString> QtMessageBoxes::ChooseFile(bool forWriting, const QString& caption, const QString& suggested,
+                                                  const QString& filter) {
+  QWidget* parent = QApplication::activeWindow();
+  const QString path = forWriting ? QFileDialog::getSaveFileName(parent, caption, suggested, filter)
+                                  : QFileDialog::getOpenFileName(parent, caption, suggested, filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<int> QtMessageBoxes::Choose(const QString& caption, const QString& prompt, const QStringList& items) {
+  QInputDialog dialog(QApplication::activeWindow());
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(prompt);
+  dialog.setComboBoxItems(items);
+  dialog.setComboBoxEditable(false);
+  dialog.setOptions(QInputDialog::UseListViewForComboBoxItems);
+  dialog.setOkButtonText(QStringLiteral("OK"));
+  dialog.setCancelButtonText(QStringLiteral("Cancelar"));
+  for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const int index = static_cast<int>(items.indexOf(dialog.textValue()));
+  if (index < 0) return std::nullopt;
+  return index;
 }
 
 }  // namespace tabulim

@@ -17,7 +17,7 @@ namespace tabulim {
 
 class ScriptedMessageBoxes final : public MessageBoxes {
  public:
-  enum class Kind { Inform, Confirm, Input, Error };
+  enum class Kind { Inform, Confirm, Input, Error, File, Choose };
   struct Box {
     Kind kind;
     QString text;  // the prompt for an input box
@@ -28,6 +28,8 @@ class ScriptedMessageBoxes final : public MessageBoxes {
   // Answers, used in order.
   std::deque<bool> confirmAnswers;
   std::deque<std::optional<QString>> inputAnswers;
+  std::deque<std::optional<QString>> fileAnswers;
+  std::deque<std::optional<int>> chooseAnswers;
   // Called with every box as it is shown, before it is answered (e.g. to let a peer
   // act while the box would be open).
   std::function<void(const Box&)> onShow;
@@ -74,10 +76,34 @@ class ScriptedMessageBoxes final : public MessageBoxes {
 
   void ShowError(const QString& text) override { Record({Kind::Error, text, QString()}); }
 
+  // The box's text is the filter, its field the suggested path.
+  std::optional<QString> ChooseFile(bool, const QString& caption, const QString& suggested,
+                                    const QString& filter) override {
+    Record({Kind::File, filter, caption, suggested});
+    return Next(fileAnswers, QStringLiteral("file dialog \"%1\"").arg(caption));
+  }
+
+  // The box's text is the prompt, its field the items joined by line ends.
+  std::optional<int> Choose(const QString& caption, const QString& prompt, const QStringList& items) override {
+    Record({Kind::Choose, prompt, caption, items.join('\n')});
+    return Next(chooseAnswers, QStringLiteral("choice \"%1\"").arg(prompt));
+  }
+
  private:
   void Record(const Box& box) {
     boxes_.push_back(box);
     if (onShow) onShow(box);
+  }
+
+  template <class T>
+  std::optional<T> Next(std::deque<std::optional<T>>& answers, const QString& what) {
+    if (answers.empty()) {
+      onUnexpected(what);
+      return std::nullopt;
+    }
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
   }
 
   std::vector<Box> boxes_;

@@ -1,6 +1,7 @@
 #include "storage/saved_games.h"
 
 #include "platform/windows1252.h"
+#include "storage/game_files.h"
 #include "storage/settings_store.h"
 
 namespace tabulim {
@@ -28,7 +29,7 @@ QString EncodeSavedGame(const SavedGame& game) {
 bool SavedGameFlag(const QString& text, int pos) { return text.size() >= pos && text[pos - 1] == 'T'; }
 
 SavedGamesStore::SavedGamesStore(const QString& programFolder)
-    : ini_(DadosPath(programFolder, QStringLiteral("tabulim.sav"))) {}
+    : ini_(DadosPath(programFolder, QStringLiteral("tabulim.sav"))), programFolder_(programFolder) {}
 
 QString SavedGamesStore::SlotName(int slot, const QString& def) const { return ini_.Read(kSlotsRead, SlotKey(slot), def); }
 
@@ -55,6 +56,7 @@ void SavedGamesStore::Save(int slot, const QString& name, const QString& text, c
 void SavedGamesStore::Delete(int slot, const QString& name) const {
   if (slot >= 0) ini_.Remove(kSlotsRead, SlotKey(slot));
   ini_.Remove(kGames, name);
+  if (slot >= 0) GameFiles::Remove(GameFiles(programFolder_).RecordPath(slot));
 }
 
 QString SavedGamesStore::NameProblem(const QString& name) {

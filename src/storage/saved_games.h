@@ -43,7 +43,8 @@ class SavedGamesStore {
   // Writes the slot's name, then the game's text and its two labels, in that order.
   // Raises TabulimError "Unable to write to <path>" when the file cannot be written.
   void Save(int slot, const QString& name, const QString& text, const QString& upper, const QString& lower) const;
-  // Empties the slot and drops the name's game text; its labels stay.
+  // Empties the slot and drops the name's game text and the slot's whole-game record;
+  // the name's labels stay.
   void Delete(int slot, const QString& name) const;
 
   // Why a name cannot be stored so that it reads back as typed (a Portuguese message),
@@ -56,6 +57,7 @@ class SavedGamesStore {
 
  private:
   IniFile ini_;
+  QString programFolder_;
 };
 
 }  // namespace tabulim

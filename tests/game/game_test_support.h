@@ -4,7 +4,9 @@
 // the process recorded instead of carried out. Two of them can run in one process.
 
 #include "app/tabulim_program.h"
+#include "game/open_dialog.h"
 #include "game/picture_box.h"
+#include "game/save_dialog.h"
 #include "platform/scripted_message_boxes.h"
 #include "platform/testing/recording_shell.h"
 #include "platform/testing/recording_sound_player.h"
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QLabel>
+#include <QListWidget>
 
 #include <functional>
 #include <memory>
@@ -115,5 +118,29 @@ struct TestGame {
   std::optional<int> exitCode;
   std::unique_ptr<TabulimProgram> program;
 };
+
+inline TFrmSalvar& SaveDialog(TestGame& g) { return *static_cast<TFrmSalvar*>(g.Main().Windows().saveDialog); }
+inline TFrmAbrir& OpenDialog(TestGame& g) { return *static_cast<TFrmAbrir*>(g.Main().Windows().openDialog); }
+
+// Opens a dialog from its menu entry (3 options, 4 save, 5 open) and runs `inDialog`
+// while it is shown; whatever `inDialog` leaves open is cancelled.
+inline void FromMenu(TestGame& g, int item, QDialog* dialog, const std::function<void()>& inDialog) {
+  bool shown = false;
+  WhenModal(dialog, [&] {
+    shown = true;
+    inDialog();
+    if (dialog->isVisible()) dialog->reject();
+  });
+  Click(g.Main().img_menu[item - 1]);
+  EXPECT_TRUE(shown);
+}
+
+inline QPoint RowCentre(QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); }
+inline void ClickRow(QListWidget* list, int row) { Click(list->viewport(), RowCentre(list, row)); }
+inline QStringList Rows(const QListWidget* list) {
+  QStringList rows;
+  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+  return rows;
+}
 
 }  // namespace tabulim::testing

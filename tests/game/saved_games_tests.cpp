@@ -13,27 +13,18 @@ namespace tabulim {
 namespace {
 
 using testing::Click;
+using testing::ClickRow;
+using testing::FromMenu;
+using testing::OpenDialog;
+using testing::RowCentre;
+using testing::Rows;
+using testing::SaveDialog;
 using testing::TestGame;
 using testing::WaitFor;
 using Kind = ScriptedMessageBoxes::Kind;
 
 const QString kStart = QString::fromLatin1(kStartPosition.data(), kStartPosition.size());
 
-TFrmSalvar& SaveDialog(TestGame& g) { return *static_cast<TFrmSalvar*>(g.Main().Windows().saveDialog); }
-TFrmAbrir& OpenDialog(TestGame& g) { return *static_cast<TFrmAbrir*>(g.Main().Windows().openDialog); }
-
-// Opens a dialog from its menu entry (3 options, 4 save, 5 open) and runs `inDialog`
-// while it is shown; whatever `inDialog` leaves open is cancelled.
-void FromMenu(TestGame& g, int item, QDialog* dialog, const std::function<void()>& inDialog) {
-  bool shown = false;
-  testing::WhenModal(dialog, [&] {
-    shown = true;
-    inDialog();
-    if (dialog->isVisible()) dialog->reject();
-  });
-  Click(g.Main().img_menu[item - 1]);
-  EXPECT_TRUE(shown);
-}
 void InSave(TestGame& g, const std::function<void(TFrmSalvar&)>& f) {
   FromMenu(g, 4, &SaveDialog(g), [&] { f(SaveDialog(g)); });
 }
@@ -41,8 +32,6 @@ void InOpen(TestGame& g, const std::function<void(TFrmAbrir&)>& f) {
   FromMenu(g, 5, &OpenDialog(g), [&] { f(OpenDialog(g)); });
 }
 
-QPoint RowCentre(QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); }
-void ClickRow(QListWidget* list, int row) { Click(list->viewport(), RowCentre(list, row)); }
 void DoubleClickRow(QListWidget* list, int row) {
   const QPoint at = RowCentre(list, row);
   // The window system sends the first press and release before the double click.
@@ -50,12 +39,6 @@ void DoubleClickRow(QListWidget* list, int row) {
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 }
-QStringList Rows(const QListWidget* list) {
-  QStringList rows;
-  for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
-  return rows;
-}
-
 // Saves into `slot` under the name typed into the input box (nullopt: the box is cancelled).
 void SaveAs(TFrmSalvar& d, int slot, const std::optional<QString>& name, TestGame& g) {
   g.boxes.inputAnswers.push_back(name);
@@ -177,7 +160,7 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   ASSERT_TRUE(board.WhiteOnTop());
   testing::DragPiece(board, Square::E2, Square::E4);
   ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && board.Position() != kStartPosition; }));
-  board.SetCastlingAllowed(CastleSet());
+  ASSERT_TRUE(WaitFor([&] { return !board.Thinking(); }));
   const std::string position = board.Position();
   const QString up = main.LbNome_UP->text(), down = main.LbNome_Down->text();
   ASSERT_FALSE(up.isEmpty());
@@ -203,15 +186,14 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   EXPECT_TRUE(board.WhiteToMove());
   EXPECT_EQ(game.State().Level, 3);
   EXPECT_EQ(board.Position(), position);
-  EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
-  EXPECT_EQ(board.EnPassant(), Square::None);
-  EXPECT_EQ(board.CurrentMove(), 1);
+  // The whole game comes back with it: move number, move list, take back.
+  EXPECT_EQ(board.CurrentMove(), 2);
+  EXPECT_EQ(main.ListBox1->count(), 2);
   EXPECT_EQ(main.LbNome_UP->text(), up);
   EXPECT_EQ(main.LbNome_Down->text(), down);
   EXPECT_EQ(main.LBST_UP->text(), "");  // black, the computer, plays at the bottom
   EXPECT_EQ(main.LBST_Down->text(), "CPU");
   EXPECT_TRUE(main.Img_UP->PictureName().endsWith("ImgBranca.png"));
-  EXPECT_EQ(main.ListBox1->count(), 0);
   ASSERT_TRUE(WaitForWorkerCheck(board));
   EXPECT_EQ(board.Position(), position);  // the player's turn: the computer waits
 
@@ -219,6 +201,9 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   game.folder.Put("tabulim.sav", "[Save]\r\nGame6=Vez do computador\r\n[Game]\r\nVez do computador=TFFT2" +
                                      kStart.toLatin1() + "\r\n");
   InOpen(game, [&](TFrmAbrir& d) { DoubleClickRow(d.ListBox1, 0); });
+  // Written by a copy that keeps no record: the snapshot alone, as always.
+  EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
+  EXPECT_EQ(board.CurrentMove(), 1);
   EXPECT_EQ(main.LBST_Down->text(), "CPU");
   EXPECT_EQ(main.LBST_UP->text(), "");
   EXPECT_EQ(main.LbNome_UP->text(), "");

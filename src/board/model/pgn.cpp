@@ -47,6 +47,15 @@ int StartMoveNumber(const PgnGame& game) {
   return p ? p->fullMoveNumber : 1;
 }
 
+FenPosition EntryPosition(const MoveInfo& entry, bool whiteToMove) {
+  FenPosition p;
+  p.placement = entry.Position;
+  p.whiteToMove = whiteToMove;
+  p.castling = entry.Castling;
+  p.enPassant = entry.EnPassant;
+  return p;
+}
+
 struct ReadFault {
   PgnError error;
 };
@@ -355,17 +364,16 @@ PgnGame GameFromModel(const ChessModel& model, std::string_view startFen) {
   } else {
     ChessModel scratch;
     if (anyMove) {
-      const MoveInfo& first = model.HistoryEntry(model.FirstMove(), model.FirstWhite());
-      FenPosition p;
-      p.placement = first.Position;
-      p.whiteToMove = model.FirstWhite();
-      p.castling = first.Castling;
-      p.enPassant = first.EnPassant;
-      LoadFen(scratch, p);
+      LoadFen(scratch, EntryPosition(model.HistoryEntry(model.FirstMove(), model.FirstWhite()), model.FirstWhite()));
     } else {
       CopyPosition(model, scratch);
     }
-    const std::string fen = ToFen(scratch);
+    std::string fen = ToFen(scratch);
+    // Rights whose king or rook has left home (a snapshot opened with all four) are dropped.
+    if (const auto normal = ParseFen(fen)) {
+      LoadFen(scratch, *normal);
+      fen = ToFen(scratch);
+    }
     if (fen != kStartFen) game.startFen = fen;
   }
   if (!anyMove) return game;
@@ -391,12 +399,7 @@ PgnGame GameFromModel(const ChessModel& model, std::string_view startFen) {
   const MoveInfo& last = model.HistoryEntry(model.LastMove(), model.LastWhite());
   if (last.Position.size() == 64) {
     ChessModel end;
-    FenPosition p;
-    p.placement = last.Position;
-    p.whiteToMove = model.LastWhite();
-    p.castling = last.Castling;
-    p.enPassant = last.EnPassant;
-    LoadFen(end, p);
+    LoadFen(end, EntryPosition(last, model.LastWhite()));
     end.SetRepetitionFreeze(false);
     if (!end.HasLegalMove()) game.result = !InCheck(end) ? "1/2-1/2" : (model.LastWhite() ? "0-1" : "1-0");
   }

@@ -1,0 +1,273 @@
+// Whole games: the game in progress kept in "Dados" after every move and resumed at
+// start-up, PGN to and from files and the clipboard.
+
+#include "board/model/fen.h"
+#include "game/main_window.h"
+#include "platform/message_boxes.h"
+#include "platform/tabulim_error.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTime>
+
+namespace tabulim {
+
+namespace {
+
+const QString kImportCaption = QStringLiteral("Importar PGN");
+const QString kExportCaption = QStringLiteral("Exportar PGN");
+const QString kPgnFilter = QStringLiteral("Partidas PGN (*.pgn);;Todos os arquivos (*)");
+
+// Half-move index of an entry of the record.
+int EntryIndex(int moveNumber, bool white) { return 2 * moveNumber + (white ? 0 : 1); }
+
+QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
+
+QString GameTitle(const PgnGame& game, int index) {
+  auto tag = [&](const char* name) {
+    const QString v = QString::fromStdString(game.Tag(name));
+    return v.isEmpty() ? QStringLiteral("?") : v;
+  };
+  return QStringLiteral("%1. %2 × %3 — %4, %5 (%6)")
+      .arg(index + 1)
+      .arg(tag("White"), tag("Black"), tag("Event"), tag("Date"), QString::fromStdString(game.result));
+}
+
+}  // namespace
+
+int TForm1::ShownPly() const {
+  const TChessBrd& b = *ChessBrd1;
+  if (b.LastMove() == b.FirstMove() && b.LastWhite() == b.FirstWhite()) return 0;
+  return EntryIndex(b.CurrentMove(), b.WhiteToMove()) - EntryIndex(b.FirstMove(), b.FirstWhite());
+}
+
+QString TForm1::StartFen() const {
+  if (startFen_.isEmpty()) return {};
+  // Any new game since the loading started from elsewhere: the FEN then no longer applies.
+  const auto loaded = ParseFen(startFen_.toStdString());
+  if (!loaded) return {};
+  ChessModel scratch;
+  LoadFen(scratch, *loaded);
+  const std::string recorded = GameFromModel(*ChessBrd1).startFen;
+  return ToFen(scratch) == (recorded.empty() ? std::string(kStartFen) : recorded) ? startFen_ : QString();
+}
+
+GameContext TForm1::CurrentContext() const {
+  GameContext c;
+  c.computerPlaysWhite = ChessBrd1->ComputerPlaysWhite();
+  c.computerPlaysBlack = ChessBrd1->ComputerPlaysBlack();
+  c.whiteOnTop = ChessBrd1->WhiteOnTop();
+  c.level = state_.Level;
+  c.nameUp = LbNome_UP->text();
+  c.nameDown = LbNome_Down->text();
+  c.localName = state_.LocalName;
+  c.opponentName = state_.OpponentName;
+  c.localScore = state_.LocalScore;
+  c.opponentScore = state_.OpponentScore;
+  const QTime start = QTime::fromString(state_.GameStartTime, QStringLiteral("HH:mm:ss"));
+  c.elapsedSeconds = start.isValid() ? (start.secsTo(QTime::currentTime()) + 86400) % 86400 : 0;
+  c.online = state_.Online;
+  c.shownPly = ShownPly();
+  return c;
+}
+
+PgnGame TForm1::CurrentGame() const {
+  return ArchiveGame(*ChessBrd1, StartFen(), CurrentContext(), QDate::currentDate());
+}
+
+bool TForm1::LoadWholeGame(const PgnGame& game, int shownPly) {
+  TChessBrd& board = *ChessBrd1;
+  // The stop every opening of a game makes, whatever the thinking does.
+  board.NewGame();
+  if (!LoadGame(board, game)) {
+    board.NewGame();
+    startFen_.clear();
+    RefillMoveList();
+    return false;
+  }
+  startFen_ = QString::fromStdString(game.startFen);
+  const int total = static_cast<int>(game.moves.size());
+  for (int ply = total; shownPly >= 0 && ply > shownPly; --ply) board.TakeBackMove();
+  RefillMoveList();
+  return true;
+}
+
+bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
+  TChessBrd& board = *ChessBrd1;
+  board.NewGame();
+  board.SetComputerPlaysWhite(c.computerPlaysWhite);
+  board.SetComputerPlaysBlack(c.computerPlaysBlack);
+  board.SetWhiteOnTop(c.whiteOnTop);
+  if (!LoadWholeGame(game, c.shownPly)) return false;
+  state_.Level = c.level;
+  state_.LocalName = c.localName;
+  state_.OpponentName = c.opponentName;
+  state_.LocalScore = c.localScore;
+  state_.OpponentScore = c.opponentScore;
+  state_.GameStartTime = TimeText(QTime::currentTime().addSecs(-c.elapsedSeconds));
+  LbNome_UP->setText(c.nameUp);
+  LbNome_Down->setText(c.nameDown);
+  AjeitaForm();
+  Panel1->setEnabled(true);
+  ExibePlacar();
+  Label1->clear();
+  board.SetSearchDepth(ChooseSearchDepth());
+  TimerPG.start();
+  if (ComputerToMove()) board.StartThinking();
+  return true;
+}
+
+void TForm1::DataNotKept(const QString& path) {
+  if (dataNotKeptTold_) return;
+  dataNotKeptTold_ = true;
+  Platform().boxes->Inform(QStringLiteral("Não foi possível gravar na pasta ") +
+                               QDir::toNativeSeparators(QFileInfo(path).absolutePath()) +
+                               QStringLiteral(".\r\rVocê pode jogar normalmente, mas as opções e os jogos salvos "
+                                              "não serão guardados."),
+                           QStringLiteral("Tabulim"));
+}
+
+void TForm1::Autosave() {
+  autosavePending_ = false;
+  try {
+    GameFiles::Write(files_.InProgressPath(), PgnBytes(CurrentGame()));
+  } catch (const TabulimError&) {
+    DataNotKept(files_.InProgressPath());
+  }
+}
+
+// After the move is complete: the board reports it before its promotion, its en passant
+// capture and its castled rook are on the board.
+void TForm1::ScheduleAutosave() {
+  if (autosavePending_) return;
+  autosavePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (autosavePending_) Autosave();
+  });
+}
+
+bool TForm1::OfferResume() {
+  const QString path = files_.InProgressPath();
+  const auto bytes = GameFiles::Read(path);
+  if (!bytes) return false;
+  const ArchiveReading read = ReadArchive(*bytes);
+  std::optional<GameContext> context;
+  if (read.error.isEmpty() && read.games.size() == 1) context = ContextOf(read.games[0]);
+  auto damaged = [&](const QString& why) {
+    GameFiles::Move(path, files_.DamagedPath());
+    Platform().boxes->Inform(QStringLiteral("A partida anterior não pôde ser recuperada: o arquivo ") +
+                                 QDir::toNativeSeparators(path) + QStringLiteral(" está danificado") +
+                                 (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + why + QStringLiteral(")."))
+                                 + QStringLiteral("\r\rUm novo jogo será iniciado."),
+                             QStringLiteral("Tabulim"));
+    return false;
+  };
+  if (!context) return damaged(read.error);
+  const PgnGame& game = read.games.front();
+  // A finished game, and an on-line one (no peer to go on with), is kept as a record only.
+  if (game.moves.empty()) return false;
+  if (context->online || game.result != "*") {
+    GameFiles::Move(path, files_.LastGamePath());
+    return false;
+  }
+  if (!Platform().boxes->Confirm(QStringLiteral("Continuar a partida anterior?"), QStringLiteral("Tabulim"))) {
+    GameFiles::Move(path, files_.LastGamePath());
+    return false;
+  }
+  if (!RestoreGame(game, *context)) return damaged({});
+  return true;
+}
+
+bool TForm1::ImportGameText(const QByteArray& text) {
+  MessageBoxes& boxes = *Platform().boxes;
+  if (state_.Online) {
+    boxes.Inform(QStringLiteral("Durante uma partida on-line não é possível importar outra partida."), kImportCaption);
+    return false;
+  }
+  const ArchiveReading read = ReadArchive(text);
+  if (!read.error.isEmpty()) {
+    boxes.Inform(QStringLiteral("Não foi possível importar a partida.\r\r") + read.error, kImportCaption);
+    return false;
+  }
+  std::size_t index = 0;
+  if (read.games.size() > 1) {
+    QStringList titles;
+    for (std::size_t i = 0; i < read.games.size(); ++i) titles << GameTitle(read.games[i], static_cast<int>(i));
+    const auto chosen =
+        boxes.Choose(kImportCaption, QStringLiteral("Há %1 partidas. Escolha uma:").arg(read.games.size()), titles);
+    if (!chosen || *chosen < 0 || static_cast<std::size_t>(*chosen) >= read.games.size()) return false;
+    index = static_cast<std::size_t>(*chosen);
+  }
+  // The game goes on as the new game dialog was last set: against the computer, or
+  // between two players.
+  GameContext c;
+  c.level = state_.Level;
+  if (settings_.ReadConfig(QStringLiteral("T_J"), QStringLiteral("1")) == QStringLiteral("1")) {
+    c.computerPlaysWhite = !state_.PlayWhite;
+    c.computerPlaysBlack = state_.PlayWhite;
+    c.whiteOnTop = !state_.WhiteAtBottom;
+    c.localName = state_.LocalName.isEmpty() ? QStringLiteral("Jogador") : state_.LocalName;
+    c.opponentName = QStringLiteral("CPU ");
+  } else {
+    c.localName = state_.Player1Name;
+    c.opponentName = state_.Player2Name;
+  }
+  const bool restored = RestoreGame(read.games[index], c);
+  if (restored) {
+    Label1->setText(QStringLiteral("Partida importada"));
+    ScheduleAutosave();
+  }
+  return restored;
+}
+
+bool TForm1::ImportPgn() {
+  MessageBoxes& boxes = *Platform().boxes;
+  const auto path = boxes.ChooseFile(false, kImportCaption, QDir::homePath(), kPgnFilter);
+  if (!path) return false;
+  const auto bytes = GameFiles::Read(*path);
+  if (!bytes) {
+    boxes.Inform(QStringLiteral("Não foi possível ler o arquivo ") + QDir::toNativeSeparators(*path) + '.',
+                 kImportCaption);
+    return false;
+  }
+  return ImportGameText(*bytes);
+}
+
+bool TForm1::ExportPgn() {
+  MessageBoxes& boxes = *Platform().boxes;
+  const auto chosen =
+      boxes.ChooseFile(true, kExportCaption, QDir::homePath() + QStringLiteral("/partida.pgn"), kPgnFilter);
+  if (!chosen) return false;
+  QString path = *chosen;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pgn");
+  try {
+    GameFiles::Write(path, PgnBytes(ExportedGame(CurrentGame())));
+  } catch (const TabulimError&) {
+    boxes.Inform(QStringLiteral("Não foi possível gravar o arquivo ") + QDir::toNativeSeparators(path) + '.',
+                 kExportCaption);
+    return false;
+  }
+  return true;
+}
+
+void TForm1::CopyPgn() {
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(PgnBytes(ExportedGame(CurrentGame()))));
+}
+
+void TForm1::CopyFen() {
+  std::string fen = ToFen(*ChessBrd1);
+  // The model counts moves from 1; a game loaded from a FEN goes on from its number.
+  if (const auto start = ParseFen(StartFen().toStdString()); start && start->fullMoveNumber > 1) {
+    fen.resize(fen.rfind(' ') + 1);
+    fen += std::to_string(start->fullMoveNumber - 1 + ChessBrd1->CurrentMove());
+  }
+  QGuiApplication::clipboard()->setText(QString::fromStdString(fen));
+}
+
+void TForm1::PasteGame() { ImportGameText(QGuiApplication::clipboard()->text().toUtf8()); }
+
+}  // namespace tabulim
