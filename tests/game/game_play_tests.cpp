@@ -19,6 +19,7 @@ namespace {
 using testing::DragPiece;
 using testing::TestGame;
 using testing::WaitFor;
+using testing::WaitForWorkerCheck;
 using Kind = ScriptedMessageBoxes::Kind;
 
 constexpr const char* kQuickBoard = "[OPC]\r\nAnimationDelay=0\r\n";

@@ -21,6 +21,7 @@ using testing::Rows;
 using testing::SaveDialog;
 using testing::TestGame;
 using testing::WaitFor;
+using testing::WaitForWorkerCheck;
 using Kind = ScriptedMessageBoxes::Kind;
 
 const QString kStart = QString::fromLatin1(kStartPosition.data(), kStartPosition.size());
