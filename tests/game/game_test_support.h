@@ -38,6 +38,14 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   return done();
 }
 
+// Waits until the computer's worker has checked the position as it is now to its end,
+// so that a move it would make has been delivered; returns false if it did not in time.
+inline bool WaitForWorkerCheck(const TChessBrd& board) {
+  // The cycle running now may have read the position before it changed: the one after it did not.
+  const auto cycles = board.Thinker().WorkerCycles();
+  return WaitFor([&] { return board.Thinker().WorkerCycles() >= cycles + 2; });
+}
+
 // Runs `action` once `widget` is the active modal window (the caller then opens it).
 inline void WhenModal(QWidget* widget, std::function<void()> action) {
   auto* poll = new QTimer();
