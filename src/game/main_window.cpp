@@ -8,6 +8,7 @@
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
 #include "storage/text_helpers.h"
+#include "tabulim_version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,9 +118,9 @@ void TForm1::PlayEffect(const QString& fileName, SoundMode mode) {
 // --- Start-up ---
 
 void TForm1::FormCreate() {
-  state_.VersionMajor = 5;
-  state_.VersionMinor = 9;
-  state_.VersionRelease = 1;
+  state_.VersionMajor = TABULIM_VERSION_MAJOR;
+  state_.VersionMinor = TABULIM_VERSION_MINOR;
+  state_.VersionRelease = TABULIM_VERSION_PATCH;
   Guarded([&] {
     state_.WhiteAtBottom = settings_.ReadConfig("BrancasEmbaixo", "False") == "True";
     state_.AnimationSetting = SettingToInt(settings_.ReadConfig("AnimationDelay", "1"));
