@@ -2,6 +2,7 @@
 // The new game dialog: the game type and its parameters, "JOGAR" and "Sair"/"Cancelar".
 
 #include "game/game_control_state.h"
+#include "game/game_setup.h"
 
 #include <QDialog>
 
@@ -76,6 +77,8 @@ class TFrmNovoJogo : public QDialog {
   void CreateControls();
   void ShowLevels();
   QFrame* CreatePanel(const QString& title);
+  // The choice as the fields hold it.
+  NewGameChoice Choice() const;
   void StartOnline();
   void ShowPortFields(bool visible);
   // Play by IP's port from its field when the port fields are on; 0 for the game's own.
