@@ -210,6 +210,7 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
 TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
   TestGame g{ServerConfig(1)};
   g.State().LocalName = QStringLiteral("Ana");
+  g.State().OnlineRequested = true;  // as the new game dialog asks for it: callers are taken only then
   IpWindow(g).SetPort(0);
   QByteArray answer;
   QTcpSocket friendSocket;
