@@ -8,8 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# The version drawn on the pictures is the project's, as CMakeLists.txt gives it.
+version=$(sed -n 's/^project(Tabulim VERSION \([0-9]*\.[0-9]*\.[0-9]*\).*/\1/p' ../CMakeLists.txt)
+[ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
 # shellcheck disable=SC2046
-g++ -std=c++20 -O2 -fPIC tools/*.cpp -o "$tmp/make-art" $(pkg-config --cflags --libs Qt6Gui Qt6Svg)
+g++ -std=c++20 -O2 -fPIC "-DTABULIM_VERSION_TEXT=\"$version\"" tools/*.cpp -o "$tmp/make-art" \
+  $(pkg-config --cflags --libs Qt6Gui Qt6Svg)
 if [ "${1:-}" = "--preview" ]; then
   "$tmp/make-art" . --preview "${2:?usage: make-images.sh --preview DIR}"
   exit

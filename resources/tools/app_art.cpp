@@ -12,7 +12,7 @@ namespace art {
 
 namespace {
 
-constexpr const char* kVersion = "5.9.1";
+constexpr const char* kVersion = TABULIM_VERSION_TEXT;  // given by make-images.sh
 
 void Wordmark(QPainter& p, qreal scale, QSizeF size, double medallion, double letters) {
   p.drawImage(QPointF(0, 0), WalnutTable(size, scale, 37, QPointF(size.width() / 2, size.height() * 0.3)));

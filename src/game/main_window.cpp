@@ -8,6 +8,7 @@
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
 #include "storage/text_helpers.h"
+#include "tabulim_version.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -118,9 +119,9 @@ void TForm1::PlayEffect(const QString& fileName, SoundMode mode) {
 // --- Start-up ---
 
 void TForm1::FormCreate() {
-  state_.VersionMajor = 5;
-  state_.VersionMinor = 9;
-  state_.VersionRelease = 1;
+  state_.VersionMajor = TABULIM_VERSION_MAJOR;
+  state_.VersionMinor = TABULIM_VERSION_MINOR;
+  state_.VersionRelease = TABULIM_VERSION_PATCH;
   Guarded([&] {
     state_.WhiteAtBottom = settings_.ReadConfig("BrancasEmbaixo", "False") == "True";
     state_.AnimationSetting = SettingToInt(settings_.ReadConfig("AnimationDelay", "1"));
@@ -352,14 +353,15 @@ void TForm1::img_menu_5Click() {
 }
 
 void TForm1::Icon1Click() {
-  const QScreen* screen = this->screen();
-  const int screenHeight = screen ? screen->geometry().height() : 0;
-  if (y() < screenHeight) return;
+  if (!state_.WindowsAway) return;
+  state_.WindowsAway = false;
   move(x(), state_.SavedMainTop);
   if (windows_.newGame) windows_.newGame->move(windows_.newGame->x(), state_.SavedNewGameTop);
   if (windows_.lobbyWindow) windows_.lobbyWindow->move(windows_.lobbyWindow->x(), state_.SavedLobbyTop);
   Icon1->hide();
   show();
+  // A window manager may have minimised it meanwhile.
+  if (isMinimized()) showNormal();
 }
 
 void TForm1::Image9Click() {

@@ -1,6 +1,7 @@
 #include "online/play_by_ip_window.h"
 
 #include "game/main_window.h"
+#include "online/lobby_requests.h"
 #include "platform/inet.h"
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
@@ -148,6 +149,12 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
 }
 
 GameControlState& TForm6::State() { return main_.State(); }
+const GameControlState& TForm6::State() const { return main_.State(); }
+
+int TForm6::Port() const {
+  if (port_) return *port_;
+  return State().IpPort != 0 ? State().IpPort : kGamePort;
+}
 
 void TForm6::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -187,21 +194,41 @@ void TForm6::FormActivate() {
   const QString ip = GetIP();
   // The query waits while events run: the player may have cancelled meanwhile.
   if (!isVisible()) return;
+  // No spinner and no invitation over a port that nothing listens on.
+  if (!Listen()) return;
+  // The friend needs the port too when it is not the one every copy uses.
+  const int port = main_.WS->LocalPort();
+  const QString at = port == kGamePort ? QString() : QStringLiteral(":") + QString::number(port);
   ListBox1->clear();
-  if (!ip.isEmpty()) ListBox1->addItem(ip + QStringLiteral(" (Internet)"));
-  ListBox1->addItem(main_.WS->LocalAddress() + QStringLiteral(" (Local)"));
+  if (!ip.isEmpty()) ListBox1->addItem(ip + at + QStringLiteral(" (Internet)"));
+  ListBox1->addItem(main_.WS->LocalAddress() + at + QStringLiteral(" (Local)"));
   const Clock& clock = *main_.Platform().clock;
   Timer1.start(clock.RealInterval(1000));
   Timer2.start(clock.RealInterval(100));
-  Listen();
 }
 
-void TForm6::Listen() {
+bool TForm6::Listen() {
   TWinsock& ws = *main_.WS;
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  ws.SetLocalPort(port_);
-  ws.StartListening();
+  ws.SetLocalPort(Port());
+  try {
+    ws.StartListening();
+  } catch (const PortInUseError& e) {
+    FormClose();
+    listening_ = false;
+    main_.Platform().boxes->Inform(PortInUseMessage(e.Port()), QStringLiteral("Tabulim"));
+    // Back to the new game dialog, where the port field is.
+    if (isVisible()) done(QDialog::Rejected);
+    return false;
+  }
   listening_ = true;
+  return true;
+}
+
+void TForm6::CloseSocket() {
+  if (State().Online) return;
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
 }
 
 // Without a matchmaking server within reach the game can still be created: the address
@@ -220,15 +247,24 @@ QString TForm6::GetIP() {
 void TForm6::Button2Click() {
   TWinsock& ws = *main_.WS;
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  ws.Connect(Edit2->text(), QString::number(port_));
+  // "host:port", as the creator's list shows an address on another port; an address
+  // with more colons is taken whole.
+  QString host = Edit2->text();
+  QString port = QString::number(Port());
+  if (host.count(QLatin1Char(':')) == 1) {
+    bool number = false;
+    const QString after = host.section(QLatin1Char(':'), 1).trimmed();
+    after.toUShort(&number);
+    if (number) {
+      port = after;
+      host = host.section(QLatin1Char(':'), 0, 0);
+    }
+  }
+  ws.Connect(host, port);
   Timer1.start(main_.Platform().clock->RealInterval(1000));
 }
 
-void TForm6::Button1Click() {
-  TWinsock& ws = *main_.WS;
-  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  done(QDialog::Rejected);
-}
+void TForm6::Button1Click() { done(QDialog::Rejected); }
 
 void TForm6::Timer1Timer() {
   if (State().Online) {
@@ -241,7 +277,7 @@ void TForm6::Timer1Timer() {
   if (listening_ && st != TWinsock::sckListening && st != TWinsock::sckConnected) {
     State().ConnectedSocket = 0;
     State().ConnectionClosed = false;
-    Listen();
+    Listen();  // another program may have taken the port meanwhile
   }
 }
 
@@ -264,6 +300,10 @@ void TForm6::Label7Click() {
 
 void TForm6::done(int result) {
   FormClose();
+  // Every way out (the cancel, Escape, the close box, the window manager) ends the
+  // listening or the call this showing began; a caller could otherwise start a series
+  // later, uninvited.
+  CloseSocket();
   listening_ = false;
   QDialog::done(result);
 }

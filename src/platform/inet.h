@@ -3,6 +3,7 @@
 // the lobby, play by IP and the main window, and the direct fetch used as a second try.
 
 #include "platform/clock.h"
+#include "tabulim_version.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +13,7 @@ class QNetworkAccessManager;
 namespace tabulim {
 
 // The agent name sent with every request.
-inline constexpr const char* kUserAgent = "Tabulim/5.9.1";
+inline constexpr const char* kUserAgent = "Tabulim/" TABULIM_VERSION_TEXT;
 
 // The error texts of FetchUrl, which callers tell apart.
 inline constexpr const char* kRequestTimedOut = "Request timed out";

@@ -1,6 +1,7 @@
 #include "storage/text_helpers.h"
 
 #include "platform/event_wait.h"
+#include "tabulim_version.h"
 
 #include <QTime>
 
@@ -25,7 +26,7 @@ int SecondsOfDay() {
   return now.hour() * 3600 + now.minute() * 60 + now.second();
 }
 
-QString FileVersionText() { return QStringLiteral(TABULIM_VERSION); }
+QString FileVersionText() { return QStringLiteral(TABULIM_FILE_VERSION); }
 
 QString ShownVersionText() { return FileVersionText().section(QLatin1Char('.'), 0, 2); }
 

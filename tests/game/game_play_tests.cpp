@@ -19,6 +19,7 @@ namespace {
 using testing::DragPiece;
 using testing::TestGame;
 using testing::WaitFor;
+using testing::WaitForWorkerCheck;
 using Kind = ScriptedMessageBoxes::Kind;
 
 constexpr const char* kQuickBoard = "[OPC]\r\nAnimationDelay=0\r\n";
@@ -186,7 +187,7 @@ TEST(GamePlay, TakeBackAndStepForward) {
     testing::Click(main.SpeedButton4);
     EXPECT_TRUE(board.WhiteToMove());
     EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR");
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitForWorkerCheck(board));
     EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR")
         << "the computer does not move in the player's position";
     testing::Click(main.SpeedButton5);

@@ -38,6 +38,25 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   return done();
 }
 
+// Returns once every event posted before the call has been handled (false if not in time):
+// posted events run in order, so a marker posted now runs after them.
+inline bool WaitForPostedEvents() {
+  const auto handled = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [handled] { *handled = true; });
+  return WaitFor([&] { return *handled; });
+}
+
+// Waits until the computer's worker has checked the position as it is now to its end,
+// so that a move it would make has been delivered, or is parked and so checks nothing;
+// returns false if neither came in time.
+inline bool WaitForWorkerCheck(const TChessBrd& board) {
+  // The cycle running now may have read the position before it changed: the one after it did not.
+  // Parking and resuming happen only on this thread, so a parked worker stays parked until
+  // an event handled here resumes it, and that resumption would start a counted cycle.
+  const auto cycles = board.Thinker().WorkerCycles();
+  return WaitFor([&] { return board.Thinker().WorkerParked() || board.Thinker().WorkerCycles() >= cycles + 2; });
+}
+
 // Runs `action` once `widget` is the active modal window (the caller then opens it).
 inline void WhenModal(QWidget* widget, std::function<void()> action) {
   auto* poll = new QTimer();

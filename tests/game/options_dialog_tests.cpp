@@ -137,16 +137,16 @@ TEST(OptionsDialog, TheMenuEntryDoesNothingAtAllWhileOnline) {
   game.State().Online = true;
   main.HoverItem = 3;
   game.sound.Clear();
-  bool shown = false;
-  QTimer::singleShot(30, [&] {
-    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      shown = true;
-      modal->reject();
-    }
+  // Posted before the click: it runs inside a dialog the click opened, or once the click is over.
+  const auto shown = std::make_shared<std::optional<bool>>();
+  QTimer::singleShot(0, [shown] {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    *shown = modal != nullptr;
+    if (modal) modal->reject();
   });
   main.img_menu_3Click();
-  QTest::qWait(60);
-  EXPECT_FALSE(shown);
+  ASSERT_TRUE(testing::WaitFor([&] { return shown->has_value(); })) << "the look for a dialog";
+  EXPECT_FALSE(**shown);
   EXPECT_TRUE(game.sound.PlayedSounds().empty());
   EXPECT_EQ(main.HoverItem, 3);
   game.State().Online = false;

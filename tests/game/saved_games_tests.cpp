@@ -21,6 +21,7 @@ using testing::Rows;
 using testing::SaveDialog;
 using testing::TestGame;
 using testing::WaitFor;
+using testing::WaitForWorkerCheck;
 using Kind = ScriptedMessageBoxes::Kind;
 
 const QString kStart = QString::fromLatin1(kStartPosition.data(), kStartPosition.size());
@@ -197,7 +198,7 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   EXPECT_EQ(main.LBST_UP->text(), "");  // black, the computer, plays at the bottom
   EXPECT_EQ(main.LBST_Down->text(), "CPU");
   EXPECT_TRUE(main.Img_UP->PictureName().endsWith("ImgBranca.png"));
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitForWorkerCheck(board));
   EXPECT_EQ(board.Position(), position);  // the player's turn: the computer waits
 
   // Opened with the computer to move, it moves at once.

@@ -154,8 +154,8 @@ TEST(MainWindow, ASecondActivationDoesNotOpenTheDialogAgain) {
     ++shown;
     TestGame::Play(d, 2);
   });
+  // Runs to its end in the call: a dialog it opened would be showing when it returns.
   game.Main().FormActivate();
-  QTest::qWait(50);
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(game.NewGame().isVisible());
 }

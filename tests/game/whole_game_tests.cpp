@@ -212,9 +212,9 @@ TEST(Autosave, AFileThatCannotBeWrittenIsToldOnceNeverAfterEveryMove) {
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TChessBrd& board = *g.Main().ChessBrd1;
   Play(board, {"e2e4", "e7e5", "g1f3", "b8c6"});
-  QTest::qWait(50);
+  ASSERT_TRUE(testing::WaitForPostedEvents()) << "the autosave after the moves";
   Play(board, {"f1b5"});
-  QTest::qWait(50);
+  ASSERT_TRUE(testing::WaitForPostedEvents()) << "the autosave after the move";
   g.Main().Autosave();
   const QStringList informs = g.boxes.Texts(Kind::Inform);
   ASSERT_EQ(informs.size(), 1);

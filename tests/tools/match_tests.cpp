@@ -16,6 +16,7 @@ struct GameCase {
   const char* moves;
   GameEnd end;
   const char* lastSan;
+  const char* fen = nullptr;  // the start position when none
 };
 
 TEST(GameJudge, EndsGamesByTheRulesOfChess) {
@@ -28,9 +29,21 @@ TEST(GameJudge, EndsGamesByTheRulesOfChess) {
       // Either knight could go to d2.
       {"g1f3 a7a6 d2d3 a6a5 b1d2", GameEnd::None, "Nbd2"},
       {"e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5c6 d7c6 e1g1", GameEnd::None, "O-O"},
+      {"e6f7", GameEnd::Stalemate, "Qf7", "7k/8/4Q1K1/8/8/8/8/8 w - - 0 1"},
+      // The hundredth half-move without a capture or a pawn move; a pawn move starts the count again.
+      {"g1g2", GameEnd::FiftyMoves, "Rg2", "7k/8/8/8/8/8/P7/K5R1 w - - 99 80"},
+      {"a2a3", GameEnd::None, "a3", "7k/8/8/8/8/8/P7/K5R1 w - - 99 80"},
+      {"g1g2 h8h7", GameEnd::FiftyMoves, "Kh7", "7k/8/8/8/8/8/P7/K5R1 w - - 98 80"},
+      // A lone knight cannot mate; two can, with help.
+      {"c3d5", GameEnd::DeadPosition, "Nxd5", "7k/8/8/3r4/8/2N5/8/K7 w - - 0 1"},
+      {"c3d5", GameEnd::None, "Nxd5", "7k/8/8/3r4/8/2N5/8/K5N1 w - - 0 1"},
+      // Bishops all on squares of one colour.
+      {"c1h6", GameEnd::DeadPosition, "Bxh6", "7k/8/7p/8/8/8/8/K1B1b3 w - - 0 1"},
   };
   for (const GameCase& c : cases) {
-    GameJudge judge;
+    const auto start = ParseFen(c.fen ? c.fen : kStartFen);
+    ASSERT_TRUE(start) << c.fen;
+    GameJudge judge(*start);
     std::istringstream in(c.moves);
     std::string san;
     for (std::string m; in >> m;) {

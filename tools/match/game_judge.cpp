@@ -77,6 +77,12 @@ GameJudge::GameJudge() {
   seen_[PositionKey()] = 1;
 }
 
+GameJudge::GameJudge(const FenPosition& start) : fiftyClock_(start.halfMoveClock) {
+  LoadFen(model_, start);
+  model_.SetRepetitionFreeze(false);
+  seen_[PositionKey()] = 1;
+}
+
 // Placement, side, castling rights, and the en passant square only when a capture
 // onto it is legal: what makes two positions the same for a repetition.
 std::string GameJudge::PositionKey() const {

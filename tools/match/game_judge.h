@@ -4,6 +4,7 @@
 // Also writes each move in standard algebraic notation for the PGN.
 
 #include "board/model/chess_model.h"
+#include "board/model/fen.h"
 
 #include <map>
 #include <optional>
@@ -21,6 +22,8 @@ std::string_view EndText(GameEnd end);
 class GameJudge {
  public:
   GameJudge();
+  // From a position read by ParseFen; its half-move clock counts toward the fifty-move rule.
+  explicit GameJudge(const FenPosition& start);
   // Plays a move in UCI text; nothing, with the game unchanged, if it is not legal.
   // The move's SAN otherwise.
   std::optional<std::string> Play(std::string_view uciMove);
