@@ -235,18 +235,22 @@ TEST(DialogPlacement, EveryMenuDialogOpensCentredOnTheMainWindowWithTheKeyboard)
     SCOPED_TRACE(dialog->windowTitle().toStdString());
     QRect frame;
     bool active = false;
+    // Client areas: a window manager's frame is not the dialog's to place.
+    const auto centred = [&main](QWidget* d) {
+      return (d->geometry().center() - main.geometry().center()).manhattanLength() <= 40;
+    };
     testing::WhenModal(dialog, [&, dialog = dialog] {
-      WaitFor([&] { return dialog->isActiveWindow(); }, 5000);
-      QTest::qWait(50);
+      // A window manager maps, activates and may move the dialog in steps of its own: the
+      // dialog is read once the last of them has come, or when the bound is over.
+      WaitFor([&] { return dialog->isActiveWindow() && centred(dialog); }, 10000);
       frame = dialog->geometry();
       active = dialog->isActiveWindow();
       qobject_cast<QDialog*>(dialog)->reject();
     });
     testing::Click(main.img_menu[item - 1]);
     EXPECT_TRUE(active) << "the dialog has the keyboard";
-    // Client areas: a window manager's frame is not the dialog's to place.
-    const QPoint off = frame.center() - main.geometry().center();
-    EXPECT_LE(off.manhattanLength(), 40) << "opened at " << frame.x() << "," << frame.y();
+    EXPECT_LE((frame.center() - main.geometry().center()).manhattanLength(), 40)
+        << "opened at " << frame.x() << "," << frame.y();
   }
 
   // The about box takes the keyboard, so that Escape closes it.
