@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -311,11 +312,17 @@ void TForm1::Label7Click() {
 
 void TForm1::OpenHelp() {
   const QString page = ExeFolder() + QStringLiteral("tabul.html");
-  if (Platform().shell->Open(QUrl::fromLocalFile(page))) return;
-  Platform().boxes->Inform(QStringLiteral("Não foi possível abrir a ajuda: nenhum navegador respondeu.\r\r"
-                                          "Você pode abri-la em ") +
-                               QDir::toNativeSeparators(page) + QStringLiteral("."),
-                           QStringLiteral("Tabulim"));
+  const auto tell = [boxes = Platform().boxes, page] {
+    boxes->Inform(QStringLiteral("Não foi possível abrir a ajuda: nenhum navegador respondeu.\r\r"
+                                 "Você pode abri-la em ") +
+                      QDir::toNativeSeparators(page) + QStringLiteral("."),
+                  QStringLiteral("Tabulim"));
+  };
+  // The desktop's opener may start and only then find no browser to hand the page to.
+  const auto finished = [window = QPointer<TForm1>(this), tell](bool opened) {
+    if (!opened && window) tell();
+  };
+  if (!Platform().shell->Open(QUrl::fromLocalFile(page), finished)) tell();
 }
 
 void TForm1::ShowWindowModal(QDialog* dialog) {

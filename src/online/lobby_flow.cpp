@@ -99,6 +99,7 @@ void TFrmConnect::Conectar(bool resume) {
 void TFrmConnect::Fail(const QString& message) {
   Inet1->CancelTransfer();
   Label2->hide();
+  Label5->hide();  // nothing is left to wait for, minimised or not
   status(message);
   SpeedButton1->setText(QStringLiteral("Sair"));
   main_.Platform().boxes->Inform(message, QStringLiteral("Tabulim"));

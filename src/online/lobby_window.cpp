@@ -167,6 +167,8 @@ void TFrmConnect::FormShow() {
   state_.Online = false;
   SpeedButton1->setText(QStringLiteral("&Cancelar"));
   SpeedButton1->setEnabled(true);
+  // An earlier showing may have ended with it hidden.
+  Label5->show();
   LobbyAction.clear();
   state_.ConnectionClosed = false;
   Timer3.start();

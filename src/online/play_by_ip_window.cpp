@@ -3,6 +3,7 @@
 #include "game/main_window.h"
 #include "online/lobby_requests.h"
 #include "platform/inet.h"
+#include "platform/message_boxes.h"
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
@@ -31,6 +32,8 @@ void ProcessMessages() { QCoreApplication::processEvents(); }
 
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
+const QString kInvitation = QStringLiteral("Convide um amigo e aguarde...");
+const QString kSpinnerStart = QStringLiteral("|");
 
 
 QFont SansFont(int px, bool bold = false) {
@@ -110,9 +113,9 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
       "QListWidget { background: #060504; color: #f3ead7; border: none; }"
       "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
 
-  Label3 = Text(this, QStringLiteral("Convide um amigo e aguarde..."), {28, 128, 220, 16});
+  Label3 = Text(this, kInvitation, {28, 128, 220, 16});
   Label3->setWordWrap(false);
-  lblStatus = Text(this, QStringLiteral("|"), {250, 126, 20, 18}, 14);
+  lblStatus = Text(this, kSpinnerStart, {250, 126, 20, 18}, 14);
   lblStatus->setWordWrap(false);
   lblStatus->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
 
@@ -157,6 +160,7 @@ int TForm6::Port() const {
 }
 
 void TForm6::showEvent(QShowEvent* e) {
+  if (!e->spontaneous()) CentreOnWindow(*this, &main_);
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
   main_.Guarded([this] { FormShow(); });
@@ -179,6 +183,8 @@ void TForm6::FormShow() {
   // connection events look like a lost race.
   state.ConnectedSocket = 0;
   state.ConnectionClosed = false;
+  Label3->setText(kInvitation);
+  lblStatus->setText(kSpinnerStart);
   PanelCliente->setVisible(state.Role == QStringLiteral("Cliente"));
   if (PanelCliente->isVisible()) Edit2->setFocus();
 }
@@ -196,12 +202,12 @@ void TForm6::FormActivate() {
   if (!isVisible()) return;
   // No spinner and no invitation over a port that nothing listens on.
   if (!Listen()) return;
-  // The friend needs the port too when it is not the one every copy uses.
-  const int port = main_.WS->LocalPort();
-  const QString at = port == kGamePort ? QString() : QStringLiteral(":") + QString::number(port);
   ListBox1->clear();
-  if (!ip.isEmpty()) ListBox1->addItem(ip + at + QStringLiteral(" (Internet)"));
-  ListBox1->addItem(main_.WS->LocalAddress() + at + QStringLiteral(" (Local)"));
+  if (!ip.isEmpty()) ListBox1->addItem(ip + QStringLiteral(" (Internet)"));
+  ListBox1->addItem(main_.WS->LocalAddress() + QStringLiteral(" (Local)"));
+  // The friend needs the port too when it is not the one every copy uses.
+  if (const int port = main_.WS->LocalPort(); port != kGamePort)
+    ListBox1->addItem(QStringLiteral("Porta: ") + QString::number(port));
   const Clock& clock = *main_.Platform().clock;
   Timer1.start(clock.RealInterval(1000));
   Timer2.start(clock.RealInterval(100));
@@ -216,6 +222,10 @@ bool TForm6::Listen() {
   } catch (const PortInUseError& e) {
     FormClose();
     listening_ = false;
+    // Nothing behind the box may look like waiting.
+    ListBox1->clear();
+    Label3->setText(QStringLiteral("A porta %1 está em uso.").arg(e.Port()));
+    lblStatus->clear();
     main_.Platform().boxes->Inform(PortInUseMessage(e.Port()), QStringLiteral("Tabulim"));
     // Back to the new game dialog, where the port field is.
     if (isVisible()) done(QDialog::Rejected);

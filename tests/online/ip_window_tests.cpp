@@ -84,10 +84,10 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
     EXPECT_EQ(w.windowTitle(), "Online por IP");
     EXPECT_FALSE(w.PanelCliente->isVisible());
-    // Not the game's own port: each line names it for the friend.
-    const QString port = QStringLiteral(":") + QString::number(g.Main().WS->LocalPort());
-    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{"127.0.0.1" + port + " (Internet)",
-                                               g.Main().WS->LocalAddress() + port + QStringLiteral(" (Local)")}));
+    // Not the game's own port: the list names it for the friend.
+    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{"127.0.0.1 (Internet)",
+                                               g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
+                                               "Porta: " + QString::number(g.Main().WS->LocalPort())}));
     // Read at every tick of the spinner's timer (after the window's own handler), since a
     // poll on a loaded machine would miss steps.
     QStringList seen{w.lblStatus->text()};
@@ -108,8 +108,8 @@ TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListed) {
   TestGame g{ServerConfig(1)};
   IpWindow(g).SetPort(0);
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
-    EXPECT_EQ(Lines(*w.ListBox1), QStringList{g.Main().WS->LocalAddress() + QStringLiteral(":") +
-                                              QString::number(g.Main().WS->LocalPort()) + QStringLiteral(" (Local)")});
+    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
+                                               "Porta: " + QString::number(g.Main().WS->LocalPort())}));
     Click(w.Button1);
   });
   EXPECT_TRUE(g.boxes.Boxes().empty());
@@ -172,6 +172,8 @@ TEST(IpWindow, ACreatorWhosePortIsInUseIsToldAndNothingWaits) {
   EXPECT_TRUE(g.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
   EXPECT_FALSE(w.Timer1.isActive());
   EXPECT_FALSE(w.Timer2.isActive());
+  EXPECT_EQ(w.Label3->text(), QStringLiteral("A porta %1 está em uso.").arg(holder.serverPort()));
+  EXPECT_EQ(w.ListBox1->count(), 0);
   EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
 }
 
@@ -191,8 +193,7 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
     d.TxtPortaIP->setText(QString::number(port));
     When([&] { return IsListening(g) && QApplication::activeModalWidget() == &IpWindow(g); },
          [&] {
-           listed = Lines(*IpWindow(g).ListBox1).contains(g.Main().WS->LocalAddress() + QStringLiteral(":") +
-                                                          QString::number(port) + QStringLiteral(" (Local)"));
+           listed = Lines(*IpWindow(g).ListBox1).contains(QStringLiteral("Porta: ") + QString::number(port));
            QTest::keyClick(&IpWindow(g), Qt::Key_Escape);
            WhenModal(&g.NewGame(), [&] { g.NewGame().reject(); });
          });

@@ -273,6 +273,8 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
         },
         [&] {
           EXPECT_EQ(lobby.StatusText(), c.message);
+          EXPECT_FALSE(lobby.Label2->isVisible());  // no "Aguarde" over nothing
+          EXPECT_FALSE(lobby.Label5->isVisible());
           Click(lobby.SpeedButton1);
         },
         "the button \"Sair\" after the failure");
