@@ -6,8 +6,8 @@
 #include "game/scoreboard.h"
 #include "protocol/peer_message.h"
 #include "platform/message_boxes.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +17,6 @@
 namespace tabulim {
 
 namespace {
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 

@@ -8,8 +8,8 @@
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +21,6 @@
 namespace tabulim {
 
 namespace {
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 void CloseQuietly(TWinsock& socket) { socket.Close(); }
 

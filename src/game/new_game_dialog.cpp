@@ -6,10 +6,10 @@
 #include "game/picture_box.h"
 #include "platform/inet.h"
 #include "storage/settings_store.h"
+#include "platform/event_wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,8 +24,6 @@
 namespace tabulim {
 
 namespace {
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 QString Picture(const QString& name) { return QStringLiteral(":/images/novojogo/%1.png").arg(name); }
 

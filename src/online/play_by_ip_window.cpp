@@ -7,8 +7,8 @@
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
 #include "game/design_palette.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -25,8 +25,6 @@ namespace tabulim {
 namespace {
 
 using namespace palette;
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
