@@ -284,7 +284,7 @@ void TFrmNovoJogo::Label7Click() {
   main_.Memo1->clear();
   state_.LobbyGame = false;
   const SettingsStore& settings = main_.Settings();
-  const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  const QTime now = QTime::currentTime();
 
   if (SelectedType() != 1) main_.UseChosenOpponent(false);
   switch (SelectedType()) {
@@ -405,7 +405,7 @@ void TFrmNovoJogo::StartOnline() {
   if (!state_.Online) return;  // the dialog stays open for another choice
   main_.AjeitaForm();
   main_.Label1->setText(QStringLiteral("Jogo iniciado"));
-  state_.GameStartTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  state_.GameStartTime = QTime::currentTime();
   if (state_.RelayMode || state_.PeerNegotiatesColour) board.SetWhiteOnTop(state_.LocalColour == 2);
   else board.SetWhiteOnTop(state_.Role == QStringLiteral("Cliente"));
   ProcessMessages();
