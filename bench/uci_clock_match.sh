@@ -6,7 +6,9 @@
 #   bench/uci_clock_match.sh GAMES SECONDS INCREMENT [OUT_DIR]
 # e.g. bench/uci_clock_match.sh 20 1 0.01; needs xboard, polyglot, stockfish and an X
 # display in DISPLAY (an Xvfb will do). TABULIM_UCI names another tabulim-uci to play.
-# Run it under nice: it is long.
+# xboard plays a sound by starting a program for every move, on the clock of the side to
+# move; it is silenced so that the clocks measure the engines. Run it at a raised priority
+# (e.g. nice -n -15) on a shared machine: both clocks are wall clocks.
 set -euo pipefail
 games=${1:-20}
 seconds=${2:-1}
@@ -16,6 +18,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 engine=${TABULIM_UCI:-"$here/build/tools/uci/tabulim-uci"}
 stockfish=${STOCKFISH:-/usr/games/stockfish}
 export PATH="$PATH:/usr/games"
+# The match's own tools, never needed by the game or its tests.
+if ! command -v xboard >/dev/null || ! command -v polyglot >/dev/null || ! [ -x "$stockfish" ]; then
+  apt-get install -y --no-install-recommends xboard polyglot stockfish >/dev/null
+fi
 mkdir -p "$out"
 rm -f "$out/timing.log" "$out/games.pgn"
 # Seconds as the minutes:seconds xboard reads.
@@ -23,6 +29,7 @@ tc=$(printf '%d:%02d' $((seconds / 60)) $((seconds % 60)))
 TABULIM_UCI_TIMING="$out/timing.log" xboard -matchMode T -matchGames "$games" \
   -tc "$tc" -inc "$increment" -autoCallFlag true -testClaims false -ponderNextMove false \
   -animateMoving false -animateDragging false -flashCount 0 -showCoords false -popupExitMessage false \
+  -soundMove "" \
   -fcp "$engine" -fd "$(dirname "$engine")" -fUCI -firstOptions "Depth=8" \
   -scp "$stockfish" -sd /tmp -sUCI -secondOptions "UCI_LimitStrength=true,UCI_Elo=1600" \
   -saveGameFile "$out/games.pgn" -debugMode false >"$out/xboard.log" 2>&1 || true

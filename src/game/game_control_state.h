@@ -9,6 +9,9 @@
 
 namespace tabulim {
 
+// The port of play by IP on both sides, unless the players chose another.
+inline constexpr int kIpGamePort = 2001;
+
 struct GameControlState {
   int Level = 0;
   bool SoundOn = false;
@@ -34,6 +37,7 @@ struct GameControlState {
   bool OnlineRequested = false;
   bool Online = false;
   QString Role;              // "Servidor" or "Cliente"
+  int IpPort = 0;            // play by IP's port from the port field; 0 for the game's own
   int ConnectedSocket = 0;   // 0 none, 1 WS, 2 WS2
   int ActiveSocket = 0;      // 1 WS, 2 WS2
   bool RelayMode = false;
@@ -51,6 +55,9 @@ struct GameControlState {
   int SavedMainTop = 0;
   int SavedNewGameTop = 0;
   int SavedLobbyTop = 0;
+  // "Aguardar Minimizado" sent the windows away and they are not back yet; known here,
+  // since a window manager may keep a window on the screen whatever its top was set to.
+  bool WindowsAway = false;
   // The computer's side: an outside engine's program (empty for the built-in levels),
   // the range of its UCI_Elo (0 and 0 when it has none), the UCI_Elo chosen (0 for full
   // strength) and the time per move of an engine without UCI_Elo.

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -303,11 +304,17 @@ void TForm1::Label7Click() {
 
 void TForm1::OpenHelp() {
   const QString page = ExeFolder() + QStringLiteral("tabul.html");
-  if (Platform().shell->Open(QUrl::fromLocalFile(page))) return;
-  Platform().boxes->Inform(QStringLiteral("Não foi possível abrir a ajuda: nenhum navegador respondeu.\r\r"
-                                          "Você pode abri-la em ") +
-                               QDir::toNativeSeparators(page) + QStringLiteral("."),
-                           QStringLiteral("Tabulim"));
+  const auto tell = [boxes = Platform().boxes, page] {
+    boxes->Inform(QStringLiteral("Não foi possível abrir a ajuda: nenhum navegador respondeu.\r\r"
+                                 "Você pode abri-la em ") +
+                      QDir::toNativeSeparators(page) + QStringLiteral("."),
+                  QStringLiteral("Tabulim"));
+  };
+  // The desktop's opener may start and only then find no browser to hand the page to.
+  const auto finished = [window = QPointer<TForm1>(this), tell](bool opened) {
+    if (!opened && window) tell();
+  };
+  if (!Platform().shell->Open(QUrl::fromLocalFile(page), finished)) tell();
 }
 
 void TForm1::ShowWindowModal(QDialog* dialog) {
@@ -345,14 +352,15 @@ void TForm1::img_menu_5Click() {
 }
 
 void TForm1::Icon1Click() {
-  const QScreen* screen = this->screen();
-  const int screenHeight = screen ? screen->geometry().height() : 0;
-  if (y() < screenHeight) return;
+  if (!state_.WindowsAway) return;
+  state_.WindowsAway = false;
   move(x(), state_.SavedMainTop);
   if (windows_.newGame) windows_.newGame->move(windows_.newGame->x(), state_.SavedNewGameTop);
   if (windows_.lobbyWindow) windows_.lobbyWindow->move(windows_.lobbyWindow->x(), state_.SavedLobbyTop);
   Icon1->hide();
   show();
+  // A window manager may have minimised it meanwhile.
+  if (isMinimized()) showNormal();
 }
 
 void TForm1::Image9Click() {

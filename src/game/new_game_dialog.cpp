@@ -1,5 +1,7 @@
 #include "game/new_game_dialog.h"
 
+#include "game/game_setup.h"
+
 #include "game/design_dialog.h"
 #include "game/main_window.h"
 #include "game/opponent_levels.h"
@@ -181,6 +183,12 @@ void TFrmNovoJogo::CreateControls() {
   RB1->setChecked(true);
   RB2 = new QRadioButton(QStringLiteral("Entrar no jogo"), SBn[3]);
   RB2->setGeometry(24, 142, 200, 20);
+  // The same port switch as the lobby's: both sides of a game by IP type the same port.
+  Label16 = TextLabel(SBn[3], QStringLiteral("Porta:"), {24, 176});
+  TxtPortaIP = Field(SBn[3], {174, 173, 73, 21}, 5);
+  TxtPortaIP->setText(QString::number(kIpGamePort));
+  Label16->hide();
+  TxtPortaIP->hide();
   for (auto* rb : {RB1, RB2}) {
     rb->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
     rb->setStyleSheet(kIvory);
@@ -201,10 +209,7 @@ void TFrmNovoJogo::FormCreate() {
   main_.PgRemoto->hide();
   main_.TimerPG.stop();
   const SettingsStore& settings = main_.Settings();
-  if (settings.ReadConfig("txtporta", "False") == "True") {
-    Label14->show();
-    TxtPorta->show();
-  }
+  if (settings.ReadConfig("txtporta", "False") == "True") ShowPortFields(true);
   for (auto* panel : SBn) {
     panel->hide();
     panel->move(183, 70);
@@ -270,120 +275,73 @@ void TFrmNovoJogo::img1Click(int number) {
     if (i != number - 1) SBn[i]->hide();
 }
 
+NewGameChoice TFrmNovoJogo::Choice() const {
+  NewGameChoice c;
+  c.type = static_cast<NewGameChoice::Type>(SelectedType());
+  c.playerName = Edit3->text();
+  c.levelIndex = ComboBox4->currentIndex();
+  c.playWhite = ChkJogarcomasBrancas->isChecked();
+  c.whiteAtBottom = ChkBrancasembaixo->isChecked();
+  c.player1 = Edit1->text();
+  c.player2 = Edit2->text();
+  c.lobbyNick = EdNick2->text();
+  if (!TxtPorta->text().isEmpty() && TxtPorta->isVisible()) c.lobbyPort = TxtPorta->text();
+  c.ipNick = EdNick->text();
+  c.createGame = RB1->isChecked();
+  c.ipPort = ChosenIpPort();
+  return c;
+}
+
 void TFrmNovoJogo::Label7Click() {
+  const int type = SelectedType();
+  if (type < 1 || type > 4) return;
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   TChessBrd& board = *main_.ChessBrd1;
   main_.Panel1->setEnabled(true);
   main_.HoverItem = 0;
-  state_.LocalScore = 0;
-  state_.OpponentScore = 0;
   main_.Label1->clear();
   main_.LbNome_Down->clear();
   main_.LbNome_UP->clear();
   main_.ListBox1->clear();
   main_.Memo1->clear();
-  state_.LobbyGame = false;
-  const SettingsStore& settings = main_.Settings();
-  const QTime now = QTime::currentTime();
 
-  if (SelectedType() != 1) main_.UseChosenOpponent(false);
-  switch (SelectedType()) {
-    case 1: {
-      state_.WhiteAtBottom = ChkBrancasembaixo->isChecked();
-      state_.PlayWhite = ChkJogarcomasBrancas->isChecked();
-      state_.LocalName = Edit3->text().trimmed().isEmpty() ? QStringLiteral("Jogador") : Edit3->text();
-      board.SetWhiteOnTop(!ChkBrancasembaixo->isChecked());
-      settings.WriteConfig("T_J", "1");
-      state_.OnlineRequested = false;
-      ChooseLevel(state_, ComboBox4->currentIndex());
-      main_.UseChosenOpponent(true);
-      state_.OpponentName = QStringLiteral("CPU ");
-      main_.AjeitaForm();
-      main_.Label1->setText(QStringLiteral("Jogo iniciado"));
-      state_.GameStartTime = now;
-      board.SetSearchDepth(main_.ChooseSearchDepth());
-      ProcessMessages();
-      if (state_.PlayWhite) {
-        board.SetComputerPlaysWhite(false);
-        board.SetComputerPlaysBlack(true);
-        board.NewGame();
-      } else {
-        // The dialog is gone before the computer's first move.
-        done(QDialog::Accepted);
-        ProcessMessages();
-        hide();
-        ProcessMessages();
-        board.Paint();
-        board.repaint();
-        ProcessMessages();
-        board.SetComputerPlaysWhite(true);
-        board.SetComputerPlaysBlack(false);
-        board.NewGame();
-        main_.StartComputer();
-      }
-      state_.LocalScore = state_.OpponentScore = 0;
-      main_.ExibePlacar();
-      break;
-    }
-    case 2:
-      board.SetWhiteOnTop(false);
-      settings.WriteConfig("T_J", "2");
-      state_.Player1Name = Edit1->text();
-      state_.Player2Name = Edit2->text();
-      state_.OnlineRequested = false;
-      board.SetComputerPlaysWhite(false);
-      board.SetComputerPlaysBlack(false);
-      board.NewGame();
-      state_.GameStartTime = now;
-      state_.LocalName = state_.Player1Name;
-      state_.OpponentName = state_.Player2Name;
-      state_.LocalScore = state_.OpponentScore = 0;
-      main_.AjeitaForm();
-      main_.ExibePlacar();
-      break;
-    case 3:
-      state_.LobbyGame = true;
-      if (!TxtPorta->text().isEmpty() && TxtPorta->isVisible()) settings.WriteConfig("PortaLocal", TxtPorta->text());
-      settings.WriteConfig("T_J", "3");
-      board.SetComputerPlaysWhite(false);
-      board.SetComputerPlaysBlack(false);
-      state_.LobbyNick = EdNick2->text();
-      state_.LocalName = state_.LobbyNick;
-      state_.OpponentName.clear();
-      state_.OnlineRequested = true;
-      state_.LocalScore = state_.OpponentScore = 0;
-      main_.ExibePlacar();
-      break;
-    case 4:
-      settings.WriteConfig("T_J", "4");
-      state_.IpNick = EdNick->text();
-      board.SetComputerPlaysWhite(false);
-      board.SetComputerPlaysBlack(false);
-      state_.Role = RB1->isChecked() ? QStringLiteral("Servidor") : QStringLiteral("Cliente");
-      state_.LocalName = state_.IpNick;
-      state_.OpponentName.clear();
-      state_.OnlineRequested = true;
-      state_.LocalScore = state_.OpponentScore = 0;
-      main_.ExibePlacar();
-      break;
-    default:
-      return;
-  }
-
-  settings.WriteConfig("Nivel", QString::number(state_.Level));
-  settings.WriteConfig("JogarComAsBrancas", state_.PlayWhite ? "True" : "False");
-  settings.WriteConfig("BrancasEmbaixo", state_.WhiteAtBottom ? "True" : "False");
-  settings.WriteConfig("NickIP", state_.IpNick);
-  settings.WriteConfig("NickNet", state_.LobbyNick);
-  settings.WriteConfig("Jog1", state_.Player1Name);
-  settings.WriteConfig("Jog2", state_.Player2Name);
-  settings.WriteConfig("Edit3", Edit3->text());
+  const BoardStart start = GameSetup(state_, main_.Settings())
+                               .Take(Choice(), QTime::currentTime());
+  main_.UseChosenOpponent(type == NewGameChoice::Computer);
   main_.WriteOpponentSettings();
+  const auto computerSides = [&] {
+    board.SetComputerPlaysWhite(start.computerPlaysWhite);
+    board.SetComputerPlaysBlack(start.computerPlaysBlack);
+  };
 
-  if (state_.OnlineRequested) {
+  if (start.online) {
+    computerSides();
+    main_.ExibePlacar();
     StartOnline();
-  } else if (isVisible()) {
-    done(QDialog::Accepted);
+  } else {
+    board.SetWhiteOnTop(start.whiteOnTop);
+    main_.AjeitaForm();
+    if (type == NewGameChoice::Computer) {
+      main_.Label1->setText(QStringLiteral("Jogo iniciado"));
+      board.SetSearchDepth(main_.ChooseSearchDepth());
+    }
+    ProcessMessages();
+    if (start.computerOpens) {
+      // The dialog is gone before the computer's first move.
+      done(QDialog::Accepted);
+      ProcessMessages();
+      hide();
+      ProcessMessages();
+      board.Paint();
+      board.repaint();
+      ProcessMessages();
+    }
+    // Only now: the computer must not take a side of the game being replaced.
+    computerSides();
+    board.NewGame();
+    if (start.computerOpens) main_.StartComputer();
+    main_.ExibePlacar();
+    if (isVisible()) done(QDialog::Accepted);
   }
 
   main_.SpeedButton4->setVisible(!state_.Online);
@@ -399,15 +357,14 @@ void TFrmNovoJogo::StartOnline() {
   main_.Label1->clear();
   // A new on-line game starts from a direct connection unless the server hands it a relay.
   state_.RelayMode = false;
-  QDialog* window = SelectedType() == 4 ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
+  QDialog* window = SelectedType() == NewGameChoice::ByIp ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
   if (window) window->exec();
   ProcessMessages();
   if (!state_.Online) return;  // the dialog stays open for another choice
   main_.AjeitaForm();
   main_.Label1->setText(QStringLiteral("Jogo iniciado"));
   state_.GameStartTime = QTime::currentTime();
-  if (state_.RelayMode || state_.PeerNegotiatesColour) board.SetWhiteOnTop(state_.LocalColour == 2);
-  else board.SetWhiteOnTop(state_.Role == QStringLiteral("Cliente"));
+  board.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_));
   ProcessMessages();
   done(QDialog::Accepted);
   ProcessMessages();
@@ -431,8 +388,7 @@ void TFrmNovoJogo::Label8Click() {
 void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_F5) {
     const bool visible = TxtPorta->isHidden();
-    Label14->setVisible(visible);
-    TxtPorta->setVisible(visible);
+    ShowPortFields(visible);
     main_.Guarded([&] { main_.Settings().WriteConfig("txtporta", visible ? "True" : "False"); });
     return;
   }
@@ -449,6 +405,21 @@ void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
 }
 
 void TFrmNovoJogo::mousePressEvent(QMouseEvent* e) { QDialog::mousePressEvent(e); }
+
+void TFrmNovoJogo::ShowPortFields(bool visible) {
+  for (QWidget* w : {static_cast<QWidget*>(Label14), static_cast<QWidget*>(TxtPorta), static_cast<QWidget*>(Label16),
+                     static_cast<QWidget*>(TxtPortaIP)})
+    w->setVisible(visible);
+}
+
+int TFrmNovoJogo::ChosenIpPort() const {
+  // The switch is the setting, not the field's visibility: the dialog may be hidden.
+  if (main_.Settings().ReadConfig("txtporta", "False") != "True") return 0;
+  bool number = false;
+  const int port = TxtPortaIP->text().trimmed().toInt(&number);
+  // Something that is no port leaves the game's own, which the other side expects.
+  return number && port > 0 && port <= 65535 ? port : 0;
+}
 
 void TFrmNovoJogo::ChkJogarcomasBrancasClick() {
   if (isVisible()) SBn[0]->setFocus();

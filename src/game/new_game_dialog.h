@@ -2,6 +2,7 @@
 // The new game dialog: the game type and its parameters, "JOGAR" and "Sair"/"Cancelar".
 
 #include "game/game_control_state.h"
+#include "game/game_setup.h"
 
 #include <QDialog>
 
@@ -22,6 +23,7 @@ class TForm1;
 class TFrmNovoJogo : public QDialog {
   Q_OBJECT
  public:
+
   explicit TFrmNovoJogo(TForm1& main);
 
   // Shows the dialog modally (returns when it has closed).
@@ -49,6 +51,8 @@ class TFrmNovoJogo : public QDialog {
   QLabel* Label14 = nullptr;
   QLineEdit* TxtPorta = nullptr;
   QLineEdit* EdNick = nullptr;
+  QLabel* Label16 = nullptr;        // "Porta:" of play by IP
+  QLineEdit* TxtPortaIP = nullptr;  // shown with TxtPorta (F5)
   QRadioButton* RB1 = nullptr;
   QRadioButton* RB2 = nullptr;
   QLabel* Label1 = nullptr;  // "Ajuda"
@@ -73,7 +77,12 @@ class TFrmNovoJogo : public QDialog {
   void CreateControls();
   void ShowLevels();
   QFrame* CreatePanel(const QString& title);
+  // The choice as the fields hold it.
+  NewGameChoice Choice() const;
   void StartOnline();
+  void ShowPortFields(bool visible);
+  // Play by IP's port from its field when the port fields are on; 0 for the game's own.
+  int ChosenIpPort() const;
 
   TForm1& main_;
   GameControlState& state_;

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -76,6 +77,8 @@ void TFrmConnect::Conectar(bool resume) {
     }
     if (next == Next::ListCycle) next = ListCycle();
     if (next == Next::Connected) Connected();
+  } catch (const PortInUseError& e) {
+    if (!Stopping()) Fail(PortInUseMessage(e.Port()));
   } catch (const std::exception& e) {
     // A request the player abandoned fails too, and tells him nothing.
     if (Stopping()) return;
@@ -93,6 +96,7 @@ void TFrmConnect::Conectar(bool resume) {
 void TFrmConnect::Fail(const QString& message) {
   Inet1->CancelTransfer();
   Label2->hide();
+  Label5->hide();  // nothing is left to wait for, minimised or not
   status(message);
   SpeedButton1->setText(QStringLiteral("Sair"));
   main_.Platform().boxes->Inform(message, QStringLiteral("Tabulim"));
@@ -220,8 +224,22 @@ TFrmConnect::Next TFrmConnect::AskMode() {
 void TFrmConnect::DeixaNaEspera() {
   TWinsock& ws = *main_.WS;
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  ws.SetLocalPort(main_.Settings().GetPortaLocal());
-  ws.StartListening();
+  const SettingsStore& settings = main_.Settings();
+  const int chosen = settings.GetPortaLocal();
+  // A port the player typed in the port field is his to choose (it may be the one his
+  // router forwards). Otherwise a second copy on this machine waits on one of the next
+  // ports; the list request hands the port on, so callers still find it.
+  const bool typed = settings.ReadConfig(QStringLiteral("txtporta"), QStringLiteral("False")) == QStringLiteral("True");
+  const int last = typed || chosen <= 0 ? chosen : std::min(chosen + kSpareListeningPorts, 65535);
+  for (int port = chosen;; ++port) {
+    ws.SetLocalPort(port);
+    try {
+      ws.StartListening();
+      return;
+    } catch (const PortInUseError&) {
+      if (port >= last) throw PortInUseError(QString(), chosen);
+    }
+  }
 }
 
 TFrmConnect::Next TFrmConnect::ListCycle() {

@@ -21,4 +21,10 @@ int OwnVersionNumber(int major, int minor, int release) {
                       QString::number(release));
 }
 
+QString PortInUseMessage(int port) {
+  return QStringLiteral("A porta %1 já está em uso neste computador, talvez por outra cópia do Tabulim.\r\r"
+                        "Escolha outra porta no campo \"Porta:\" do novo jogo (tecla F5) e tente de novo.")
+      .arg(port);
+}
+
 }  // namespace tabulim

@@ -1,5 +1,6 @@
 #pragma once
-// The lobby's small readings of what it shows: masked addresses and version numbers.
+// The small readings of what the lobby and play by IP show: masked addresses, version
+// numbers and the busy port.
 
 #include <QString>
 
@@ -14,5 +15,9 @@ QString Mascara(const QString& text);
 int OfferedVersionNumber(const QString& version);
 // The program's own number: major, "0", minor, "0", release joined and converted.
 int OwnVersionNumber(int major, int minor, int release);
+
+// What the player reads when the port to wait on is held by another program (or another
+// copy of the game): the port, and the new game dialog's port field that changes it.
+QString PortInUseMessage(int port);
 
 }  // namespace tabulim

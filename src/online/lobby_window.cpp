@@ -159,6 +159,8 @@ void TFrmConnect::FormShow() {
   state_.Online = false;
   SpeedButton1->setText(QStringLiteral("&Cancelar"));
   SpeedButton1->setEnabled(true);
+  // An earlier showing may have ended with it hidden.
+  Label5->show();
   LobbyAction.clear();
   state_.ConnectionClosed = false;
   Timer3.start();
@@ -195,15 +197,8 @@ void TFrmConnect::FormClose() {
   // Its only work is closing this window; left running it would close the sockets of
   // a later game whenever one of them closes.
   Timer1.stop();
-  const QScreen* screen = main_.screen();
-  const int screenHeight = screen ? screen->geometry().height() : 0;
-  if (main_.y() >= screenHeight) {
-    main_.move(main_.x(), state_.SavedMainTop);
-    if (QWidget* dialog = static_cast<QWidget*>(main_.Windows().newGame))
-      dialog->move(dialog->x(), state_.SavedNewGameTop);
-    if (main_.windowTitle() == QStringLiteral("Tabulim")) main_.show();
-    main_.Icon1->hide();
-  }
+  // As the tray icon would: the windows come back whatever the window manager did with them.
+  main_.Icon1Click();
 }
 
 // --- Commands ---
@@ -303,6 +298,7 @@ void TFrmConnect::Label5Click() {
   main_.move(main_.x(), away);
   if (dialog) dialog->move(dialog->x(), away);
   move(x(), away);
+  state_.WindowsAway = true;
   // The program's window in the task bar.
   if (main_.windowTitle() == QStringLiteral("Tabulim")) main_.hide();
   main_.Icon1->show();

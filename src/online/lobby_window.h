@@ -33,7 +33,7 @@ class TFrmConnect : public QDialog {
   void Conectar(bool resume);
   // Fills `List1` from a list reply; the number of candidates.
   int CarregaIpstoList(const QString& reply);
-  // Listens for callers on "PortaLocal".
+  // Listens for callers on "PortaLocal", or on one of the next ports when it is in use.
   void DeixaNaEspera();
   // Shows a status line (unless the player is leaving) and lets pending events run.
   void status(const QString& text);
@@ -122,6 +122,8 @@ class TFrmConnect : public QDialog {
   static constexpr int kRelayConnectMs = 8000;
   static constexpr int kCandidateConnectSeconds = 6;
   static constexpr int kHandshakeMs = 30000;
+  // How many ports after the chosen one the lobby tries when that one is in use.
+  static constexpr int kSpareListeningPorts = 9;
 
   TForm1& main_;
   GameControlState& state_;

@@ -1,7 +1,9 @@
 #include "online/play_by_ip_window.h"
 
 #include "game/main_window.h"
+#include "online/lobby_requests.h"
 #include "platform/inet.h"
+#include "platform/message_boxes.h"
 #include "platform/tabulim_error.h"
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
@@ -28,6 +30,8 @@ using namespace palette;
 
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
+const QString kInvitation = QStringLiteral("Convide um amigo e aguarde...");
+const QString kSpinnerStart = QStringLiteral("|");
 
 
 QFont SansFont(int px, bool bold = false) {
@@ -107,9 +111,9 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
       "QListWidget { background: #060504; color: #f3ead7; border: none; }"
       "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
 
-  Label3 = Text(this, QStringLiteral("Convide um amigo e aguarde..."), {28, 128, 220, 16});
+  Label3 = Text(this, kInvitation, {28, 128, 220, 16});
   Label3->setWordWrap(false);
-  lblStatus = Text(this, QStringLiteral("|"), {250, 126, 20, 18}, 14);
+  lblStatus = Text(this, kSpinnerStart, {250, 126, 20, 18}, 14);
   lblStatus->setWordWrap(false);
   lblStatus->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
 
@@ -146,8 +150,15 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
 }
 
 GameControlState& TForm6::State() { return main_.State(); }
+const GameControlState& TForm6::State() const { return main_.State(); }
+
+int TForm6::Port() const {
+  if (port_) return *port_;
+  return State().IpPort != 0 ? State().IpPort : kGamePort;
+}
 
 void TForm6::showEvent(QShowEvent* e) {
+  if (!e->spontaneous()) CentreOnWindow(*this, &main_);
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
   main_.Guarded([this] { FormShow(); });
@@ -170,6 +181,8 @@ void TForm6::FormShow() {
   // connection events look like a lost race.
   state.ConnectedSocket = 0;
   state.ConnectionClosed = false;
+  Label3->setText(kInvitation);
+  lblStatus->setText(kSpinnerStart);
   PanelCliente->setVisible(state.Role == QStringLiteral("Cliente"));
   if (PanelCliente->isVisible()) Edit2->setFocus();
 }
@@ -185,21 +198,45 @@ void TForm6::FormActivate() {
   const QString ip = GetIP();
   // The query waits while events run: the player may have cancelled meanwhile.
   if (!isVisible()) return;
+  // No spinner and no invitation over a port that nothing listens on.
+  if (!Listen()) return;
   ListBox1->clear();
   if (!ip.isEmpty()) ListBox1->addItem(ip + QStringLiteral(" (Internet)"));
   ListBox1->addItem(main_.WS->LocalAddress() + QStringLiteral(" (Local)"));
+  // The friend needs the port too when it is not the one every copy uses.
+  if (const int port = main_.WS->LocalPort(); port != kGamePort)
+    ListBox1->addItem(QStringLiteral("Porta: ") + QString::number(port));
   const Clock& clock = *main_.Platform().clock;
   Timer1.start(clock.RealInterval(1000));
   Timer2.start(clock.RealInterval(100));
-  Listen();
 }
 
-void TForm6::Listen() {
+bool TForm6::Listen() {
   TWinsock& ws = *main_.WS;
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  ws.SetLocalPort(port_);
-  ws.StartListening();
+  ws.SetLocalPort(Port());
+  try {
+    ws.StartListening();
+  } catch (const PortInUseError& e) {
+    FormClose();
+    listening_ = false;
+    // Nothing behind the box may look like waiting.
+    ListBox1->clear();
+    Label3->setText(QStringLiteral("A porta %1 está em uso.").arg(e.Port()));
+    lblStatus->clear();
+    main_.Platform().boxes->Inform(PortInUseMessage(e.Port()), QStringLiteral("Tabulim"));
+    // Back to the new game dialog, where the port field is.
+    if (isVisible()) done(QDialog::Rejected);
+    return false;
+  }
   listening_ = true;
+  return true;
+}
+
+void TForm6::CloseSocket() {
+  if (State().Online) return;
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
 }
 
 // Without a matchmaking server within reach the game can still be created: the address
@@ -218,15 +255,24 @@ QString TForm6::GetIP() {
 void TForm6::Button2Click() {
   TWinsock& ws = *main_.WS;
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  ws.Connect(Edit2->text(), QString::number(port_));
+  // "host:port", as the creator's list shows an address on another port; an address
+  // with more colons is taken whole.
+  QString host = Edit2->text();
+  QString port = QString::number(Port());
+  if (host.count(QLatin1Char(':')) == 1) {
+    bool number = false;
+    const QString after = host.section(QLatin1Char(':'), 1).trimmed();
+    after.toUShort(&number);
+    if (number) {
+      port = after;
+      host = host.section(QLatin1Char(':'), 0, 0);
+    }
+  }
+  ws.Connect(host, port);
   Timer1.start(main_.Platform().clock->RealInterval(1000));
 }
 
-void TForm6::Button1Click() {
-  TWinsock& ws = *main_.WS;
-  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  done(QDialog::Rejected);
-}
+void TForm6::Button1Click() { done(QDialog::Rejected); }
 
 void TForm6::Timer1Timer() {
   if (State().Online) {
@@ -239,7 +285,7 @@ void TForm6::Timer1Timer() {
   if (listening_ && st != TWinsock::sckListening && st != TWinsock::sckConnected) {
     State().ConnectedSocket = 0;
     State().ConnectionClosed = false;
-    Listen();
+    Listen();  // another program may have taken the port meanwhile
   }
 }
 
@@ -262,6 +308,10 @@ void TForm6::Label7Click() {
 
 void TForm6::done(int result) {
   FormClose();
+  // Every way out (the cancel, Escape, the close box, the window manager) ends the
+  // listening or the call this showing began; a caller could otherwise start a series
+  // later, uninvited.
+  CloseSocket();
   listening_ = false;
   QDialog::done(result);
 }

@@ -4,8 +4,12 @@
 // sockets carry the connection and its handshake; this window closes once the
 // on-line game is agreed.
 
+#include "game/game_control_state.h"
+
 #include <QDialog>
 #include <QTimer>
+
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -22,12 +26,13 @@ struct GameControlState;
 class TForm6 : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kGamePort = 2001;
+  static constexpr int kGamePort = kIpGamePort;
 
   explicit TForm6(TForm1& main);
 
-  // The port both sides use; tests choose their own (0 listens on any free port).
-  int Port() const { return port_; }
+  // The port both sides use: the new game dialog's choice, else the game port. Tests
+  // choose their own (0 listens on any free port).
+  int Port() const;
   void SetPort(int port) { port_ = port; }
 
   // This machine's address as the matchmaking server sees it, or empty text.
@@ -70,10 +75,14 @@ class TForm6 : public QDialog {
 
  private:
   GameControlState& State();
-  void Listen();
+  const GameControlState& State() const;
+  // Listens on the port; false, with the player told, when the port is in use.
+  bool Listen();
+  // Closes what this showing opened, unless the game has begun on it.
+  void CloseSocket();
 
   TForm1& main_;
-  int port_ = kGamePort;
+  std::optional<int> port_;
   bool firstActivation_ = false;
   bool listening_ = false;  // this showing created the game and waits for the joiner
 };

@@ -3,6 +3,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace tabulim {
 
 class Shell {
@@ -10,12 +12,16 @@ class Shell {
   virtual ~Shell() = default;
   // False when nothing could be started for it (no handler, or an address refused).
   virtual bool Open(const QUrl& url) = 0;
+  // As above; `finished`, when the started handler ends, says whether it found something to
+  // open the address with. A handler that keeps running (a browser it waits for) never ends.
+  virtual bool Open(const QUrl& url, std::function<void(bool opened)> finished) = 0;
 };
 
 // Opens only http, https and file addresses; anything else is ignored.
 class DesktopShell final : public Shell {
  public:
   bool Open(const QUrl& url) override;
+  bool Open(const QUrl& url, std::function<void(bool opened)> finished) override;
 };
 
 }  // namespace tabulim

@@ -167,6 +167,8 @@ void TWinsock::StartListening() {
   Close();
   if (impl_->localPort < 0 || impl_->localPort > 65535 ||
       !impl_->server.listen(QHostAddress::Any, static_cast<quint16>(impl_->localPort))) {
+    if (impl_->server.serverError() == QAbstractSocket::AddressInUseError)
+      throw PortInUseError(impl_->server.errorString(), impl_->localPort);
     throw TabulimError(impl_->server.errorString());
   }
   impl_->state = sckListening;

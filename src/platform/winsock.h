@@ -4,6 +4,8 @@
 // the GUI thread, also inside waits that process events; each fires only when set,
 // with the socket as sender.
 
+#include "platform/tabulim_error.h"
+
 #include <QObject>
 #include <QString>
 
@@ -13,6 +15,16 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace tabulim {
+
+// Listening failed because another program (or another copy of the game) holds the port.
+class PortInUseError : public TabulimError {
+ public:
+  PortInUseError(const QString& message, int port) : TabulimError(message), port_(port) {}
+  int Port() const { return port_; }
+
+ private:
+  int port_;
+};
 
 class TWinsock : public QObject {
   Q_OBJECT
@@ -28,6 +40,7 @@ class TWinsock : public QObject {
   int LocalPort() const;
   void SetLocalPort(int port);
   // Listens on LocalPort (all addresses); each incoming connection raises OnConnectionRequest.
+  // A port held elsewhere raises PortInUseError, any other failure TabulimError.
   void StartListening();
   // Called inside OnConnectionRequest after Close: this socket then carries that connection.
   // No OnConnect follows.

@@ -139,12 +139,19 @@ QString IniFile::ReadFrom(const QByteArray& bytes, const QString& section, const
 }
 
 void IniFile::Write(const QString& section, const QString& key, const QString& value) const {
-  const auto breaks = [](const QString& s) { return s.contains('\r') || s.contains('\n') || s.contains(QChar(0)); };
-  if (breaks(value) || breaks(key) || breaks(section) || key.contains('=') || key.trimmed().isEmpty() ||
-      key.trimmed().startsWith('[') || section.contains(']'))
-    throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
+  WriteAll({{section, key, value}});
+}
 
-  Store(WithValue(Load(path_).value_or(QByteArray()), section, key, value));
+void IniFile::WriteAll(const std::vector<Entry>& entries) const {
+  const auto breaks = [](const QString& s) { return s.contains('\r') || s.contains('\n') || s.contains(QChar(0)); };
+  for (const Entry& e : entries) {
+    if (breaks(e.value) || breaks(e.key) || breaks(e.section) || e.key.contains('=') || e.key.trimmed().isEmpty() ||
+        e.key.trimmed().startsWith('[') || e.section.contains(']'))
+      throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
+  }
+  QByteArray bytes = Load(path_).value_or(QByteArray());
+  for (const Entry& e : entries) bytes = WithValue(std::move(bytes), e.section, e.key, e.value);
+  Store(bytes);
 }
 
 QByteArray IniFile::WithValue(QByteArray bytes, const QString& section, const QString& key, const QString& value) {

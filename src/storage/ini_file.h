@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace tabulim {
 
@@ -26,6 +27,14 @@ class IniFile {
   // "Unable to write to <path>" when the file cannot be written, and refuses a key or
   // value that would not read back as written (line breaks, "=" in the key).
   void Write(const QString& section, const QString& key, const QString& value) const;
+  // Several keys at once: every one is checked as Write checks it before any is written,
+  // so a refused one leaves the file as it was.
+  struct Entry {
+    QString section;
+    QString key;
+    QString value;
+  };
+  void WriteAll(const std::vector<Entry>& entries) const;
   // Removes the key's line; nothing when it is not there.
   void Remove(const QString& section, const QString& key) const;
 

@@ -57,10 +57,16 @@ QString SavedGamesStore::NameLabel(const QString& name, int which) const {
 
 void SavedGamesStore::Save(int slot, const QString& name, const QString& text, const QString& upper,
                            const QString& lower) const {
-  ini_.Write(kSlotsWritten, SlotKey(slot), name);
-  ini_.Write(kGames, name, text);
-  ini_.Write(kGames, LabelKey(name, 1), upper);
-  ini_.Write(kGames, LabelKey(name, 2), lower);
+  // A label is the name the scoreboard showed, a peer's nick among them: kept on one line.
+  const auto oneLine = [](QString label) {
+    for (QChar& c : label)
+      if (c == '\r' || c == '\n' || c == QChar(0)) c = ' ';
+    return label;
+  };
+  ini_.WriteAll({{kSlotsWritten, SlotKey(slot), name},
+                 {kGames, name, text},
+                 {kGames, LabelKey(name, 1), oneLine(upper)},
+                 {kGames, LabelKey(name, 2), oneLine(lower)}});
 }
 
 void SavedGamesStore::Delete(int slot, const QString& name) const {

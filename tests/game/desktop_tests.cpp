@@ -145,30 +145,39 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
   ASSERT_TRUE(board.hasFocus());
   ASSERT_NE(board.CursorSquare(), Square::None);
 
-  // Each move costs its walk and two Enters: the cursor stays where the last move ended
-  // and the keyboard stays on the board.
+  // The cursor chooses the player's piece it stands on, so a move costs its walk and one
+  // Enter; Enter on the piece holds it when the walk to its target crosses other squares.
+  // Goal: a piece beside the cursor with its target beside it takes at most 3 keys.
   const auto steps = [&board](Square a, Square b) {
     const QPoint d = board.SquareOrigin(b) - board.SquareOrigin(a);
     return (std::abs(d.x()) + std::abs(d.y())) / board.SizeOfSquare();
   };
-  const std::pair<Square, Square> moves[] = {
-      {Square::E2, Square::E4}, {Square::D2, Square::D3}, {Square::G1, Square::F3}};
+  struct Move {
+    Square from, to;
+    bool hold;
+  };
+  const Move moves[] = {{Square::E2, Square::E3, false}, {Square::E3, Square::E4, false}, {Square::G1, Square::F3, true}};
   QStringList counts;
-  for (const auto& [from, to] : moves) {
+  for (const auto& [from, to, hold] : moves) {
     const int before = keys.presses;
     const int listed = main.ListBox1->count();
     const int walk = steps(board.CursorSquare(), from) + steps(from, to);
+    const bool beside = steps(board.CursorSquare(), from) <= 1 && steps(from, to) <= 1;
     Walk(keys, board, from);
-    keys.Press(Qt::Key_Return);
+    if (hold) keys.Press(Qt::Key_Return);
     Walk(keys, board, to);
     keys.Press(Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return main.ListBox1->count() >= listed + 2 && board.WhiteToMove(); }, 30000))
-        << "waited for the computer's reply";
+        << "waited for the computer's reply to " << SquareName(from) << SquareName(to);
     EXPECT_TRUE(board.hasFocus()) << "the keyboard stays on the board after a move";
     EXPECT_EQ(board.CursorSquare(), to);
     EXPECT_EQ(main.HoverItem, 0) << "no menu item lit while the board has the keyboard";
-    EXPECT_EQ(keys.presses - before, walk + 2);
-    counts << QString::number(keys.presses - before);
+    const int used = keys.presses - before;
+    EXPECT_EQ(used, walk + 1 + (hold ? 1 : 0));
+    if (beside) {
+      EXPECT_LE(used, 3) << SquareName(from) << SquareName(to);
+    }
+    counts << QString::number(used);
   }
   RecordProperty("keys_per_move", counts.join(',').toStdString());
   std::printf("[ keys ] Enter 1 and Tab 1 to start, then per move %s\n", qPrintable(counts.join(QStringLiteral(", "))));
@@ -226,18 +235,22 @@ TEST(DialogPlacement, EveryMenuDialogOpensCentredOnTheMainWindowWithTheKeyboard)
     SCOPED_TRACE(dialog->windowTitle().toStdString());
     QRect frame;
     bool active = false;
+    // Client areas: a window manager's frame is not the dialog's to place.
+    const auto centred = [&main](QWidget* d) {
+      return (d->geometry().center() - main.geometry().center()).manhattanLength() <= 40;
+    };
     testing::WhenModal(dialog, [&, dialog = dialog] {
-      WaitFor([&] { return dialog->isActiveWindow(); }, 5000);
-      QTest::qWait(50);
+      // A window manager maps, activates and may move the dialog in steps of its own: the
+      // dialog is read once the last of them has come, or when the bound is over.
+      WaitFor([&] { return dialog->isActiveWindow() && centred(dialog); }, 10000);
       frame = dialog->geometry();
       active = dialog->isActiveWindow();
       qobject_cast<QDialog*>(dialog)->reject();
     });
     testing::Click(main.img_menu[item - 1]);
     EXPECT_TRUE(active) << "the dialog has the keyboard";
-    // Client areas: a window manager's frame is not the dialog's to place.
-    const QPoint off = frame.center() - main.geometry().center();
-    EXPECT_LE(off.manhattanLength(), 40) << "opened at " << frame.x() << "," << frame.y();
+    EXPECT_LE((frame.center() - main.geometry().center()).manhattanLength(), 40)
+        << "opened at " << frame.x() << "," << frame.y();
   }
 
   // The about box takes the keyboard, so that Escape closes it.
@@ -270,13 +283,30 @@ TEST(StepButtons, TheStatusLineAndTheMoveListFollowTheStep) {
   EXPECT_EQ(main.ListBox1->currentRow(), 1);
 }
 
+// No opener at all, or an opener that finds no browser: told once, with where the page is.
 TEST(Help, WithNothingToOpenItThePlayerIsTold) {
-  TestGame game;
-  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
-  game.shell.opens = false;
-  testing::Click(game.Main().Label7);
-  ASSERT_EQ(game.boxes.Texts(Kind::Inform).size(), 1);
-  EXPECT_TRUE(game.boxes.Texts(Kind::Inform)[0].contains(QStringLiteral("tabul.html")));
+  struct Case {
+    const char* name;
+    bool opens, handlerFinds;
+    int told;
+  };
+  const Case cases[] = {{"no opener", false, true, 1}, {"an opener with no browser", true, false, 1}, {"a browser", true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGame game;
+    game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+    game.shell.opens = c.opens;
+    game.shell.handlerFinds = c.handlerFinds;
+    testing::Click(game.Main().Label7);
+    ASSERT_EQ(game.shell.Opened().size(), 1);
+    if (c.opens) {
+      ASSERT_TRUE(WaitFor([&] { return game.shell.reports == 1; }, 5000)) << "waited for the handler's report";
+    }
+    ASSERT_EQ(game.boxes.Texts(Kind::Inform).size(), c.told);
+    if (c.told) {
+      EXPECT_TRUE(game.boxes.Texts(Kind::Inform)[0].contains(QStringLiteral("tabul.html")));
+    }
+  }
 }
 
 // A name too long for the scoreboard ends in an ellipsis inside its frame.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QAccessible>
+#include <QWindow>
 
 namespace tabulim {
 namespace {
@@ -125,14 +126,18 @@ TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {
   TestGame game;
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
-  // On an X server the pointer's move arrives as an event a little later.
-  QTest::mouseMove(main.img_menu[1]);
+  // The pointer's moves go in through the window, as the platform hands them over: a real
+  // pointer moved on an X server is the window manager's and the server's to deliver.
+  QWindow* window = main.windowHandle();
+  ASSERT_NE(window, nullptr);
+  const auto pointTo = [&](QWidget* w, QPoint at) { QTest::mouseMove(window, w->mapTo(&main, at)); };
+  pointTo(main.img_menu[1], main.img_menu[1]->rect().center());
   EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 2; }, 5000)) << main.HoverItem;
-  QTest::mouseMove(main.img_menu[4]);
+  pointTo(main.img_menu[4], main.img_menu[4]->rect().center());
   EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 5; }, 5000)) << main.HoverItem;
   for (int i = 0; i < 6; ++i)
     EXPECT_EQ(main.img_menu[i]->PictureName().endsWith(QString("img_menu_%1b.png").arg(i + 1)), i == 4) << i;
-  QTest::mouseMove(main.Image2, {400, 590});
+  pointTo(main.Image2, {400, 590});
   EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 0; }, 5000)) << main.HoverItem;
 }
 

@@ -3,11 +3,13 @@
 // connect, cancelling, the close box, and a caller that goes away before the handshake.
 
 #include "online_test_support.h"
+#include "online/lobby_requests.h"
 #include "platform/inet.h"
 #include "server_process.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QWindow>
 
 namespace tabulim::testing {
 namespace {
@@ -82,8 +84,10 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
     EXPECT_EQ(w.windowTitle(), "Online por IP");
     EXPECT_FALSE(w.PanelCliente->isVisible());
-    EXPECT_EQ(Lines(*w.ListBox1),
-              (QStringList{"127.0.0.1 (Internet)", g.Main().WS->LocalAddress() + QStringLiteral(" (Local)")}));
+    // Not the game's own port: the list names it for the friend.
+    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{"127.0.0.1 (Internet)",
+                                               g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
+                                               "Porta: " + QString::number(g.Main().WS->LocalPort())}));
     // Read at every tick of the spinner's timer (after the window's own handler), since a
     // poll on a loaded machine would miss steps.
     QStringList seen{w.lblStatus->text()};
@@ -100,19 +104,108 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
   EXPECT_FALSE(IpWindow(g).Timer2.isActive());
 }
 
-TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListedAndTheCloseBoxKeepsListening) {
+TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListed) {
   TestGame g{ServerConfig(1)};
   IpWindow(g).SetPort(0);
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
-    ASSERT_TRUE(IsListening(g));
-    EXPECT_EQ(Lines(*w.ListBox1), QStringList{g.Main().WS->LocalAddress() + QStringLiteral(" (Local)")});
-    w.close();  // the close box
+    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
+                                               "Porta: " + QString::number(g.Main().WS->LocalPort())}));
+    Click(w.Button1);
   });
-  EXPECT_TRUE(IsListening(g));
-  EXPECT_FALSE(IpWindow(g).Timer1.isActive());
-  EXPECT_FALSE(IpWindow(g).Timer2.isActive());
   EXPECT_TRUE(g.boxes.Boxes().empty());
-  g.Main().WS->Close();
+}
+
+// Every way of closing the window ends the listening of the creator and the call of the
+// joiner, so no caller can start a game later, uninvited.
+TEST(IpWindow, EveryRouteOfClosingClosesTheSocket) {
+  const std::pair<const char*, std::function<void(TForm6&)>> routes[] = {
+      {"Cancelar", [](TForm6& w) { Click(w.Button1); }},
+      {"Escape", [](TForm6& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+      {"close box", [](TForm6& w) { w.close(); }},
+      {"window manager", [](TForm6& w) { w.windowHandle()->close(); }},
+  };
+  for (const auto& [route, closeWindow] : routes) {
+    SCOPED_TRACE(route);
+    TestGame g{ServerConfig(1)};
+    IpWindow(g).SetPort(0);
+    OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) { closeWindow(w); });
+    EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed) << "creator";
+    EXPECT_FALSE(IpWindow(g).Timer1.isActive());
+    EXPECT_FALSE(IpWindow(g).Timer2.isActive());
+
+    // The joiner typed the port with the address, as the creator's list shows it.
+    QTcpServer creator;
+    ASSERT_TRUE(creator.listen(QHostAddress::LocalHost, 0));
+    TestGame joiner{ServerConfig(1)};
+    OpenWindow(joiner, QStringLiteral("Cliente"), [&](TForm6& w) {
+      w.Edit2->setText(QStringLiteral("127.0.0.1:") + QString::number(creator.serverPort()));
+      Click(w.Button2);
+      ASSERT_TRUE(WaitFor([&] { return joiner.Main().WS->SocketState() == TWinsock::sckConnected; }))
+          << "the joiner's connection to the creator's port";
+      closeWindow(w);
+    });
+    EXPECT_EQ(joiner.Main().WS->SocketState(), TWinsock::sckClosed) << "joiner";
+  }
+}
+
+// A port held by another program (another copy, say): the creator is told which port
+// and where to change it, and is back in the new game dialog with nothing left waiting.
+TEST(IpWindow, ACreatorWhosePortIsInUseIsToldAndNothingWaits) {
+  App();
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  TestGame g{ServerConfig(1)};
+  g.State().Role = QStringLiteral("Servidor");
+  TForm6& w = IpWindow(g);
+  w.SetPort(holder.serverPort());
+  // Only a window that never closed needs this.
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, &w, [&] {
+    ADD_FAILURE() << "the window's own close after the busy port";
+    w.reject();
+  });
+  bound.start(60000);
+  w.exec();
+  EXPECT_TRUE(bound.isActive());
+  EXPECT_EQ(g.boxes.Texts(ScriptedMessageBoxes::Kind::Inform), QStringList{PortInUseMessage(holder.serverPort())});
+  EXPECT_TRUE(g.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
+  EXPECT_FALSE(w.Timer1.isActive());
+  EXPECT_FALSE(w.Timer2.isActive());
+  EXPECT_EQ(w.Label3->text(), QStringLiteral("A porta %1 está em uso.").arg(holder.serverPort()));
+  EXPECT_EQ(w.ListBox1->count(), 0);
+  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+}
+
+// The port field of the new game dialog (F5) reaches play by IP; the creator listens there.
+TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
+  App();
+  const quint16 port = server::testing::FreePort();
+  TestGame g{ServerConfig(1)};
+  bool listed = false;
+  WhenModal(&g.NewGame(), [&] {
+    TFrmNovoJogo& d = g.NewGame();
+    Click(d.img[3]);
+    EXPECT_FALSE(d.TxtPortaIP->isVisible());
+    QTest::keyClick(&d, Qt::Key_F5);
+    ASSERT_TRUE(d.TxtPortaIP->isVisible());
+    EXPECT_EQ(d.TxtPortaIP->text(), "2001");
+    d.TxtPortaIP->setText(QString::number(port));
+    When([&] { return IsListening(g) && QApplication::activeModalWidget() == &IpWindow(g); },
+         [&] {
+           listed = Lines(*IpWindow(g).ListBox1).contains(QStringLiteral("Porta: ") + QString::number(port));
+           QTest::keyClick(&IpWindow(g), Qt::Key_Escape);
+           WhenModal(&g.NewGame(), [&] { g.NewGame().reject(); });
+         });
+    PlayByIp(d, QStringLiteral("Ana"), true);
+  });
+  g.Main().show();
+  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated && !g.NewGame().isVisible(); }))
+      << "the dialog's close after the window's";
+  EXPECT_TRUE(listed) << Lines(*IpWindow(g).ListBox1).join('|').toStdString();
+  EXPECT_EQ(g.State().IpPort, port);
+  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(g.Main().Settings().ReadConfig("txtporta", ""), "True");
 }
 
 TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {

@@ -72,6 +72,34 @@ TEST(LobbyGame, InListModeOneWaitsAndTheOtherFindsAndCallsHim) {
             "Lista**!!Lista");
 }
 
+// Two copies on one machine with the same port: the waiting one moves to a spare port,
+// the server lists that one, and the other copy calls him there.
+TEST(LobbyGame, TwoCopiesWithOnePortMeetInListMode) {
+  ServerProcess server({QStringLiteral("--mode"), QStringLiteral("list")});
+  ASSERT_TRUE(server.Running());
+  QTcpServer holder;  // the port both are set to is taken before either starts
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, FreePort()));
+  const QByteArray samePort = "PortaLocal=" + QByteArray::number(holder.serverPort()) + "\r\n";
+  TestGame a(LobbyConfig(server.HttpPort(), samePort));
+  TestGame b(LobbyConfig(server.HttpPort(), samePort));
+  StatusLog bStatus(LobbyOf(b));
+  int aPort = 0;
+
+  MeetInLobby(a, b, [&] {
+    if (!Waiting(LobbyOf(a))) return false;
+    aPort = a.Main().WS->LocalPort();
+    return true;
+  });
+
+  ExpectOppositeSides(a, b);
+  EXPECT_NE(aPort, holder.serverPort());
+  EXPECT_EQ(b.State().Role, "Cliente");
+  EXPECT_TRUE(bStatus.lines.contains(QStringLiteral("Conectar a: ???.?.?.?:") + QString::number(aPort)))
+      << bStatus.lines.join('|').toStdString();
+  EXPECT_TRUE(a.boxes.Boxes().empty());
+  EXPECT_TRUE(b.boxes.Boxes().empty());
+}
+
 TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
   ServerProcess server;
   ASSERT_TRUE(server.Running());

@@ -9,6 +9,7 @@
 
 #include <QListWidget>
 #include <QScreen>
+#include <QSystemTrayIcon>
 
 #include <csignal>
 
@@ -230,6 +231,11 @@ TEST(LobbyClose, EveryRouteClosesTheSocketsAndSendsTheLeave) {
 TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
   const QString unreachable =
       QStringLiteral("Não foi possível conectar ao servidor. Verifique sua conexão e tente de novo mais tarde.");
+  App();
+  // The port the player typed in the port field, held by another program.
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+  const int held = holder.serverPort();
   struct Case {
     const char* name;
     QString message;
@@ -239,10 +245,10 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
       {"closed port", unreachable, false},
       {"a server that never answers", QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."), false},
       {"server stopped during the list wait", unreachable, true},
+      {"the typed port in use", PortInUseMessage(held), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    App();
     SilentPeer silent;
     FakeLobbyServer fake;
     fake.answers["ValidarX"] = {"Tabulim**-**-**True**Porta:2001**-**-"};
@@ -250,8 +256,12 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
     fake.answers["*"] = {"Lista**!!Lista"};
     const std::map<QString, quint16> ports{{"closed port", FreePort()},
                                            {"a server that never answers", silent.server.serverPort()},
-                                           {"server stopped during the list wait", fake.Port()}};
-    TestGame game(LobbyConfig(ports.at(c.name), FreeLocalPort()));
+                                           {"server stopped during the list wait", fake.Port()},
+                                           {"the typed port in use", fake.Port()}};
+    const QByteArray localPort = c.name == std::string("the typed port in use")
+                                     ? "txtporta=True\r\nPortaLocal=" + QByteArray::number(held) + "\r\n"
+                                     : FreeLocalPort();
+    TestGame game(LobbyConfig(ports.at(c.name), localPort));
     TFrmConnect& lobby = LobbyOf(game);
     bool stopped = false;
     RunLobby(
@@ -265,6 +275,8 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
         },
         [&] {
           EXPECT_EQ(lobby.StatusText(), c.message);
+          EXPECT_FALSE(lobby.Label2->isVisible());  // no "Aguarde" over nothing
+          EXPECT_FALSE(lobby.Label5->isVisible());
           Click(lobby.SpeedButton1);
         },
         "the button \"Sair\" after the failure");
@@ -409,12 +421,19 @@ TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
           Click(lobby.Label5);
           away = main.y() >= screenHeight && lobby.y() >= screenHeight && game.NewGame().y() >= screenHeight &&
                  main.isHidden();
+          if (showing == 1) {
+            // A window manager that keeps windows on the screen, and minimises this one.
+            main.move(main.x(), 0);
+            main.showMinimized();
+          }
           Click(lobby.SpeedButton1);
         });
     EXPECT_TRUE(away);
     // Closing the lobby brings everything back.
     EXPECT_EQ(main.y(), mainTop);
     EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+    EXPECT_FALSE(main.Icon1->isVisible());
     EXPECT_EQ(game.State().SavedMainTop, mainTop);
   }
   EXPECT_EQ(game.boxes.Texts(Kind::Inform),

@@ -53,6 +53,22 @@ TEST(SavedGamesStore, TextAndFileLayoutAreThoseOfOtherCopies) {
   EXPECT_EQ(store.NameLabel("Final", 1), "");
 }
 
+// The labels are names from the scoreboard, a peer's nick among them; a value that
+// cannot be written stops the save before anything is written.
+TEST(SavedGamesStore, ALabelWithALineBreakIsKeptOnOneLineAndARefusedSaveWritesNothing) {
+  ProgramFolder folder;
+  SavedGamesStore store(folder.Path());
+  store.Save(0, "Final", "FFFT1" + kStart, "Ana\r\nSouza", QStringLiteral("Bia") + QChar(0) + "\n");
+  EXPECT_EQ(store.NameLabel("Final", 1), "Ana  Souza");
+  EXPECT_EQ(store.NameLabel("Final", 2), "Bia");
+  EXPECT_EQ(store.GameText("Final"), "FFFT1" + kStart);
+
+  const QByteArray before = folder.Get("tabulim.sav");
+  EXPECT_THROW(store.Save(1, "Outro", "FFFT1\r\n[save]", "Ana", "Bia"), TabulimError);
+  EXPECT_EQ(folder.Get("tabulim.sav"), before);
+  EXPECT_EQ(store.SlotName(1, "Vazio"), "Vazio");
+}
+
 TEST(SavedGamesStore, AcceptedNamesReadBackAsTypedAndTheOthersAreRefused) {
   struct Case {
     const char* name;

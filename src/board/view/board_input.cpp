@@ -150,6 +150,7 @@ void TChessBrd::RefreshMarks() {
   // A choice the position no longer allows (the other side moved, a move was taken back).
   if (selected_ != Square::None && !IsOwn(PieceAt(selected_), WhiteToMove())) {
     selected_ = Square::None;
+    cursorChoice_ = false;
     targets_ = 0;
   }
   if (!CanvasReady() || animating_) return;
@@ -172,16 +173,22 @@ void TChessBrd::RefreshMarks() {
   ShowCanvas();
 }
 
-void TChessBrd::SetTargetsFrom(Square s) {
-  targets_ = 0;
+quint64 TChessBrd::TargetsOf(Square s) const {
+  quint64 targets = 0;
   if (s != Square::None && IsOwn(PieceAt(s), WhiteToMove()) && !Thinking()) {
     for (int n = 1; n <= 64; ++n)
-      if (IsLegalMove(s, SquareFromOrd(n))) targets_ |= Bit(SquareFromOrd(n));
+      if (IsLegalMove(s, SquareFromOrd(n))) targets |= Bit(SquareFromOrd(n));
   }
+  return targets;
+}
+
+void TChessBrd::SetTargetsFrom(Square s) {
+  targets_ = TargetsOf(s);
   RefreshMarks();
 }
 
 void TChessBrd::ClearSelection() {
+  cursorChoice_ = false;
   if (selected_ == Square::None) return;
   selected_ = Square::None;
   SetTargetsFrom(Square::None);
@@ -194,7 +201,9 @@ void TChessBrd::ClickSquare(Square s) {
   }
   const char piece = PieceAt(s);
   const bool own = IsOwn(piece, WhiteToMove());
-  if (own && !Thinking() && s != selected_) {
+  if (own && !Thinking() && (s != selected_ || cursorChoice_)) {
+    // Enter on the piece the cursor chose holds the choice while the cursor walks anywhere.
+    cursorChoice_ = false;
     selected_ = s;
     SetTargetsFrom(s);
     return;
@@ -217,7 +226,22 @@ void TChessBrd::ClickSquare(Square s) {
   MakeMove(from, s);
 }
 
+void TChessBrd::FollowCursor() {
+  // A choice made with Enter or a click stays until Esc, another piece or the move.
+  if (selected_ != Square::None && !cursorChoice_) return;
+  if (TargetsOf(cursor_) != 0) {
+    selected_ = cursor_;
+    cursorChoice_ = true;
+    SetTargetsFrom(cursor_);
+  } else if (selected_ != Square::None && !(targets_ & Bit(cursor_))) {
+    // Off the chosen piece's reach: nothing is chosen, so Enter there plays nothing by surprise.
+    ClearSelection();
+  }
+}
+
 void TChessBrd::MoveCursor(int dx, int dy) {
+  // The piece the cursor stands on when the turn comes back is the one it carries.
+  if (cursor_ != Square::None && selected_ == Square::None) FollowCursor();
   if (cursor_ == Square::None) {
     // The keyboard starts on the chosen piece, else on the king of the side to move.
     cursor_ = selected_;
@@ -229,6 +253,7 @@ void TChessBrd::MoveCursor(int dx, int dy) {
     const Square next = SquareAtPixel(at.x(), at.y());
     if (next != Square::None) cursor_ = next;
   }
+  FollowCursor();
   RefreshMarks();
 }
 

@@ -276,6 +276,7 @@ void TChessBrd::BeginDrag() {
   qApp->installEventFilter(this);
   clickPending_ = false;
   selected_ = Square::None;
+  cursorChoice_ = false;
   SetTargetsFrom(dragStartSquare_);
   if (OnStartDrag) OnStartDrag(*this);
 }

@@ -237,6 +237,9 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   void RefreshMarks();
   void SetTargetsFrom(Square s);
   void MoveCursor(int dx, int dy);
+  // The keyboard chooses the piece of the side to move that its cursor stands on.
+  void FollowCursor();
+  quint64 TargetsOf(Square s) const;
 
   // The floating image over the parent window.
   QWidget* ImageHost();
@@ -295,6 +298,7 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   // Selection, keyboard and marks.
   Square selected_ = Square::None;
   Square cursor_ = Square::None;
+  bool cursorChoice_ = false;  // selected_ was chosen by the cursor standing on it
   Square pressSquare_ = Square::None;
   bool clickPending_ = false;
   quint64 targets_ = 0;      // legal destinations of the chosen or dragged piece

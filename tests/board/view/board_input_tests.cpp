@@ -152,6 +152,64 @@ TEST(BoardKeyboard, PlaysAShortGameEitherWayUp) {
   }
 }
 
+// The cursor carries the piece of the side to move it stands on: a one-step move beside the
+// cursor is arrow, arrow, Enter. Enter holds a piece while the cursor crosses other pieces;
+// leaving the carried piece's reach lets it go.
+TEST(BoardKeyboard, TheCursorCarriesThePieceItStandsOn) {
+  ShownBoard<> b;
+  std::vector<std::string> moves;
+  b.board->OnLegalMove = [&](ChessModel&, Square o, Square n) { moves.push_back(SquareName(o) + SquareName(n)); };
+  b.board->setFocus();
+  int presses = 0;
+  const auto key = [&](Qt::Key k) {
+    QTest::keyClick(b.board, k);
+    ++presses;
+  };
+  key(Qt::Key_Left);  // the cursor appears on the king, which has no move: nothing carried
+  EXPECT_EQ(b.board->SelectedSquare(), Square::None);
+  presses = 0;
+  key(Qt::Key_Up);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::E2);
+  key(Qt::Key_Up);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::E2) << "kept on one of its targets";
+  key(Qt::Key_Return);
+  EXPECT_EQ(moves, std::vector<std::string>{"E2E3"});
+  EXPECT_EQ(presses, 3);
+
+  // Black: f7 held with Enter crosses e7, another pawn, on its way to f5.
+  for (int i = 0; i < 4; ++i) key(Qt::Key_Up);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::E7);
+  key(Qt::Key_Right);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::F7) << "the cursor's new piece replaces the carried one";
+  key(Qt::Key_Return);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::F7);
+  for (Qt::Key k : {Qt::Key_Left, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right}) key(k);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::F7) << "a held piece stays chosen";
+  key(Qt::Key_Return);
+  EXPECT_EQ(moves, (std::vector<std::string>{"E2E3", "F7F5"}));
+
+  // White: off the carried piece's reach nothing is chosen, and Enter there plays nothing.
+  for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) key(k);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::F2);
+  key(Qt::Key_Left);
+  EXPECT_EQ(b.board->SelectedSquare(), Square::None);
+  key(Qt::Key_Return);
+  EXPECT_EQ(moves.size(), 2u);
+
+  // The piece under the cursor when the turn comes back is carried by the first arrow.
+  key(Qt::Key_Up);
+  key(Qt::Key_Up);
+  key(Qt::Key_Return);
+  b.board->ClickSquare(Square::D7);
+  b.board->ClickSquare(Square::D6);
+  ASSERT_EQ(b.board->CursorSquare(), Square::E4);
+  presses = 0;
+  key(Qt::Key_Up);
+  key(Qt::Key_Return);
+  EXPECT_EQ(moves, (std::vector<std::string>{"E2E3", "F7F5", "E3E4", "D7D6", "E4E5"}));
+  EXPECT_EQ(presses, 2);
+}
+
 TEST_F(BoardInput, MarksAreOffByDefaultAndDrawnUnderThePiecesWhenOn) {
   const QImage plain = b.board->grab().toImage();
   ClickOn(Square::E2);
@@ -182,9 +240,8 @@ TEST_F(BoardInput, AssistiveTechnologyReadsThePieceAndTheTurn) {
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->text(QAccessible::Name), "Tabuleiro");
   Key(Qt::Key_Up);  // the cursor appears on e1
+  EXPECT_EQ(board->text(QAccessible::Description), QString::fromUtf8("e1, rei branco; vez das brancas"));
   Key(Qt::Key_Up);
-  EXPECT_EQ(board->text(QAccessible::Description), QString::fromUtf8("e2, peão branco; vez das brancas"));
-  Key(Qt::Key_Space);
   EXPECT_EQ(board->text(QAccessible::Description), QString::fromUtf8("e2, peão branco, escolhida; vez das brancas"));
   Key(Qt::Key_Up);
   Key(Qt::Key_Up);

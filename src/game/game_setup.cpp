@@ -1,0 +1,86 @@
+#include "game/game_setup.h"
+
+#include "game/opponent_levels.h"
+#include "storage/settings_store.h"
+
+namespace tabulim {
+
+namespace {
+
+QString Flag(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+}  // namespace
+
+BoardStart GameSetup::Take(const NewGameChoice& choice, const QTime& now) {
+  state_.LocalScore = 0;
+  state_.OpponentScore = 0;
+  state_.LobbyGame = false;
+  BoardStart start;
+  switch (choice.type) {
+    case NewGameChoice::Computer:
+      state_.WhiteAtBottom = choice.whiteAtBottom;
+      state_.PlayWhite = choice.playWhite;
+      state_.LocalName = choice.playerName.trimmed().isEmpty() ? QStringLiteral("Jogador") : choice.playerName;
+      start.whiteOnTop = !choice.whiteAtBottom;
+      settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("1"));
+      state_.OnlineRequested = false;
+      ChooseLevel(state_, choice.levelIndex);
+      // The scoreboard puts the level's name in its place.
+      state_.OpponentName = QStringLiteral("CPU ");
+      state_.GameStartTime = now;
+      start.computerPlaysWhite = !choice.playWhite;
+      start.computerPlaysBlack = choice.playWhite;
+      start.computerOpens = !choice.playWhite;
+      break;
+    case NewGameChoice::TwoPlayers:
+      start.whiteOnTop = false;
+      settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("2"));
+      state_.Player1Name = choice.player1;
+      state_.Player2Name = choice.player2;
+      state_.OnlineRequested = false;
+      state_.GameStartTime = now;
+      state_.LocalName = state_.Player1Name;
+      state_.OpponentName = state_.Player2Name;
+      break;
+    case NewGameChoice::Lobby:
+      state_.LobbyGame = true;
+      if (choice.lobbyPort) settings_.WriteConfig(QStringLiteral("PortaLocal"), *choice.lobbyPort);
+      settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("3"));
+      state_.LobbyNick = choice.lobbyNick;
+      state_.LocalName = state_.LobbyNick;
+      state_.OpponentName.clear();
+      state_.OnlineRequested = true;
+      start.online = true;
+      break;
+    case NewGameChoice::ByIp:
+      settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("4"));
+      state_.IpNick = choice.ipNick;
+      state_.Role = choice.createGame ? QStringLiteral("Servidor") : QStringLiteral("Cliente");
+      state_.IpPort = choice.ipPort;
+      state_.LocalName = state_.IpNick;
+      state_.OpponentName.clear();
+      state_.OnlineRequested = true;
+      start.online = true;
+      break;
+  }
+  WriteSettings(choice);
+  return start;
+}
+
+void GameSetup::WriteSettings(const NewGameChoice& choice) {
+  settings_.WriteConfig(QStringLiteral("Nivel"), QString::number(state_.Level));
+  settings_.WriteConfig(QStringLiteral("JogarComAsBrancas"), Flag(state_.PlayWhite));
+  settings_.WriteConfig(QStringLiteral("BrancasEmbaixo"), Flag(state_.WhiteAtBottom));
+  settings_.WriteConfig(QStringLiteral("NickIP"), state_.IpNick);
+  settings_.WriteConfig(QStringLiteral("NickNet"), state_.LobbyNick);
+  settings_.WriteConfig(QStringLiteral("Jog1"), state_.Player1Name);
+  settings_.WriteConfig(QStringLiteral("Jog2"), state_.Player2Name);
+  settings_.WriteConfig(QStringLiteral("Edit3"), choice.playerName);
+}
+
+bool GameSetup::OnlineWhiteOnTop(const GameControlState& state) {
+  if (state.RelayMode || state.PeerNegotiatesColour) return state.LocalColour == 2;
+  return state.Role == QStringLiteral("Cliente");
+}
+
+}  // namespace tabulim

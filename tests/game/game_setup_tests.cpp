@@ -1,0 +1,155 @@
+// The start of a game from the new game dialog's choice, without the dialog: the state,
+// the settings in the order other copies write them, and how the board starts.
+
+#include "game/game_setup.h"
+
+#include "../storage/storage_test_support.h"
+#include "storage/settings_store.h"
+
+#include <gtest/gtest.h>
+
+namespace tabulim {
+namespace {
+
+using testing::ProgramFolder;
+
+// The keys of the settings file in the order they were first written.
+QStringList KeysInOrder(const ProgramFolder& folder) {
+  QStringList keys;
+  for (const QByteArray& line : folder.Get("Config.ini").split('\n'))
+    if (line.contains('=')) keys << QString::fromLatin1(line.left(line.indexOf('=')));
+  return keys;
+}
+
+const QStringList kCommonKeys{"Nivel", "JogarComAsBrancas", "BrancasEmbaixo", "NickIP", "NickNet", "Jog1", "Jog2",
+                              "Edit3"};
+
+TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
+  struct Case {
+    const char* name;
+    NewGameChoice choice;
+    QStringList firstKeys;
+    BoardStart start;
+    QString localName;
+    QString opponentName;
+  };
+  NewGameChoice computerWhite;
+  computerWhite.playerName = QStringLiteral("  ");
+  computerWhite.levelIndex = 2;
+  computerWhite.playWhite = false;
+  computerWhite.whiteAtBottom = false;
+  NewGameChoice computerBlack;
+  computerBlack.playerName = QStringLiteral("Ana");
+  NewGameChoice twoPlayers;
+  twoPlayers.type = NewGameChoice::TwoPlayers;
+  twoPlayers.player1 = QStringLiteral("Ana");
+  twoPlayers.player2 = QString();
+  NewGameChoice lobby;
+  lobby.type = NewGameChoice::Lobby;
+  lobby.lobbyNick = QStringLiteral("Caio");
+  lobby.lobbyPort = QStringLiteral("20x1");  // stored as typed
+  NewGameChoice byIp;
+  byIp.type = NewGameChoice::ByIp;
+  byIp.ipNick = QStringLiteral("Duda");
+  byIp.createGame = false;
+  byIp.ipPort = 2002;
+  const Case cases[] = {
+      {"the computer opens", computerWhite, {"T_J"}, {false, true, true, false, true}, "Jogador", "CPU "},
+      {"the player opens", computerBlack, {"T_J"}, {false, false, false, true, false}, "Ana", "CPU "},
+      {"two players", twoPlayers, {"T_J"}, {false, false, false, false, false}, "Ana", ""},
+      {"lobby", lobby, {"PortaLocal", "T_J"}, {true, false, false, false, false}, "Caio", ""},
+      {"by IP", byIp, {"T_J"}, {true, false, false, false, false}, "Duda", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder folder;
+    SettingsStore settings(folder.Path());
+    GameControlState state;
+    state.LocalScore = 3;
+    state.OpponentName = QStringLiteral("Bia");
+    const BoardStart start = GameSetup(state, settings).Take(c.choice, QTime(12, 34, 56));
+    EXPECT_EQ(KeysInOrder(folder), c.firstKeys + kCommonKeys);
+    EXPECT_EQ(settings.ReadConfig("T_J", ""), QString::number(c.choice.type));
+    EXPECT_EQ(settings.ReadConfig("Edit3", "-"), c.choice.playerName.trimmed());  // the file keeps no outer blanks
+    EXPECT_EQ(start.online, c.start.online);
+    EXPECT_EQ(start.whiteOnTop, c.start.whiteOnTop);
+    EXPECT_EQ(start.computerPlaysWhite, c.start.computerPlaysWhite);
+    EXPECT_EQ(start.computerPlaysBlack, c.start.computerPlaysBlack);
+    EXPECT_EQ(start.computerOpens, c.start.computerOpens);
+    EXPECT_EQ(state.LocalName, c.localName);
+    EXPECT_EQ(state.OpponentName, c.opponentName);
+    EXPECT_EQ(state.LocalScore, 0);
+    EXPECT_EQ(state.OnlineRequested, c.start.online);
+    EXPECT_EQ(state.LobbyGame, c.choice.type == NewGameChoice::Lobby);
+    // The start time is the board's; an on-line game takes its own once agreed.
+    EXPECT_EQ(state.GameStartTime, c.start.online ? QTime() : QTime(12, 34, 56));
+  }
+}
+
+TEST(GameSetup, TheChoicesOfEachTypeReachTheState) {
+  ProgramFolder folder;
+  SettingsStore settings(folder.Path());
+  GameControlState state;
+  GameSetup setup(state, settings);
+
+  NewGameChoice computer;
+  computer.levelIndex = 2;
+  computer.playWhite = false;
+  computer.whiteAtBottom = false;
+  setup.Take(computer, {});
+  EXPECT_EQ(state.Level, 3);
+  EXPECT_FALSE(state.PlayWhite);
+  EXPECT_FALSE(state.WhiteAtBottom);
+  EXPECT_EQ(settings.ReadConfig("Nivel", ""), "3");
+  EXPECT_EQ(settings.ReadConfig("JogarComAsBrancas", ""), "False");
+
+  NewGameChoice byIp;
+  byIp.type = NewGameChoice::ByIp;
+  byIp.ipNick = QStringLiteral("Duda");
+  byIp.ipPort = 2002;
+  setup.Take(byIp, {});
+  EXPECT_EQ(state.Role, "Servidor");
+  EXPECT_EQ(state.IpPort, 2002);
+  byIp.createGame = false;
+  byIp.ipPort = 0;
+  setup.Take(byIp, {});
+  EXPECT_EQ(state.Role, "Cliente");
+  EXPECT_EQ(state.IpPort, 0);
+  EXPECT_EQ(settings.ReadConfig("NickIP", ""), "Duda");
+  EXPECT_EQ(settings.ReadConfig("Nivel", ""), "3");  // the level stays from the last game
+
+  NewGameChoice lobby;
+  lobby.type = NewGameChoice::Lobby;
+  lobby.lobbyNick = QStringLiteral("Caio");
+  setup.Take(lobby, {});
+  EXPECT_EQ(settings.ReadConfig("PortaLocal", "none"), "none");  // no port field: nothing stored
+  EXPECT_EQ(settings.ReadConfig("NickNet", ""), "Caio");
+  EXPECT_EQ(settings.ReadConfig("NickIP", ""), "Duda");
+}
+
+TEST(GameSetup, TheOnlineSidesFollowTheNegotiationElseWhoAccepted) {
+  struct Case {
+    bool relay;
+    bool negotiated;
+    int localColour;
+    const char* role;
+    bool whiteOnTop;
+  };
+  const Case cases[] = {
+      {true, false, 2, "Servidor", true},   {true, false, 1, "Cliente", false}, {false, true, 2, "Servidor", true},
+      {false, true, 1, "Cliente", false},   {false, false, 2, "Servidor", false},
+      {false, false, 1, "Cliente", true},
+  };
+  for (const Case& c : cases) {
+    GameControlState state;
+    state.RelayMode = c.relay;
+    state.PeerNegotiatesColour = c.negotiated;
+    state.LocalColour = c.localColour;
+    state.Role = QString::fromLatin1(c.role);
+    EXPECT_EQ(GameSetup::OnlineWhiteOnTop(state), c.whiteOnTop)
+        << c.relay << c.negotiated << c.localColour << c.role;
+  }
+}
+
+}  // namespace
+}  // namespace tabulim
