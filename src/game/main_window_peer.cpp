@@ -8,8 +8,8 @@
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +22,7 @@ namespace tabulim {
 
 namespace {
 
-void ProcessMessages() { QCoreApplication::processEvents(); }
-
 void CloseQuietly(TWinsock& socket) { socket.Close(); }
-
-QString NowText() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
 }  // namespace
 
@@ -222,7 +218,7 @@ void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
 // The next game of a series after a resignation or an agreed draw: colours kept, the
 // player with white to move first.
 void TForm1::NextGameKeepingColours(const QString& status, bool releaseComputer) {
-  state_.GameStartTime = NowText();
+  state_.GameStartTime = QTime::currentTime();
   HabilitaObj(!ChessBrd1->WhiteOnTop());
   if (releaseComputer) ReleaseComputerOnline();
   ChessBrd1->NewGame();
