@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 flavour=${1:-main}
 case "$flavour" in
   main)
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # TABULIM_WERROR=ON or OFF in the environment (./test sets ON) turns warnings as errors
+    # on or off; unset, the build directory keeps what it had.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${TABULIM_WERROR:+-DTABULIM_WERROR="$TABULIM_WERROR"} >/dev/null
     cmake --build build
     ;;
   asan)

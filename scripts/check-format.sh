@@ -21,11 +21,11 @@ if $fix; then
   clang-format -i --style=file "${files[@]}"
   exit 0
 fi
-bad=0
-for f in "${files[@]}"; do
-  if ! clang-format --style=file "$f" | cmp -s - "$f"; then
-    echo "not formatted: $f"
-    bad=1
-  fi
-done
-exit "$bad"
+# One run over every file: a process per file takes minutes on a busy machine.
+if out=$(clang-format --dry-run --Werror --style=file "${files[@]}" 2>&1); then
+  exit 0
+fi
+listed=$(printf '%s\n' "$out" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/not formatted: \1/p' | sort -u)
+# Anything else (a file it could not read) is shown as clang-format said it.
+printf '%s\n' "${listed:-$out}"
+exit 1

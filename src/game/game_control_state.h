@@ -5,6 +5,7 @@
 // creates; every field starts false, 0 or empty.
 
 #include <QString>
+#include <QTime>
 
 namespace tabulim {
 
@@ -31,7 +32,7 @@ struct GameControlState {
   QString OpponentName;
   int LocalScore = 0;
   int OpponentScore = 0;
-  QString GameStartTime;
+  QTime GameStartTime;  // invalid until a game starts
   bool AutoPlayOnline = false;
   bool OnlineRequested = false;
   bool Online = false;

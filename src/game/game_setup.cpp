@@ -11,7 +11,7 @@ QString Flag(bool value) { return value ? QStringLiteral("True") : QStringLitera
 
 }  // namespace
 
-BoardStart GameSetup::Take(const NewGameChoice& choice, const QString& now) {
+BoardStart GameSetup::Take(const NewGameChoice& choice, const QTime& now) {
   state_.LocalScore = 0;
   state_.OpponentScore = 0;
   state_.LobbyGame = false;

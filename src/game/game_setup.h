@@ -6,6 +6,7 @@
 #include "game/game_control_state.h"
 
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -46,7 +47,7 @@ class GameSetup {
   GameSetup(GameControlState& state, const SettingsStore& settings) : state_(state), settings_(settings) {}
 
   // Takes the choice into the state and the settings; `now` is the start time shown.
-  BoardStart Take(const NewGameChoice& choice, const QString& now);
+  BoardStart Take(const NewGameChoice& choice, const QTime& now);
 
   // The side at the top once a peer agreed an on-line game: the colour negotiated, else
   // the side that accepted the connection plays white. The player's pieces are below.

@@ -9,6 +9,7 @@
 #include "platform/winsock.h"
 #include "storage/text_helpers.h"
 #include "tabulim_version.h"
+#include "platform/event_wait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,8 +39,6 @@ namespace tabulim {
 namespace {
 
 QString DefaultProgramFolder() { return QCoreApplication::applicationDirPath(); }
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 // A slow stored pace beyond the options' slider is kept (a slide across the board then
 // takes about 3 s); a longer one would look like a hang, since nothing runs during it.

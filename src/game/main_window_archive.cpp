@@ -25,8 +25,6 @@ const QString kPgnFilter = QStringLiteral("Partidas PGN (*.pgn);;Todos os arquiv
 // Half-move index of an entry of the record.
 int EntryIndex(int moveNumber, bool white) { return 2 * moveNumber + (white ? 0 : 1); }
 
-QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
-
 QString GameTitle(const PgnGame& game, int index) {
   auto tag = [&](const char* name) {
     const QString v = QString::fromStdString(game.Tag(name));
@@ -68,7 +66,7 @@ GameContext TForm1::CurrentContext() const {
   c.opponentName = state_.OpponentName;
   c.localScore = state_.LocalScore;
   c.opponentScore = state_.OpponentScore;
-  const QTime start = QTime::fromString(state_.GameStartTime, QStringLiteral("HH:mm:ss"));
+  const QTime start = state_.GameStartTime;
   c.elapsedSeconds = start.isValid() ? (start.secsTo(QTime::currentTime()) + 86400) % 86400 : 0;
   c.online = state_.Online;
   c.shownPly = ShownPly();
@@ -108,7 +106,7 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   state_.OpponentName = c.opponentName;
   state_.LocalScore = c.localScore;
   state_.OpponentScore = c.opponentScore;
-  state_.GameStartTime = TimeText(QTime::currentTime().addSecs(-c.elapsedSeconds));
+  state_.GameStartTime = QTime::currentTime().addSecs(-c.elapsedSeconds);
   LbNome_UP->setText(c.nameUp);
   LbNome_Down->setText(c.nameDown);
   AjeitaForm();

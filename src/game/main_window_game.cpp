@@ -6,8 +6,8 @@
 #include "game/scoreboard.h"
 #include "protocol/peer_message.h"
 #include "platform/message_boxes.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +17,6 @@
 namespace tabulim {
 
 namespace {
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
@@ -117,7 +115,7 @@ void TForm1::ChessBrd1Promotion() {
 }
 
 QString TForm1::ElapsedTimeLine() const {
-  const QTime start = QTime::fromString(state_.GameStartTime, QStringLiteral("HH:mm:ss"));
+  const QTime start = state_.GameStartTime;
   if (!start.isValid()) return {};
   const int seconds = (start.secsTo(QTime::currentTime()) + 86400) % 86400;
   return QStringLiteral("Tempo: ") + TimeText(QTime(0, 0).addSecs(seconds)) + QStringLiteral(" hs");
@@ -229,7 +227,7 @@ void TForm1::img_menu_2Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
   Panel1->setEnabled(true);
   AjeitaMenuOff(0);
-  state_.GameStartTime = TimeText(QTime::currentTime());
+  state_.GameStartTime = QTime::currentTime();
   ChessBrd1->NewGame();
   TimerPG.start();
   if (ChessBrd1->ComputerPlaysWhite()) StartComputer();

@@ -1,5 +1,6 @@
 // The main window's controls at their design places and sizes.
 
+#include "game/design_dialog.h"
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "platform/inet.h"
@@ -21,13 +22,6 @@ namespace tabulim {
 namespace {
 
 constexpr QColor kBoardPanel(24, 23, 23);  // 1513240
-
-QFont PixelFont(const QString& family, int px, bool bold = false) {
-  QFont f(family);
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
 
 QLabel* ScoreLabel(QWidget* parent, QRect at, int px, bool bold) {
   auto* label = new QLabel(parent);

@@ -8,8 +8,8 @@
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +22,7 @@ namespace tabulim {
 
 namespace {
 
-void ProcessMessages() { QCoreApplication::processEvents(); }
-
 void CloseQuietly(TWinsock& socket) { socket.Close(); }
-
-QString NowText() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
 
 // Far beyond the longest message this program sends (a chat line of a full field): a
 // read this long is no message of ours and is dropped.
@@ -233,7 +229,7 @@ void TForm1::HandleMessage(const QString& message) {
 // The next game of a series after a resignation or an agreed draw: colours kept, the
 // player with white to move first.
 void TForm1::RestartKeepingColours(const QString& status, bool releaseComputer) {
-  state_.GameStartTime = NowText();
+  state_.GameStartTime = QTime::currentTime();
   HabilitaObj(!ChessBrd1->WhiteOnTop());
   if (releaseComputer) ReleaseComputerOnline();
   ChessBrd1->NewGame();

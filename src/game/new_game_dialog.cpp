@@ -8,10 +8,10 @@
 #include "game/picture_box.h"
 #include "platform/inet.h"
 #include "storage/settings_store.h"
+#include "platform/event_wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,8 +26,6 @@
 namespace tabulim {
 
 namespace {
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 QString Picture(const QString& name) { return QStringLiteral(":/images/novojogo/%1.png").arg(name); }
 
@@ -308,7 +306,7 @@ void TFrmNovoJogo::Label7Click() {
   main_.Memo1->clear();
 
   const BoardStart start = GameSetup(state_, main_.Settings())
-                               .Take(Choice(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+                               .Take(Choice(), QTime::currentTime());
   main_.UseChosenOpponent(type == NewGameChoice::Computer);
   main_.WriteOpponentSettings();
   const auto computerSides = [&] {
@@ -365,7 +363,7 @@ void TFrmNovoJogo::StartOnline() {
   if (!state_.Online) return;  // the dialog stays open for another choice
   main_.AjeitaForm();
   main_.Label1->setText(QStringLiteral("Jogo iniciado"));
-  state_.GameStartTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+  state_.GameStartTime = QTime::currentTime();
   board.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_));
   ProcessMessages();
   done(QDialog::Accepted);

@@ -93,7 +93,7 @@ void TFrmAbrir::FormShow() {
 
 void TFrmAbrir::ListBox1Click() {
   const QString text = store_.GameText(SelectedName());
-  if (!text.isEmpty()) ChessBrd1->SetPosition(SavedGamePosition(text));
+  if (!text.isEmpty()) ChessBrd1->SetPosition(DecodeSavedGame(text).position);
   BtnAbrir->setEnabled(true);
   BtnExcluir->setEnabled(true);
 }
@@ -105,16 +105,17 @@ void TFrmAbrir::BtnAbrirClick() {
   if (!text.isEmpty()) {
     TChessBrd& board = *main_.ChessBrd1;
     board.NewGame();
-    board.SetComputerPlaysWhite(SavedGameFlag(text, 1));
-    board.SetComputerPlaysBlack(SavedGameFlag(text, 2));
-    board.SetWhiteOnTop(SavedGameFlag(text, 3));
-    board.SetWhiteToMove(SavedGameFlag(text, 4));
+    const SavedGameReading saved = DecodeSavedGame(text);
+    board.SetComputerPlaysWhite(saved.computerPlaysWhite);
+    board.SetComputerPlaysBlack(saved.computerPlaysBlack);
+    board.SetWhiteOnTop(saved.whiteOnTop);
+    board.SetWhiteToMove(saved.whiteToMove);
     // A level that is no digit ends the opening here, with the error box.
-    main_.State().Level = SettingToInt(SavedGameLevel(text));
+    main_.State().Level = SettingToInt(saved.level);
     const bool whiteOnTop = board.WhiteOnTop();
     main_.Img_UP->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
     main_.Img_Down->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
-    board.SetPosition(SavedGamePosition(text));
+    board.SetPosition(saved.position);
     main_.LbNome_UP->setText(store_.NameLabel(name, 1));
     main_.LbNome_Down->setText(store_.NameLabel(name, 2));
     main_.LBST_UP->clear();
@@ -152,7 +153,8 @@ std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& t
   const auto context = ContextOf(game);
   const int shown = context && context->shownPly >= 0 ? context->shownPly : static_cast<int>(game.moves.size());
   for (int ply = static_cast<int>(game.moves.size()); ply > shown; --ply) replay.TakeBackMove();
-  if (replay.Position() != SavedGamePosition(text) || replay.WhiteToMove() != SavedGameFlag(text, 4)) return std::nullopt;
+  const SavedGameReading saved = DecodeSavedGame(text);
+  if (replay.Position() != saved.position || replay.WhiteToMove() != saved.whiteToMove) return std::nullopt;
   return std::move(game);
 }
 

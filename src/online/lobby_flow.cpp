@@ -11,7 +11,6 @@
 #include "platform/winsock.h"
 #include "storage/text_helpers.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QListWidget>
@@ -26,8 +25,6 @@
 namespace tabulim {
 
 namespace {
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 const QString kDelete = QLatin1String(lobby::kLeave);
 

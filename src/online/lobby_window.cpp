@@ -1,13 +1,14 @@
 #include "online/lobby_window.h"
 
+#include "game/design_dialog.h"
 #include "game/main_window.h"
 #include "game/new_game_dialog.h"
 #include "game/picture_box.h"
 #include "online/lobby_background.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -21,16 +22,7 @@ namespace tabulim {
 
 namespace {
 
-void ProcessMessages() { QCoreApplication::processEvents(); }
-
 constexpr int kStripHeight = 44;
-
-QFont PixelFont(const QString& family, int px, bool bold = false) {
-  QFont f(family);
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
 
 }  // namespace
 

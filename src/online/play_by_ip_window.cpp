@@ -9,8 +9,8 @@
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
 #include "game/design_palette.h"
+#include "platform/event_wait.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
@@ -27,8 +27,6 @@ namespace tabulim {
 namespace {
 
 using namespace palette;
-
-void ProcessMessages() { QCoreApplication::processEvents(); }
 
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");

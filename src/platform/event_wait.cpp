@@ -20,4 +20,6 @@ bool WaitProcessingEvents(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
 }  // namespace tabulim

@@ -9,4 +9,8 @@ namespace tabulim {
 // up after that many milliseconds. Returns the last value of `done`.
 bool WaitProcessingEvents(const std::function<bool()>& done, int timeoutMs = -1);
 
+// Handles the events waiting now and returns: lets a window repaint or a socket report
+// in the middle of a long step.
+void ProcessMessages();
+
 }  // namespace tabulim

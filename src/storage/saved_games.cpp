@@ -26,11 +26,17 @@ QString EncodeSavedGame(const SavedGame& game) {
          Flag(game.whiteToMove) + QString::number(level) + game.position;
 }
 
-bool SavedGameFlag(const QString& text, int pos) { return text.size() >= pos && text[pos - 1] == 'T'; }
-
-QString SavedGameLevel(const QString& text) { return text.mid(4, 1); }
-
-std::string SavedGamePosition(const QString& text) { return text.mid(5).toLatin1().toStdString(); }
+SavedGameReading DecodeSavedGame(const QString& text) {
+  const auto flag = [&](qsizetype at) { return text.size() > at && text[at] == QLatin1Char('T'); };
+  SavedGameReading read;
+  read.computerPlaysWhite = flag(0);
+  read.computerPlaysBlack = flag(1);
+  read.whiteOnTop = flag(2);
+  read.whiteToMove = flag(3);
+  read.level = text.mid(4, 1);
+  read.position = text.mid(5).toLatin1().toStdString();
+  return read;
+}
 
 SavedGamesStore::SavedGamesStore(const QString& programFolder)
     : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("tabulim.sav")), programFolder_(programFolder) {}

@@ -20,14 +20,21 @@ struct SavedGame {
   QString position;    // the 64-character position string
 };
 
+// A saved-game text read back. The level stays its character: another copy may have
+// written one that is no digit, which the opener reports once the flags are applied.
+struct SavedGameReading {
+  bool computerPlaysWhite = false;
+  bool computerPlaysBlack = false;
+  bool whiteOnTop = false;
+  bool whiteToMove = false;
+  QString level;         // for SettingToInt; empty when the text is shorter
+  std::string position;  // one byte a square, as written
+};
+
 // "T"/"F" for the four flags, the level digit, then the position.
 QString EncodeSavedGame(const SavedGame& game);
-// Character `pos` (1-based) of a saved-game text as a flag: only "T" is true.
-bool SavedGameFlag(const QString& text, int pos);
-// The level character of a saved-game text, for SettingToInt.
-QString SavedGameLevel(const QString& text);
-// The position part of a saved-game text, one byte a square.
-std::string SavedGamePosition(const QString& text);
+// Only "T" is a true flag; a short text reads as false flags, never past its end.
+SavedGameReading DecodeSavedGame(const QString& text);
 
 class SavedGamesStore {
  public:

@@ -3,13 +3,7 @@
 #include "platform/event_wait.h"
 #include "tabulim_version.h"
 
-#include <QTime>
-
 namespace tabulim {
-
-QString TakeLeft(const QString& text, int n) { return n <= 0 ? QString() : text.left(n); }
-
-QString TakeRight(const QString& text, int n) { return n <= 0 ? QString() : text.right(n); }
 
 QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement) {
   QString out = text;
@@ -19,11 +13,6 @@ QString ReplaceAll(const QString& text, const QString& pattern, const QString& r
 void WaitMs(Clock& clock, int ms) {
   const std::uint32_t start = clock.TickMs();
   WaitProcessingEvents([&] { return static_cast<std::uint32_t>(clock.TickMs() - start) > static_cast<std::uint32_t>(ms); });
-}
-
-int SecondsOfDay() {
-  const QTime now = QTime::currentTime();
-  return now.hour() * 3600 + now.minute() * 60 + now.second();
 }
 
 QString FileVersionText() { return QStringLiteral(TABULIM_FILE_VERSION); }

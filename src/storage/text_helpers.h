@@ -8,16 +8,12 @@
 
 namespace tabulim {
 
-QString TakeLeft(const QString& text, int n);
-QString TakeRight(const QString& text, int n);
 // Every occurrence replaced, matched without regard to case.
 QString ReplaceAll(const QString& text, const QString& pattern, const QString& replacement);
 
 // Waits `ms` milliseconds of `clock` while events are processed. The elapsed time is a
 // tick difference modulo 2^32, so a wrapping tick still waits the full time.
 void WaitMs(Clock& clock, int ms);
-// Seconds since local midnight.
-int SecondsOfDay();
 // The running program's version, "major.minor.release.build".
 QString FileVersionText();
 // The version as the player sees it everywhere, "major.minor.release".

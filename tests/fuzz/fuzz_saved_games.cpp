@@ -34,10 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.NameLabel(name, 1);
     store.NameLabel(name, 2);
     if (text.isEmpty()) continue;
-    board.SetWhiteToMove(SavedGameFlag(text, 4));
+    const SavedGameReading saved = DecodeSavedGame(text);
+    board.SetWhiteToMove(saved.whiteToMove);
     int level = 0;
-    TrySettingToInt(SavedGameLevel(text), level);
-    board.SetPosition(SavedGamePosition(text));
+    TrySettingToInt(saved.level, level);
+    board.SetPosition(saved.position);
     if (board.Position().size() != 64) std::abort();
   }
   return 0;

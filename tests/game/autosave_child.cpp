@@ -4,12 +4,12 @@
 #include "app/tabulim_program.h"
 #include "board/model/fen.h"
 #include "board/model/pgn.h"
-#include "platform/scripted_message_boxes.h"
-#include "platform/testing/recording_shell.h"
-#include "platform/testing/recording_sound_player.h"
+#include "support/scripted_message_boxes.h"
+#include "support/recording_shell.h"
+#include "support/recording_sound_player.h"
+#include "support/wait_for.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QTimer>
@@ -17,17 +17,7 @@
 #include <cstdio>
 
 using namespace tabulim;
-
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
-
-}  // namespace
+using tabulim::testing::WaitFor;
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

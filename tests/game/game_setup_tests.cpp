@@ -67,7 +67,7 @@ TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
     GameControlState state;
     state.LocalScore = 3;
     state.OpponentName = QStringLiteral("Bia");
-    const BoardStart start = GameSetup(state, settings).Take(c.choice, QStringLiteral("12:34:56"));
+    const BoardStart start = GameSetup(state, settings).Take(c.choice, QTime(12, 34, 56));
     EXPECT_EQ(KeysInOrder(folder), c.firstKeys + kCommonKeys);
     EXPECT_EQ(settings.ReadConfig("T_J", ""), QString::number(c.choice.type));
     EXPECT_EQ(settings.ReadConfig("Edit3", "-"), c.choice.playerName.trimmed());  // the file keeps no outer blanks
@@ -82,7 +82,7 @@ TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
     EXPECT_EQ(state.OnlineRequested, c.start.online);
     EXPECT_EQ(state.LobbyGame, c.choice.type == NewGameChoice::Lobby);
     // The start time is the board's; an on-line game takes its own once agreed.
-    EXPECT_EQ(state.GameStartTime, c.start.online ? QString() : QStringLiteral("12:34:56"));
+    EXPECT_EQ(state.GameStartTime, c.start.online ? QTime() : QTime(12, 34, 56));
   }
 }
 

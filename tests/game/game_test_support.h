@@ -8,11 +8,12 @@
 #include "game/open_dialog.h"
 #include "game/picture_box.h"
 #include "game/save_dialog.h"
-#include "platform/scripted_message_boxes.h"
-#include "platform/testing/recording_shell.h"
-#include "platform/testing/recording_sound_player.h"
+#include "support/scripted_message_boxes.h"
+#include "support/recording_shell.h"
+#include "support/recording_sound_player.h"
 #include "../storage/storage_test_support.h"
-#include "../support/qt_test_app.h"
+#include "support/qt_test_app.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,6 @@
 #include <optional>
 
 namespace tabulim::testing {
-
-// Processes events until `done` holds or `ms` pass; returns `done`.
-inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QTest::qWait(5);
-  return done();
-}
 
 // Returns once every event posted before the call has been handled (false if not in time):
 // posted events run in order, so a marker posted now runs after them.

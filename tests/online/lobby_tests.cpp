@@ -167,7 +167,9 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
     EXPECT_EQ(listedBefore.contains(entry), !relay) << listedBefore.toStdString();
     EXPECT_FALSE(server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999))
                      .body.contains(entry));
-    if (!relay) EXPECT_EQ(lobby.StatusText(), "Cancelando");
+    if (!relay) {
+      EXPECT_EQ(lobby.StatusText(), "Cancelando");
+    }
   }
 }
 
@@ -377,7 +379,9 @@ TEST(LobbyList, FaultyRepliesAndRetries) {
     ASSERT_FALSE(fake.With("Adicionar").isEmpty());
     EXPECT_TRUE(fake.With("Adicionar")[0].contains("&p=" + QString::number(game.Main().WS->LocalPort())) ||
                 game.Main().WS->SocketState() == TWinsock::sckClosed);
-    if (c.list.front() == "Tentar Novamente") EXPECT_EQ(fake.With("").size(), 1);
+    if (c.list.front() == "Tentar Novamente") {
+      EXPECT_EQ(fake.With("").size(), 1);
+    }
     // Only a player who may be listed says he leaves.
     const qsizetype leaves = c.list.front() == "Faltam dados" ? 0 : 1;
     EXPECT_TRUE(WaitFor([&] { return fake.With("Deletar").size() >= leaves; })) << "the leave request";

@@ -2,7 +2,7 @@
 
 #include "platform/error_guard.h"
 #include "platform/message_boxes.h"
-#include "platform/scripted_message_boxes.h"
+#include "support/scripted_message_boxes.h"
 #include "platform/tabulim_error.h"
 #include "platform_test_support.h"
 

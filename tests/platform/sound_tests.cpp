@@ -3,6 +3,7 @@
 #include "platform/sound.h"
 #include "platform/wav_duration.h"
 #include "platform_test_support.h"
+#include "support/wait_for.h"
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
@@ -23,13 +24,7 @@ namespace tabulim {
 namespace {
 
 using testing::App;
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QTest::qWait(5);
-  return done();
-}
+using testing::WaitFor;
 
 constexpr int kRate = 22050;
 

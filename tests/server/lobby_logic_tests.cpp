@@ -112,7 +112,9 @@ class MemoryList : public ::testing::Test {
 
   std::vector<WaitingPlayer> Others(const QString& name, int limit = 50) {
     std::vector<WaitingPlayer> found;
-    list.Others(name, limit, [&](auto listed) { found = *listed; });
+    list.Others(name, limit, [&](auto listed) {
+      if (listed) found = std::move(*listed);
+    });
     std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.port < b.port; });
     return found;
   }

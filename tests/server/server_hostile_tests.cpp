@@ -118,7 +118,9 @@ TEST(HostileHttp, AClientThatSendsButNeverReadsIsHeldBack) {
     greedy.Socket().waitForBytesWritten(20);
   }
   EXPECT_TRUE(StillServes(s));
-  if (kResidentSizeTellsWhatIsKept) EXPECT_LT(s.ResidentKb() - before, 16 * 1024) << "kB held for one client";
+  if (kResidentSizeTellsWhatIsKept) {
+    EXPECT_LT(s.ResidentKb() - before, 16 * 1024) << "kB held for one client";
+  }
 }
 
 class HostileRelay : public ::testing::Test {
@@ -192,7 +194,9 @@ TEST_F(HostileRelay, APartnerThatNeverReadsHoldsTheSenderBackAndEndsThePair) {
     sender.Socket().waitForBytesWritten(100);
     peakKb = std::max(peakKb, s.ResidentKb() - before);
   }
-  if (kResidentSizeTellsWhatIsKept) EXPECT_LT(peakKb, 8 * 1024) << "kB held for one pair";
+  if (kResidentSizeTellsWhatIsKept) {
+    EXPECT_LT(peakKb, 8 * 1024) << "kB held for one pair";
+  }
   EXPECT_NE(sender.Socket().state(), QAbstractSocket::ConnectedState) << "the stalled pair was not ended";
   EXPECT_GT(accepted, 2 * 1024 * 1024);
   ExpectPairing();

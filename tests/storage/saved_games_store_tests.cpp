@@ -20,9 +20,18 @@ TEST(SavedGamesStore, TextAndFileLayoutAreThoseOfOtherCopies) {
   g.position = kStart;
   const QString text = EncodeSavedGame(g);
   EXPECT_EQ(text, "FTFT3" + kStart);
-  EXPECT_FALSE(SavedGameFlag(text, 1));
-  EXPECT_TRUE(SavedGameFlag(text, 2));
-  EXPECT_FALSE(SavedGameFlag("TT", 3));  // a short text reads as false, never past its end
+  const SavedGameReading read = DecodeSavedGame(text);
+  EXPECT_FALSE(read.computerPlaysWhite);
+  EXPECT_TRUE(read.computerPlaysBlack);
+  EXPECT_FALSE(read.whiteOnTop);
+  EXPECT_TRUE(read.whiteToMove);
+  EXPECT_EQ(read.level, "3");
+  EXPECT_EQ(read.position, kStart.toStdString());
+  const SavedGameReading shortText = DecodeSavedGame("TT");  // never read past its end
+  EXPECT_TRUE(shortText.computerPlaysBlack);
+  EXPECT_FALSE(shortText.whiteOnTop);
+  EXPECT_EQ(shortText.level, "");
+  EXPECT_EQ(shortText.position, "");
   g.level = 12;                           // never widens the level field
   EXPECT_EQ(EncodeSavedGame(g).mid(4, 1), "0");
 

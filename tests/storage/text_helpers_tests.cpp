@@ -28,14 +28,7 @@ TEST(TextHelpers, TakeFieldTable) {
     EXPECT_EQ(TakeField(c.text, c.separator, c.n), c.expected) << c.text << " / " << c.separator << " / " << c.n;
 }
 
-TEST(TextHelpers, TakeLeftRightAndReplaceAll) {
-  EXPECT_EQ(TakeLeft("Tabulim", 3), "Tab");
-  EXPECT_EQ(TakeLeft("Tabulim", 99), "Tabulim");
-  EXPECT_EQ(TakeLeft("Tabulim", 0), "");
-  EXPECT_EQ(TakeLeft("Tabulim", -1), "");
-  EXPECT_EQ(TakeRight("Tabulim", 3), "lim");
-  EXPECT_EQ(TakeRight("Tabulim", 99), "Tabulim");
-  EXPECT_EQ(TakeRight("Tabulim", -2), "");
+TEST(TextHelpers, ReplaceAllIgnoresCase) {
   EXPECT_EQ(ReplaceAll("Jogador Um", " ", "%20"), "Jogador%20Um");
   EXPECT_EQ(ReplaceAll("aXbxc", "x", ";"), "a;b;c");
 }

@@ -3,6 +3,7 @@
 // parent window, pixel helpers and mouse input with the button held.
 
 #include "board/view/chess_brd.h"
+#include "../../support/qt_test_app.h"
 
 #include <QApplication>
 #include <QImage>
@@ -12,15 +13,6 @@
 #include <memory>
 
 namespace tabulim::testing {
-
-inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "board_view_tests";
-  static char* argv[] = {name, nullptr};
-  // Never destroyed: Qt's own statics (the test pointing device) go at exit, after it.
-  static auto* app = new QApplication(argc, argv);
-  return *app;
-}
 
 inline QRgb Rgb(const QImage& img, int x, int y) { return img.pixel(x, y) & 0x00FFFFFFu; }
 inline QRgb Rgb(const QColor& c) { return c.rgb() & 0x00FFFFFFu; }

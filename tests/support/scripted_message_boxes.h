@@ -65,13 +65,7 @@ class ScriptedMessageBoxes final : public MessageBoxes {
 
   std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) override {
     Record({Kind::Input, prompt, caption, initial});
-    if (inputAnswers.empty()) {
-      onUnexpected(QStringLiteral("input box \"%1\"").arg(prompt));
-      return std::nullopt;
-    }
-    auto answer = inputAnswers.front();
-    inputAnswers.pop_front();
-    return answer;
+    return Next(inputAnswers, QStringLiteral("input box \"%1\"").arg(prompt));
   }
 
   void ShowError(const QString& text) override { Record({Kind::Error, text, QString()}); }
@@ -101,8 +95,12 @@ class ScriptedMessageBoxes final : public MessageBoxes {
       onUnexpected(what);
       return std::nullopt;
     }
-    auto answer = answers.front();
+    // No optional is copied: a copy of an empty one makes GCC 12 warn that its string
+    // might be read uninitialised.
+    const bool given = answers.front().has_value();
+    T answer = given ? std::move(*answers.front()) : T();
     answers.pop_front();
+    if (!given) return std::nullopt;
     return answer;
   }
 
