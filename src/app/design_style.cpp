@@ -25,7 +25,8 @@ QString Colours(QString sheet) {
 
 void ApplyDesignStyle(QApplication& app) {
   app.setStyleSheet(Colours(QStringLiteral(
-      // Message, question and input boxes.
+      // Message, question and input boxes; their buttons are plain plaques, no stock icons.
+      "* { dialogbuttonbox-buttons-have-icons: 0; }"
       "QMessageBox, QInputDialog { background: @walnut; border: 1px solid @brass; }"
       "QMessageBox QLabel, QInputDialog QLabel { color: @ivory; font-family: 'Liberation Sans'; font-size: 13px; }"
       "QMessageBox QLabel#qt_msgbox_label { padding: 8px 6px; }"

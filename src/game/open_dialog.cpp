@@ -2,6 +2,7 @@
 
 #include "board/view/chess_brd.h"
 #include "game/game_archive.h"
+#include "game/design_palette.h"
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "storage/settings_store.h"
@@ -41,8 +42,10 @@ TFrmAbrir::TFrmAbrir(TForm1& main)
   ChessBrd1->setGeometry(244, 62, 296, 296);
   ChessBrd1->SetSizeOfSquare(31);
   ChessBrd1->SetSizeOfBorder(24);
-  ChessBrd1->SetSquareColorDark(QColor(128, 128, 128));
-  ChessBrd1->SetSquareColorLight(QColor(192, 192, 192));
+  // The preview wears the table's brass and ivory, not the stock grey.
+  ChessBrd1->SetSquareColorDark(palette::kBrassDark);
+  ChessBrd1->SetSquareColorLight(palette::kIvorySecondary);
+  ChessBrd1->SetBorderColor(palette::kInset);
   ChessBrd1->SetBoardLines(false);
   ChessBrd1->SetDisplayCoords({});
   ChessBrd1->SetWhiteOnTop(false);

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QFontMetrics>
 #include <QStringList>
 #include <QMessageBox>
@@ -85,6 +86,12 @@ class CentredBox final : public Box {
   QPointer<QWidget> over_;
 };
 
+// Sized to its contents and not resizable, like the message boxes: a window manager then
+// draws no resize handle (a light strip) under it.
+void FixSize(QInputDialog& dialog) {
+  if (QLayout* layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial) {
   // The program's texts break lines with carriage returns, as its boxes always did.
@@ -147,6 +154,7 @@ std::optional<QString> QtMessageBoxes::Input(const QString& caption, const QStri
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
   }
+  FixSize(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue();
 }
@@ -174,6 +182,7 @@ std::optional<int> QtMessageBoxes::Choose(const QString& caption, const QString&
   dialog.setOkButtonText(QStringLiteral("OK"));
   dialog.setCancelButtonText(QStringLiteral("Cancelar"));
   for (QLabel* label : dialog.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  FixSize(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const int index = static_cast<int>(items.indexOf(dialog.textValue()));
   if (index < 0) return std::nullopt;

@@ -152,17 +152,21 @@ TEST(QtMessageBoxesTest, InputBoxGivesTheTextOrNothingWhenCancelled) {
   App();
   QtMessageBoxes boxes;
   Qt::TextFormat promptFormat = Qt::AutoText;
-  WhenModalOpens([&promptFormat](QWidget& w) {
+  bool fixedSize = false;
+  WhenModalOpens([&promptFormat, &fixedSize](QWidget& w) {
     auto* dialog = qobject_cast<QInputDialog*>(&w);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->textValue(), QStringLiteral("Partida"));
     promptFormat = dialog->findChild<QLabel*>()->textFormat();
+    fixedSize = dialog->minimumSize() == dialog->maximumSize();
     dialog->setTextValue(QStringLiteral("Partida de sábado"));
     dialog->accept();
   });
   EXPECT_EQ(boxes.Input(QStringLiteral("Salvar"), QStringLiteral("<b>Nome</b>"), QStringLiteral("Partida")),
             QStringLiteral("Partida de sábado"));
   EXPECT_EQ(promptFormat, Qt::PlainText);
+  // A resizable box gets a window manager's light resize handle under it.
+  EXPECT_TRUE(fixedSize);
 
   WhenModalOpens([](QWidget& w) { qobject_cast<QDialog*>(&w)->reject(); });
   EXPECT_EQ(boxes.Input(QStringLiteral("Salvar"), QStringLiteral("Nome"), QString()), std::nullopt);
