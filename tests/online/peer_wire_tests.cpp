@@ -120,7 +120,9 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
   raw.write("Jogada:>:>:13(/)29");
   ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E5) == 'p'; }));
   for (const QByteArray& read : reads) {
-    if (read.contains("Na espera?")) EXPECT_EQ(read, "Na espera?");
+    if (read.contains("Na espera?")) {
+      EXPECT_EQ(read, "Na espera?");
+    }
   }
   EXPECT_TRUE(ana.State().Online);
 
