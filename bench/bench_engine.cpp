@@ -33,9 +33,7 @@ void Search(benchmark::State& state, int first, int last) {
   state.counters["nodes"] = static_cast<double>(nodes) / static_cast<double>(state.iterations());
 }
 
-void BM_BenchSet(benchmark::State& state) {
-  Search(state, 0, static_cast<int>(BenchPositions().size()));
-}
+void BM_BenchSet(benchmark::State& state) { Search(state, 0, static_cast<int>(BenchPositions().size())); }
 void BM_BenchMiddlegames(benchmark::State& state) { Search(state, 0, kMiddlegames); }
 void BM_BenchEndgames(benchmark::State& state) {
   Search(state, kMiddlegames, static_cast<int>(BenchPositions().size()));

@@ -78,8 +78,7 @@ std::vector<double> Run(bool sound) {
   program.Main().show();
   QElapsedTimer started;
   started.start();
-  while ((!program.Main().Activated || program.NewGame().isVisible()) && started.elapsed() < 20000)
-    QTest::qWait(10);
+  while ((!program.Main().Activated || program.NewGame().isVisible()) && started.elapsed() < 20000) QTest::qWait(10);
 
   tabulim::TChessBrd& board = *program.Main().ChessBrd1;
   PaintWatch watch(board);

@@ -22,8 +22,8 @@ QApplication& App() {
 void SetUp(tabulim::TChessBrd& board) {
   board.resize(464, 464);
   board.SetBoardLines(true);
-  board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North |
-                         tabulim::DisplayCoord::East | tabulim::DisplayCoord::South);
+  board.SetDisplayCoords(tabulim::DisplayCoord::West | tabulim::DisplayCoord::North | tabulim::DisplayCoord::East |
+                         tabulim::DisplayCoord::South);
 }
 
 void BM_FullPaint(benchmark::State& state) {

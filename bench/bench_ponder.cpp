@@ -32,13 +32,26 @@ using Clock = std::chrono::steady_clock;
 
 // Varied openings, played before the computer takes its side.
 const char* const kOpenings[] = {
-    "e2e4 e7e5 g1f3 b8c6",         "d2d4 d7d5 c2c4 e7e6",       "e2e4 c7c5 g1f3 d7d6",
-    "d2d4 g8f6 c2c4 g7g6",         "c2c4 e7e5",                 "g1f3 d7d5 g2g3",
-    "e2e4 e7e6 d2d4 d7d5",         "e2e4 c7c6 d2d4 d7d5",       "d2d4 d7d5 g1f3 g8f6 c1f4",
-    "e2e4 e7e5 f1c4 g8f6",         "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4", "e2e4 d7d5 e4d5 d8d5",
-    "e2e4 g8f6",                   "d2d4 f7f5",                 "c2c4 c7c5 b1c3 b8c6",
-    "e2e4 c7c5 b1c3",              "d2d4 d7d5 c2c4 c7c6",       "e2e4 e7e5 g1f3 g8f6",
-    "g1f3 g8f6 c2c4 b7b6",         "e2e4 d7d6 d2d4 g8f6",
+    "e2e4 e7e5 g1f3 b8c6",
+    "d2d4 d7d5 c2c4 e7e6",
+    "e2e4 c7c5 g1f3 d7d6",
+    "d2d4 g8f6 c2c4 g7g6",
+    "c2c4 e7e5",
+    "g1f3 d7d5 g2g3",
+    "e2e4 e7e6 d2d4 d7d5",
+    "e2e4 c7c6 d2d4 d7d5",
+    "d2d4 d7d5 g1f3 g8f6 c1f4",
+    "e2e4 e7e5 f1c4 g8f6",
+    "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4",
+    "e2e4 d7d5 e4d5 d8d5",
+    "e2e4 g8f6",
+    "d2d4 f7f5",
+    "c2c4 c7c5 b1c3 b8c6",
+    "e2e4 c7c5 b1c3",
+    "d2d4 d7d5 c2c4 c7c6",
+    "e2e4 e7e5 g1f3 g8f6",
+    "g1f3 g8f6 c2c4 b7b6",
+    "e2e4 d7d6 d2d4 g8f6",
 };
 
 struct Reply {
@@ -149,7 +162,9 @@ void Report(const char* name, std::vector<Reply> replies) {
     return;
   }
   std::sort(replies.begin(), replies.end(), [](const Reply& a, const Reply& b) { return a.ms < b.ms; });
-  auto at = [&](double q) { return replies[static_cast<std::size_t>(q * static_cast<double>(replies.size() - 1) + 0.5)].ms; };
+  auto at = [&](double q) {
+    return replies[static_cast<std::size_t>(q * static_cast<double>(replies.size() - 1) + 0.5)].ms;
+  };
   const auto ready = std::count_if(replies.begin(), replies.end(), [](const Reply& r) { return r.ready; });
   std::printf("%s: %zu replies  p50 %.3f s  p90 %.3f s  max %.3f s  found ready %.1f %%\n", name, replies.size(),
               at(0.5) / 1000, at(0.9) / 1000, replies.back().ms / 1000,

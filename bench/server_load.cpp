@@ -192,7 +192,9 @@ int main(int argc, char* argv[]) {
   }
   if (arrivals > 0 && !httpPorts.empty()) return RunArrivals(app, httpPorts, arrivals, rate);
   if (!httpPort || !relayPort || !pid) {
-    std::fprintf(stderr, "usage: bench_server_load --http PORT --relay PORT --pid PID [--players N] [--pairs N] [--seconds S]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_server_load --http PORT --relay PORT --pid PID [--players N] [--pairs N] [--seconds S]\n");
     return 2;
   }
 
@@ -214,10 +216,10 @@ int main(int argc, char* argv[]) {
   }
   const long rss1 = ResidentKb(pid);
   if (players > 0) {
-  std::printf("waiting players: %d added in %.2f s (%.0f requests/s on one connection)\n", players,
-              double(fill.elapsed()) / 1000, players * 1000.0 / double(std::max<qint64>(1, fill.elapsed())));
-  std::printf("memory per waiting player: %.0f bytes (server RSS %ld -> %ld kB)\n",
-              (rss1 - rss0) * 1024.0 / players, rss0, rss1);
+    std::printf("waiting players: %d added in %.2f s (%.0f requests/s on one connection)\n", players,
+                double(fill.elapsed()) / 1000, players * 1000.0 / double(std::max<qint64>(1, fill.elapsed())));
+    std::printf("memory per waiting player: %.0f bytes (server RSS %ld -> %ld kB)\n", (rss1 - rss0) * 1024.0 / players,
+                rss0, rss1);
   }
   if (pairs == 0) return 0;
 

@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   if (args.size() == 4 && args[0] == "--preview") return MakePreview(args[1], args[2], args[3].toInt());
   if (args.size() == 2 || args.size() == 3) return MakeSet(args[0], args[1], args.size() == 3 ? args[2].toInt() : 40);
-  std::fprintf(stderr, "usage: make-piece-set SVGDIR OUT.png [CELL]\n"
-                       "       make-piece-set --preview SVGDIR OUT.png CELL\n");
+  std::fprintf(stderr,
+               "usage: make-piece-set SVGDIR OUT.png [CELL]\n"
+               "       make-piece-set --preview SVGDIR OUT.png CELL\n");
   return 2;
 }

@@ -83,8 +83,7 @@ void HttpGetServer::Serve(Connection& c) {
     if (room > 0 && s->bytesAvailable() > 0) c.buffer += s->read(room);
     const HeadParse parse = ParseRequestHead(c.buffer, limits_.head);
     switch (parse.status) {
-      case HeadStatus::Incomplete:
-        return;
+      case HeadStatus::Incomplete: return;
       case HeadStatus::Malformed:
         log_(QStringLiteral("http %1 400 malformed request").arg(c.peer.toString()));
         Reply(c, 400, "Bad Request", false, true);
@@ -97,8 +96,7 @@ void HttpGetServer::Serve(Connection& c) {
         log_(QStringLiteral("http %1 431 head too large").arg(c.peer.toString()));
         Reply(c, 431, "Request Header Fields Too Large", false, true);
         return;
-      case HeadStatus::Complete:
-        break;
+      case HeadStatus::Complete: break;
     }
     c.buffer.remove(0, parse.consumed);
     const HttpRequestHead& head = parse.head;
@@ -134,7 +132,8 @@ void HttpGetServer::Reply(Connection& c, int status, const QByteArray& body, boo
   out.reserve(160 + body.size());
   out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) +
          "\r\nContent-Type: text/plain; charset=ISO-8859-1\r\nCache-Control: no-store\r\nContent-Length: " +
-         QByteArray::number(body.size()) + (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+         QByteArray::number(body.size()) +
+         (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
   if (withBody) out += body;
   c.socket->write(out);
   c.socket->flush();

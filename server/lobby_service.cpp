@@ -55,9 +55,7 @@ bool HasIdentity(const LobbyQuery& q) {
          ValidVersion(q.Value(u"versao"));
 }
 
-LobbyAnswer Reply(const char* body, QString summary) {
-  return {QByteArray(body), std::move(summary)};
-}
+LobbyAnswer Reply(const char* body, QString summary) { return {QByteArray(body), std::move(summary)}; }
 
 }  // namespace
 
@@ -109,12 +107,13 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
   if (*action == QLatin1String(lobby::kLeave)) {
     if (!HasIdentity(query)) return answered(Reply(kMissingData, QStringLiteral("leave: missing data")));
     // Answered once done, so that no later list names the player.
-    return list_.Remove(name, [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("leave"))); });
+    return list_.Remove(name,
+                        [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("leave"))); });
   }
   if (*action == QLatin1String(lobby::kPlaying)) {
     const auto opponent = query.Value(u"wPlayer");
-    if (!ValidName(query.Value(u"NomeUsuario")) || query.Value(u"prog").value_or(QString()).isEmpty() ||
-        !opponent || (!opponent->isEmpty() && !ValidName(opponent))) {
+    if (!ValidName(query.Value(u"NomeUsuario")) || query.Value(u"prog").value_or(QString()).isEmpty() || !opponent ||
+        (!opponent->isEmpty() && !ValidName(opponent))) {
       return answered(Reply(kMissingData, QStringLiteral("playing: missing data")));
     }
     // Both players of a game that has begun leave the list; the accepting side names
@@ -128,8 +127,9 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
 
 void LobbyService::Mode(const QString& name, Answered answered) {
   const auto reply = [](const RelayAddress& relay) {
-    return LobbyAnswer{lobby::ModeReply{lobby::ModeReply::Relay{relay.host, QString::number(relay.port)}}.Text().toLatin1(),
-                       QStringLiteral("mode: relay")};
+    return LobbyAnswer{
+        lobby::ModeReply{lobby::ModeReply::Relay{relay.host, QString::number(relay.port)}}.Text().toLatin1(),
+        QStringLiteral("mode: relay")};
   };
   if (!relays_) return answered(reply({settings_.relayHost, settings_.relayPort}));
   relays_->Choose(name, [this, reply, answered = std::move(answered)](std::optional<RelayAddress> relay) {
@@ -146,8 +146,8 @@ void LobbyService::Mode(const QString& name, Answered answered) {
   });
 }
 
-void LobbyService::List(const LobbyQuery& query, const QString& action, const QString& name,
-                        const QHostAddress& caller, Answered answered) {
+void LobbyService::List(const LobbyQuery& query, const QString& action, const QString& name, const QHostAddress& caller,
+                        Answered answered) {
   const QString label = action.isEmpty() ? QStringLiteral("list") : QStringLiteral("list ") + action;
   const auto port = Port(query.Value(u"p"));
   const auto announced = query.Value(u"prt");

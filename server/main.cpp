@@ -54,8 +54,8 @@ rlim_t RaiseDescriptorLimit() {
 }
 
 QString Where(const QHostAddress& address, quint16 port) {
-  const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + address.toString() + ']'
-                                                                            : address.toString();
+  const QString host =
+      address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + address.toString() + ']' : address.toString();
   return host + ':' + QString::number(port);
 }
 
@@ -106,7 +106,8 @@ int main(int argc, char* argv[]) {
     relay = std::make_unique<RelayServer>(relayLimits, LogLine);
     QString error;
     if (!relay->Listen(o.relayAddress, o.relayPort, &error)) {
-      return Fail(QStringLiteral("cannot listen for the relay on %1: %2").arg(Where(o.relayAddress, o.relayPort), error));
+      return Fail(
+          QStringLiteral("cannot listen for the relay on %1: %2").arg(Where(o.relayAddress, o.relayPort), error));
     }
     relayPublic = o.relayPublic ? RelayAddress{o.relayPublic->host, o.relayPublic->port}
                                 : RelayAddress{AddressText(o.relayAddress), relay->Port()};
@@ -114,7 +115,9 @@ int main(int argc, char* argv[]) {
       RelayServer* r = relay.get();
       member = std::make_unique<RelayPoolMember>(
           *redis, relayPublic,
-          [r] { return RelayPoolMember::State{r->ConnectionCount(), r->WaitingCount(), r->LongestWaitMs()}; },
+          [r] {
+            return RelayPoolMember::State{r->ConnectionCount(), r->WaitingCount(), r->LongestWaitMs()};
+          },
           [r](const RelayAddress& to) { r->Bridge(to.host, to.port); });
       RelayPoolMember* m = member.get();
       relay->OnChange([m](bool arrival) { arrival ? m->Arrived() : m->Changed(); });

@@ -48,9 +48,7 @@ void MemoryWaitingList::RemoveAt(qsizetype index) {
   slots_.pop_back();
 }
 
-void MemoryWaitingList::Others(const QString& name, int limit, Found found) {
-  found(Sample(name, limit));
-}
+void MemoryWaitingList::Others(const QString& name, int limit, Found found) { found(Sample(name, limit)); }
 
 std::vector<WaitingPlayer> MemoryWaitingList::Sample(const QString& name, int limit) const {
   std::vector<WaitingPlayer> found;

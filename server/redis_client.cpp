@@ -30,8 +30,7 @@ RedisValue Copy(const redisReply& r) {
       v.elements.reserve(r.elements);
       for (size_t i = 0; i < r.elements; ++i) v.elements.push_back(Copy(*r.element[i]));
       break;
-    default:
-      break;
+    default: break;
   }
   return v;
 }
@@ -121,8 +120,8 @@ void RedisClient::Command(const std::vector<QByteArray>& words, Done done) {
     argv.push_back(w.constData());
     lengths.push_back(size_t(w.size()));
   }
-  if (redisAsyncCommandArgv(context_, &RedisClient::OnReply, nullptr, int(argv.size()), argv.data(),
-                            lengths.data()) != REDIS_OK) {
+  if (redisAsyncCommandArgv(context_, &RedisClient::OnReply, nullptr, int(argv.size()), argv.data(), lengths.data()) !=
+      REDIS_OK) {
     FailLater(std::move(done));
     return;
   }
@@ -193,7 +192,8 @@ void RedisClient::CheckDeadlines() {
 
 void RedisClient::FailLater(Done done) {
   if (!done) return;
-  QMetaObject::invokeMethod(this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
 }
 
 }  // namespace tabulim::server

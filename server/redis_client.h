@@ -33,7 +33,7 @@ struct RedisValue {
 };
 
 struct RedisClientLimits {
-  int commandMs = 500;       // a command unanswered this long drops the connection
+  int commandMs = 500;  // a command unanswered this long drops the connection
   int reconnectPauseMs = 500;
 };
 

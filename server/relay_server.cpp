@@ -28,7 +28,7 @@ struct RelayServer::Side : TcpConnection {
   Side* partner = nullptr;
   std::list<Side*>::iterator queuePos;
   bool queued = false;
-  long long deadline = 0;     // of the nick, of a probe's answer, or of a closing side
+  long long deadline = 0;  // of the nick, of a probe's answer, or of a closing side
   long long nextProbeAt = 0;
   long long waitingSince = 0;
   long long lastTraffic = 0;  // of the pair
@@ -56,8 +56,7 @@ RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
                  });
                  return oldest;
                },
-               [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
-               [this] { Sweep(); }},
+               [this](TcpConnection& c) { Close(static_cast<Side&>(c)); }, [this] { Sweep(); }},
               std::move(log)) {}
 
 bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
@@ -113,12 +112,8 @@ void RelayServer::OnReadable(Side& side) {
       // A waiting player has nothing to say until it has a partner.
       Close(side);
       return;
-    case Side::State::Paired:
-      Forward(side);
-      return;
-    case Side::State::Closing:
-      s->readAll();
-      return;
+    case Side::State::Paired: Forward(side); return;
+    case Side::State::Closing: s->readAll(); return;
   }
 }
 

@@ -7,8 +7,8 @@
 namespace tabulim::server {
 
 void LogLine(const QString& text) {
-  const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
-                          text.toUtf8() + '\n';
+  const QByteArray line =
+      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8() + ' ' + text.toUtf8() + '\n';
   std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
   std::fflush(stderr);
 }

@@ -57,8 +57,8 @@ std::optional<int> ParseSeconds(const QString& text, int min, int max) {
 }
 
 QCommandLineParser& SetUp(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QStringLiteral(
-      "Tabulim matchmaking server: the lobby's HTTP script /html/listarusuarios.php and the relay."));
+  parser.setApplicationDescription(
+      QStringLiteral("Tabulim matchmaking server: the lobby's HTTP script /html/listarusuarios.php and the relay."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addHelpOption();
   for (const OptionSpec& o : kOptions) {
@@ -147,10 +147,10 @@ ParsedOptions ParseServerOptions(const QStringList& arguments) {
     int min;
     int max;
   };
-  for (const Seconds& s : {Seconds{"entry-ttl", &o.entryTtlSeconds, 1, 86400},
-                           Seconds{"request-timeout", &o.requestTimeoutSeconds, 1, 3600},
-                           Seconds{"relay-idle", &o.relayIdleSeconds, 1, 86400},
-                           Seconds{"relay-probe", &o.relayProbeSeconds, 0, 86400}}) {
+  for (const Seconds& s :
+       {Seconds{"entry-ttl", &o.entryTtlSeconds, 1, 86400},
+        Seconds{"request-timeout", &o.requestTimeoutSeconds, 1, 3600},
+        Seconds{"relay-idle", &o.relayIdleSeconds, 1, 86400}, Seconds{"relay-probe", &o.relayProbeSeconds, 0, 86400}}) {
     if (!isSet(s.name)) continue;
     const auto seconds = ParseSeconds(value(s.name), s.min, s.max);
     if (!seconds) return bad(s.name, value(s.name));
@@ -167,7 +167,8 @@ ParsedOptions ParseServerOptions(const QStringList& arguments) {
   }
   o.runRelay = o.relayMode && !isSet("no-relay");
   o.runHttp = !isSet("relay-only");
-  if (isSet("no-relay") && isSet("relay-only")) return {{}, QStringLiteral("--no-relay and --relay-only exclude each other")};
+  if (isSet("no-relay") && isSet("relay-only"))
+    return {{}, QStringLiteral("--no-relay and --relay-only exclude each other")};
   if (isSet("relay-only") && !o.relayMode) return {{}, QStringLiteral("--relay-only needs --mode relay")};
   // Without Redis there is no pool: the relay must be in this process.
   if ((isSet("no-relay") && o.relayMode) || isSet("relay-only")) {

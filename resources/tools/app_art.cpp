@@ -40,9 +40,9 @@ void Wordmark(QPainter& p, qreal scale, QSizeF size, double medallion, double le
 
 void Icon(int px) {
   const QString source = px <= 32 ? "svg/tabulim-small.svg" : "svg/tabulim.svg";
-  Save(QString("app/icon_%1").arg(px), QSizeF(px, px), [&](QPainter& p, qreal) {
-    Svg(p, source, QRectF(0, 0, px, px));
-  }, px < 256);
+  Save(
+      QString("app/icon_%1").arg(px), QSizeF(px, px), [&](QPainter& p, qreal) { Svg(p, source, QRectF(0, 0, px, px)); },
+      px < 256);
 }
 
 }  // namespace

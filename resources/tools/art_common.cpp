@@ -160,7 +160,8 @@ QImage WalnutTable(QSizeF size, qreal scale, int seed, QPointF light) {
       const double ex = std::min(x, w - x) / 60.0, ey = std::min(y, h - y) / 60.0;
       const double edge = std::clamp(std::min(ex, ey), 0.0, 1.0);
       const double dim = 0.82 + 0.18 * edge;
-      px[X] = qRgb(std::clamp(int(r * dim), 0, 255), std::clamp(int(g * dim), 0, 255), std::clamp(int(b * dim), 0, 255));
+      px[X] =
+          qRgb(std::clamp(int(r * dim), 0, 255), std::clamp(int(g * dim), 0, 255), std::clamp(int(b * dim), 0, 255));
     }
   }
   return img;
@@ -223,8 +224,8 @@ void BrassLettering(QPainter& p, QPointF baselineCentre, const QString& text, co
   p.setRenderHint(QPainter::Antialiasing);
   const QSizeF canvas(p.device()->width() / p.device()->devicePixelRatioF(),
                       p.device()->height() / p.device()->devicePixelRatioF());
-  SoftShadow(p, canvas, [&](QPainter& q) { q.drawPath(path); }, shadow * 2.5, QPointF(0, shadow),
-             QColor(0, 0, 0, 190));
+  SoftShadow(
+      p, canvas, [&](QPainter& q) { q.drawPath(path); }, shadow * 2.5, QPointF(0, shadow), QColor(0, 0, 0, 190));
   QLinearGradient face(box.topLeft(), box.bottomLeft());
   face.setColorAt(0.0, QColor(0xfb, 0xeb, 0xbf));
   face.setColorAt(0.42, kBrassLight);

@@ -75,7 +75,6 @@ void Svg(QPainter& p, const QString& path, const QRectF& r, const std::function<
 void Piece(QPainter& p, const QString& kind, bool black, const QRectF& r);
 
 // Saves a picture made by `draw` at 1x and 2x as name.png and name@2x.png under images/.
-void Save(const QString& name, QSizeF size, const std::function<void(QPainter&, qreal scale)>& draw,
-          bool twoX = true);
+void Save(const QString& name, QSizeF size, const std::function<void(QPainter&, qreal scale)>& draw, bool twoX = true);
 
 }  // namespace art

@@ -100,8 +100,9 @@ void NovoJogoBackground(QPainter& p, qreal scale) {
     TypeButton(p, QRectF(kTypeLeft, kTypeTops[i], kTypeWidth, kTypeHeight), kTypes[i], PlaqueState::Normal);
   // Seats of the two text buttons drawn by code ("Sair"/"Cancelar" and "JOGAR").
   Plaque(p, kSairSeat, PlaqueState::Normal, 4);
-  SoftShadow(p, CanvasOf(p), [&](QPainter& q) { q.drawRoundedRect(kJogarSeat.adjusted(-1, -1, 1, 1), 5, 5); }, 4,
-             QPointF(0, 0), QColor(0xf0, 0xb8, 0x5a, 150));
+  SoftShadow(
+      p, CanvasOf(p), [&](QPainter& q) { q.drawRoundedRect(kJogarSeat.adjusted(-1, -1, 1, 1), 5, 5); }, 4,
+      QPointF(0, 0), QColor(0xf0, 0xb8, 0x5a, 150));
   Plaque(p, kJogarSeat, PlaqueState::Normal, 4);
   BrassHairline(p, kJogarSeat.adjusted(2.5, 2.5, -2.5, -2.5), 2.5, 1.0, 0.55);
 }
@@ -112,8 +113,9 @@ void SelectionFrame(QPainter& p) {
   const QSizeF size(168, 62);
   p.fillRect(QRectF(QPointF(0, 0), size), kInset);
   const QRectF ring(9, 6, 144, 52);
-  SoftShadow(p, size, [&](QPainter& q) { q.drawRoundedRect(ring.adjusted(-1, -1, 1, 1), 7, 7); }, 4, QPointF(0, 0),
-             QColor(0xf0, 0xb8, 0x5a, 190));
+  SoftShadow(
+      p, size, [&](QPainter& q) { q.drawRoundedRect(ring.adjusted(-1, -1, 1, 1), 7, 7); }, 4, QPointF(0, 0),
+      QColor(0xf0, 0xb8, 0x5a, 190));
   RoundedFill(p, ring, 6, QColor(0x1a, 0x12, 0x0c));
   BrassHairline(p, ring.adjusted(0.75, 0.75, -0.75, -0.75), 5.5, 1.5);
   // A pointer towards the panel of the chosen type.
@@ -140,12 +142,12 @@ constexpr QSizeF kAbrir(560, 420);
 constexpr QRectF kAbrirList(20, 62, 196, 296);
 constexpr QRectF kAbrirBoard(244, 62, 296, 296);
 constexpr std::array<QRectF, 3> kAbrirButtons = {QRectF(244, 374, 92, 30), QRectF(346, 374, 92, 30),
-                                                  QRectF(448, 374, 92, 30)};
+                                                 QRectF(448, 374, 92, 30)};
 
 // Options dialog (client 300 x 340): four groups and OK.
 constexpr QSizeF kOpcoes(300, 340);
 constexpr std::array<QRectF, 4> kOpcoesGroups = {QRectF(12, 12, 276, 72), QRectF(12, 94, 276, 86),
-                                                  QRectF(12, 190, 276, 46), QRectF(12, 246, 276, 46)};
+                                                 QRectF(12, 190, 276, 46), QRectF(12, 246, 276, 46)};
 constexpr QRectF kOpcoesOk(204, 302, 84, 28);
 
 // Play by IP (client 440 x 220).
@@ -163,9 +165,7 @@ constexpr QSizeF kLobby(421, 198);
 constexpr QRectF kLobbyStatus(14, 54, 393, 86);
 constexpr QRectF kLobbyButton(307, 152, 100, 32);
 
-void Field(QPainter& p, const QRectF& r) {
-  Inset(p, r.adjusted(-4, -4, 4, 4), 4, QColor(0x08, 0x06, 0x05));
-}
+void Field(QPainter& p, const QRectF& r) { Inset(p, r.adjusted(-4, -4, 4, 4), 4, QColor(0x08, 0x06, 0x05)); }
 
 void Group(QPainter& p, const QRectF& r) {
   RoundedFill(p, r, 5, QColor(0x12, 0x0d, 0x0a, 170));

@@ -55,7 +55,8 @@ void WindowButton(QPainter& p, QPointF c, int kind) {
   const double r = kWindowButtonRadius;
   const QSizeF canvas(p.device()->width() / p.device()->devicePixelRatioF(),
                       p.device()->height() / p.device()->devicePixelRatioF());
-  SoftShadow(p, canvas, [&](QPainter& q) { q.drawEllipse(c, r, r); }, 3, QPointF(0, 1.5), QColor(0, 0, 0, 200));
+  SoftShadow(
+      p, canvas, [&](QPainter& q) { q.drawEllipse(c, r, r); }, 3, QPointF(0, 1.5), QColor(0, 0, 0, 200));
   // Brass rim.
   QLinearGradient rim(c - QPointF(0, r), c + QPointF(0, r));
   rim.setColorAt(0, QColor(0xf2, 0xdc, 0xa2));
@@ -139,7 +140,7 @@ void OnlinePlaque(QPainter& p, QSizeF size, const QString& caption, const QStrin
   p.fillRect(QRectF(QPointF(0, 0), size), kInset);
   const QRectF r(1, 1, size.width() - 2, size.height() - 2);
   Plaque(p, r, state, 4);
-  QColor ink = state == PlaqueState::Lit ? QColor(0x3a, 0x26, 0x12)
+  QColor ink = state == PlaqueState::Lit      ? QColor(0x3a, 0x26, 0x12)
                : state == PlaqueState::Normal ? kBrass
                                               : QColor(0x9a, 0x92, 0x86, 110);
   Emblem(p, emblem, QRectF(size.width() / 2 - 11, 8, 22, 22), ink);
@@ -212,8 +213,9 @@ void StepGlyph(QPainter& p, bool forward, bool enabled) {
 
 void ScorePiece(QPainter& p, bool black) {
   const QRectF r(0.5, 6, 44, 44);
-  SoftShadow(p, QSizeF(45, 51), [&](QPainter& q) { q.drawEllipse(QRectF(7, 44, 31, 6)); }, 2.5, QPointF(0, 0),
-             QColor(0, 0, 0, 160));
+  SoftShadow(
+      p, QSizeF(45, 51), [&](QPainter& q) { q.drawEllipse(QRectF(7, 44, 31, 6)); }, 2.5, QPointF(0, 0),
+      QColor(0, 0, 0, 160));
   Piece(p, "king", black, r);
 }
 
@@ -234,8 +236,9 @@ void KnightMedallion(QPainter& p, QPointF c, double radius) {
   p.setRenderHint(QPainter::Antialiasing);
   const QSizeF canvas(p.device()->width() / p.device()->devicePixelRatioF(),
                       p.device()->height() / p.device()->devicePixelRatioF());
-  SoftShadow(p, canvas, [&](QPainter& q) { q.drawEllipse(c, radius, radius); }, radius / 6, QPointF(0, radius / 12),
-             QColor(0, 0, 0, 210));
+  SoftShadow(
+      p, canvas, [&](QPainter& q) { q.drawEllipse(c, radius, radius); }, radius / 6, QPointF(0, radius / 12),
+      QColor(0, 0, 0, 210));
   QLinearGradient rim(c - QPointF(0, radius), c + QPointF(0, radius));
   rim.setColorAt(0, QColor(0xf2, 0xdc, 0xa2));
   rim.setColorAt(0.5, kBrass);
@@ -287,8 +290,9 @@ void TitleStrip(QPainter& p, const QSizeF& size, double height, const QString& t
 void ButtonSeat(QPainter& p, const QRectF& r) { Inset(p, r, 4, QColor(0x0e, 0x0a, 0x08)); }
 
 void BoardWell(QPainter& p, const QSizeF& canvas, const QRectF& inner) {
-  SoftShadow(p, canvas, [&](QPainter& q) { q.drawRoundedRect(inner.adjusted(-2, -2, 2, 2), 3, 3); }, 9,
-             QPointF(0, 3), QColor(0, 0, 0, 200));
+  SoftShadow(
+      p, canvas, [&](QPainter& q) { q.drawRoundedRect(inner.adjusted(-2, -2, 2, 2), 3, 3); }, 9, QPointF(0, 3),
+      QColor(0, 0, 0, 200));
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.fillRect(inner, kBoardPanel);
@@ -319,7 +323,8 @@ void MakeMainWindow() {
   for (int i = 0; i < 6; ++i) {
     const QString caption = QString::fromUtf8(menu[i].caption);
     const QString base = QString("main/img_menu_%1").arg(i + 1);
-    Save(base + "a", menu[i].size, [&](QPainter& p, qreal) { MenuPlaque(p, menu[i].size, caption, PlaqueState::Normal); });
+    Save(base + "a", menu[i].size,
+         [&](QPainter& p, qreal) { MenuPlaque(p, menu[i].size, caption, PlaqueState::Normal); });
     Save(base + "b", menu[i].size, [&](QPainter& p, qreal) { MenuPlaque(p, menu[i].size, caption, PlaqueState::Lit); });
   }
 
@@ -335,19 +340,19 @@ void MakeMainWindow() {
   for (int i = 0; i < 3; ++i) {
     const Online& o = online[i];
     const QString base = QString("main/Img_Menu_Online_%1").arg(i + 1);
-    Save(base + "a", o.size, [&](QPainter& p, qreal) { OnlinePlaque(p, o.size, o.caption, o.emblem, PlaqueState::Normal); });
-    Save(base + "b", o.size, [&](QPainter& p, qreal) { OnlinePlaque(p, o.size, o.caption, o.emblem, PlaqueState::Lit); });
+    Save(base + "a", o.size,
+         [&](QPainter& p, qreal) { OnlinePlaque(p, o.size, o.caption, o.emblem, PlaqueState::Normal); });
+    Save(base + "b", o.size,
+         [&](QPainter& p, qreal) { OnlinePlaque(p, o.size, o.caption, o.emblem, PlaqueState::Lit); });
     if (o.hasDisabled)
       Save(base + "_disabled", o.size,
            [&](QPainter& p, qreal) { OnlinePlaque(p, o.size, o.caption, o.emblem, PlaqueState::Disabled); });
   }
 
-  Save("main/ImgVez2", kVezUpper.size(), [](QPainter& p, qreal) {
-    TurnFrame(p, kVezUpper.size(), kUpperPlayer.translated(-kVezUpper.topLeft()));
-  });
-  Save("main/ImgVez1", kVezLower.size(), [](QPainter& p, qreal) {
-    TurnFrame(p, kVezLower.size(), kLowerPlayer.translated(-kVezLower.topLeft()));
-  });
+  Save("main/ImgVez2", kVezUpper.size(),
+       [](QPainter& p, qreal) { TurnFrame(p, kVezUpper.size(), kUpperPlayer.translated(-kVezUpper.topLeft())); });
+  Save("main/ImgVez1", kVezLower.size(),
+       [](QPainter& p, qreal) { TurnFrame(p, kVezLower.size(), kLowerPlayer.translated(-kVezLower.topLeft())); });
 
   Save("main/ImgBranca", QSizeF(45, 51), [](QPainter& p, qreal) { ScorePiece(p, false); });
   Save("main/ImgPreta", QSizeF(45, 51), [](QPainter& p, qreal) { ScorePiece(p, true); });

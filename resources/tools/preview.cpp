@@ -85,10 +85,8 @@ void Board(QPainter& p, QPointF at, int side, const QString& skin, const char* f
       const bool black = *f == lower;
       const QImage piece = set.copy(kind * cell, (black ? 2 : 0) * cell, cell, cell);
       const int off = (sq - cell) / 2;
-      if (sq >= cell)
-        p.drawImage(QPoint(border + c * sq + off, border + r * sq + off), piece);
-      else
-        p.drawImage(QRect(border + c * sq, border + r * sq, sq, sq), piece);
+      if (sq >= cell) p.drawImage(QPoint(border + c * sq + off, border + r * sq + off), piece);
+      else p.drawImage(QRect(border + c * sq, border + r * sq, sq, sq), piece);
       ++c;
     }
   }
@@ -113,9 +111,11 @@ void MainScoreboard(QPainter& p, bool lowerToMove, bool online) {
 
 void MoveList(QPainter& p, const QRectF& r) {
   p.fillRect(r, Qt::black);
-  const char* moves[] = {"1. e2-e4", "1... e7-e5", "2. Cg1-f3", "2... Cb8-c6", "3. Bf1-b5", "3... a7-a6",
-                         "4. Bb5-a4", "4... Cg8-f6"};
-  for (int i = 0; i < 8; ++i) Text(p, QRectF(r.left() + 3, r.top() + 1 + i * 14, r.width() - 6, 14), moves[i], Ui(11), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+  const char* moves[] = {"1. e2-e4",  "1... e7-e5", "2. Cg1-f3", "2... Cb8-c6",
+                         "3. Bf1-b5", "3... a7-a6", "4. Bb5-a4", "4... Cg8-f6"};
+  for (int i = 0; i < 8; ++i)
+    Text(p, QRectF(r.left() + 3, r.top() + 1 + i * 14, r.width() - 6, 14), moves[i], Ui(11), Qt::white,
+         Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QImage MainWindow(bool online, const QString& skin) {
@@ -151,7 +151,6 @@ QImage MainWindow(bool online, const QString& skin) {
   return img;
 }
 
-
 QFont Serif(int px) {
   QFont f("Liberation Serif");
   f.setPixelSize(px);
@@ -176,7 +175,8 @@ void Check(QPainter& p, QPointF at, const QString& text, bool on) {
     p.drawLine(box.topLeft() + QPointF(3, 6), box.topLeft() + QPointF(5.5, 9.5));
     p.drawLine(box.topLeft() + QPointF(5.5, 9.5), box.topLeft() + QPointF(10, 3));
   }
-  Text(p, QRectF(at.x() + 19, at.y(), 260, 17), text, Ui(12), QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignVCenter);
+  Text(p, QRectF(at.x() + 19, at.y(), 260, 17), text, Ui(12), QColor(0xf3, 0xea, 0xd7),
+       Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void Button(QPainter& p, const QRectF& r, const QString& text, bool enabled = true) {
@@ -209,14 +209,17 @@ QImage NovoJogo(int type) {
     Check(p, o + QPointF(24, 176), QString::fromUtf8("Jogar com as peças brancas"), true);
     Check(p, o + QPointF(24, 201), QString::fromUtf8("Peças brancas na parte de baixo"), true);
   } else if (type == 2) {
-    Text(p, QRectF(o + QPointF(16, 14), QSizeF(320, 24)), "Jogador x Jogador (off-line)", title, Qt::white, Qt::AlignLeft);
+    Text(p, QRectF(o + QPointF(16, 14), QSizeF(320, 24)), "Jogador x Jogador (off-line)", title, Qt::white,
+         Qt::AlignLeft);
     Text(p, QRectF(o + QPointF(24, 72), QSizeF(150, 20)), "Jogar com as brancas:", Ui(12), Qt::white, Qt::AlignLeft);
     EditBox(p, QRectF(o + QPointF(180, 69), QSizeF(140, 24)), "Jogador 1");
     Text(p, QRectF(o + QPointF(24, 106), QSizeF(150, 20)), "Jogar com as pretas:", Ui(12), Qt::white, Qt::AlignLeft);
     EditBox(p, QRectF(o + QPointF(180, 103), QSizeF(140, 24)), "Jogador 2");
   } else {
-    Text(p, QRectF(o + QPointF(16, 14), QSizeF(320, 24)), type == 3 ? "Jogar on-line" : "Jogar on-line por IP", title, Qt::white, Qt::AlignLeft);
-    Text(p, QRectF(o + QPointF(24, 72), QSizeF(300, 20)), type == 3 ? "Informe seu Nick e clique em Jogar:" : "Seu Nick (Apelido):", Ui(12), Qt::white, Qt::AlignLeft);
+    Text(p, QRectF(o + QPointF(16, 14), QSizeF(320, 24)), type == 3 ? "Jogar on-line" : "Jogar on-line por IP", title,
+         Qt::white, Qt::AlignLeft);
+    Text(p, QRectF(o + QPointF(24, 72), QSizeF(300, 20)),
+         type == 3 ? "Informe seu Nick e clique em Jogar:" : "Seu Nick (Apelido):", Ui(12), Qt::white, Qt::AlignLeft);
     EditBox(p, QRectF(o + QPointF(24, 96), QSizeF(169, 24)), "Jogador");
     if (type == 4) {
       Check(p, o + QPointF(24, 140), "Criar jogo", true);
@@ -237,7 +240,9 @@ void Rows(QPainter& p, const QRectF& list, const QStringList& names, int selecte
   for (int i = 0; i < names.size(); ++i) {
     const QRectF row(list.left(), list.top() + i * 17, list.width(), 17);
     if (i == selected) p.fillRect(row, QColor(0x8a, 0x6a, 0x32));
-    const QColor ink = i == selected ? QColor(0x12, 0x0d, 0x0a) : names[i] == "Vazio" ? QColor(0xbf, 0xb2, 0x9a) : QColor(Qt::white);
+    const QColor ink = i == selected         ? QColor(0x12, 0x0d, 0x0a)
+                       : names[i] == "Vazio" ? QColor(0xbf, 0xb2, 0x9a)
+                                             : QColor(Qt::white);
     Text(p, row.adjusted(6, 0, 0, 0), names[i], Serif(14), ink, Qt::AlignLeft | Qt::AlignVCenter);
   }
 }
@@ -275,7 +280,8 @@ QImage Opcoes() {
   Text(p, QRectF(22, 16, 200, 16), "Exibir:", Ui(12, true), brass, Qt::AlignLeft | Qt::AlignVCenter);
   Check(p, QPointF(26, 36), "Exibir Coordenadas", false);
   Check(p, QPointF(26, 58), "Exibir Linhas", true);
-  Text(p, QRectF(22, 98, 200, 16), QString::fromUtf8("Animação:"), Ui(12, true), brass, Qt::AlignLeft | Qt::AlignVCenter);
+  Text(p, QRectF(22, 98, 200, 16), QString::fromUtf8("Animação:"), Ui(12, true), brass,
+       Qt::AlignLeft | Qt::AlignVCenter);
   p.setPen(QPen(QColor(0x4a, 0x37, 0x26), 3));
   p.drawLine(QPointF(34, 130), QPointF(266, 130));
   for (int i = 0; i < 5; ++i) {
@@ -284,7 +290,8 @@ QImage Opcoes() {
   }
   p.setBrush(brass);
   p.drawEllipse(QPointF(92, 130), 6, 6);
-  Text(p, QRectF(22, 150, 80, 16), QString::fromUtf8("Rápido"), Ui(11), QColor(0xbf, 0xb2, 0x9a), Qt::AlignLeft | Qt::AlignVCenter);
+  Text(p, QRectF(22, 150, 80, 16), QString::fromUtf8("Rápido"), Ui(11), QColor(0xbf, 0xb2, 0x9a),
+       Qt::AlignLeft | Qt::AlignVCenter);
   Text(p, QRectF(200, 150, 78, 16), "Lento", Ui(11), QColor(0xbf, 0xb2, 0x9a), Qt::AlignRight | Qt::AlignVCenter);
   Text(p, QRectF(22, 194, 200, 16), "Som:", Ui(12, true), brass, Qt::AlignLeft | Qt::AlignVCenter);
   Check(p, QPointF(26, 213), "Tocar Som", true);
@@ -298,16 +305,19 @@ QImage Ip(bool cliente) {
   p.setRenderHint(QPainter::Antialiasing);
   if (!cliente) {
     Text(p, QRectF(16, 14, 268, 96).adjusted(6, 4, -6, -4),
-         QString::fromUtf8("Você pode convidar um amigo para jogar com você através da internet ou rede local;\n"
-                           "Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
+         QString::fromUtf8(
+             "Você pode convidar um amigo para jogar com você através da internet ou rede local;\n"
+             "Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
          Ui(12), QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
     p.fillRect(QRectF(300, 14, 124, 96), QColor(8, 6, 5));
     Text(p, QRectF(304, 16, 120, 16), "192.168.1.20", Ui(12), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
     Text(p, QRectF(304, 32, 120, 16), "10.0.0.7", Ui(12), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
-    Text(p, QRectF(24, 122, 300, 28), "Convide um amigo e aguarde...   |", Ui(12, true), QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignVCenter);
+    Text(p, QRectF(24, 122, 300, 28), "Convide um amigo e aguarde...   |", Ui(12, true), QColor(0xf3, 0xea, 0xd7),
+         Qt::AlignLeft | Qt::AlignVCenter);
   } else {
     Put(p, "ip/PanelCliente", 0, 0);
-    Text(p, QRectF(24, 28, 400, 30), "Insira o IP do Servidor e clique em Conectar:", Ui(12, true), QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignVCenter);
+    Text(p, QRectF(24, 28, 400, 30), "Insira o IP do Servidor e clique em Conectar:", Ui(12, true),
+         QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignVCenter);
     EditBox(p, QRectF(24, 66, 280, 26), "192.168.1.20");
     Button(p, QRectF(316, 64, 100, 30), "Conectar");
   }
@@ -322,11 +332,14 @@ QImage Lobby() {
   QImage img = Canvas("lobby/background");
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
-  Text(p, QRectF(26, 62, 369, 70), "Conectado ao Servidor - Aguardando oponente", Ui(13), QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
-  Text(p, QRectF(24, 150, 150, 18), "Aguarde...", Ui(12, true), QColor(0xf3, 0xea, 0xd7), Qt::AlignLeft | Qt::AlignVCenter);
+  Text(p, QRectF(26, 62, 369, 70), "Conectado ao Servidor - Aguardando oponente", Ui(13), QColor(0xf3, 0xea, 0xd7),
+       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+  Text(p, QRectF(24, 150, 150, 18), "Aguarde...", Ui(12, true), QColor(0xf3, 0xea, 0xd7),
+       Qt::AlignLeft | Qt::AlignVCenter);
   QFont link = Ui(12);
   link.setUnderline(true);
-  Text(p, QRectF(24, 170, 180, 16), "Aguardar Minimizado", link, QColor(0xbf, 0xb2, 0x9a), Qt::AlignLeft | Qt::AlignVCenter);
+  Text(p, QRectF(24, 170, 180, 16), "Aguardar Minimizado", link, QColor(0xbf, 0xb2, 0x9a),
+       Qt::AlignLeft | Qt::AlignVCenter);
   Button(p, QRectF(307, 152, 100, 32), "Cancelar");
   return img;
 }

@@ -71,7 +71,8 @@ Shader Ivory(int seed) {
   return [=](double u, double v) {
     const double cloud = Fbm(u * 4, v * 4, seed, 4, 4, 4);
     const double fine = Noise(u * 20, v * 20, seed + 3, 20, 20);
-    return Mix(QColor(0xdf, 0xd3, 0xb6), QColor(0xf4, 0xed, 0xdb), 0.35 + 0.8 * (cloud - 0.5) + 0.5 + 0.1 * (fine - 0.5));
+    return Mix(QColor(0xdf, 0xd3, 0xb6), QColor(0xf4, 0xed, 0xdb),
+               0.35 + 0.8 * (cloud - 0.5) + 0.5 + 0.1 * (fine - 0.5));
   };
 }
 

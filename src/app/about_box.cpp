@@ -8,7 +8,8 @@
 namespace tabulim {
 
 TFrmSobre::TFrmSobre(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), owner_(owner),
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint),
+      owner_(owner),
       picture_(QStringLiteral(":/images/app/about.png")) {
   setFixedSize(picture_.isNull() ? QSize(400, 260) : picture_.deviceIndependentSize().toSize());
   setWindowTitle(QStringLiteral("Sobre o Tabulim"));

@@ -12,9 +12,15 @@ namespace {
 QString Colours(QString sheet) {
   using namespace palette;
   const std::pair<const char*, const QColor&> names[] = {
-      {"@walnutLight", kWalnutLight}, {"@walnut", kWalnut},       {"@insetEdge", kInsetEdge},
-      {"@inset", kInset},             {"@brassLight", kBrassLight}, {"@brassDark", kBrassDark},
-      {"@brass", kBrass},             {"@ivorySecondary", kIvorySecondary}, {"@ivory", kIvory},
+      {"@walnutLight", kWalnutLight},
+      {"@walnut", kWalnut},
+      {"@insetEdge", kInsetEdge},
+      {"@inset", kInset},
+      {"@brassLight", kBrassLight},
+      {"@brassDark", kBrassDark},
+      {"@brass", kBrass},
+      {"@ivorySecondary", kIvorySecondary},
+      {"@ivory", kIvory},
   };
   // Longer names first, so that "@walnut" does not eat "@walnutLight".
   for (const auto& [name, colour] : names) sheet.replace(QLatin1String(name), colour.name());

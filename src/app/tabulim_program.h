@@ -27,8 +27,8 @@ class TabulimProgram {
 
  private:
   std::unique_ptr<TForm1> main_;
-  TFrmSobre* about_ = nullptr;  // owned by the main window
-  TForm6* ipWindow_ = nullptr;  // owned by the main window
+  TFrmSobre* about_ = nullptr;    // owned by the main window
+  TForm6* ipWindow_ = nullptr;    // owned by the main window
   TFrmConnect* lobby_ = nullptr;  // owned by the main window
   TFrmNovoJogo* newGame_ = nullptr;
 };

@@ -20,7 +20,6 @@ namespace {
 
 using namespace palette;
 
-
 // Walnut with a warm light falling from above and a faint grain.
 void Table(QPainter& p, QSize size) {
   QLinearGradient g(0, 0, 0, size.height());
@@ -136,10 +135,10 @@ QListWidget* DesignList(QWidget* parent, QRect at) {
   list->setFrameShape(QFrame::NoFrame);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setFont(PixelFont(QStringLiteral("Times New Roman"), 14));
-  list->setStyleSheet(QStringLiteral(
-      "QListWidget { background: #120d0a; color: #f3ead7; outline: none; }"
-      "QListWidget::item { height: 17px; padding-left: 6px; }"
-      "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+  list->setStyleSheet(
+      QStringLiteral("QListWidget { background: #120d0a; color: #f3ead7; outline: none; }"
+                     "QListWidget::item { height: 17px; padding-left: 6px; }"
+                     "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
   list->setAccessibleName(QStringLiteral("Jogos salvos"));
   return list;
 }

@@ -20,13 +20,13 @@ namespace tabulim {
 class TForm1;
 
 struct Backdrop {
-  QString picture;             // resource path of the design picture
-  QString title;               // drawn in the top strip when there is no picture
-  int stripHeight = 0;         // the top strip that moves a borderless window; 0 for none
-  bool edge = true;            // brass frame around a borderless window
-  std::vector<QRect> wells;    // dark insets under lists and boards
-  std::vector<QRect> groups;   // framed groups of controls
-  std::vector<QRect> seats;    // where the buttons sit
+  QString picture;            // resource path of the design picture
+  QString title;              // drawn in the top strip when there is no picture
+  int stripHeight = 0;        // the top strip that moves a borderless window; 0 for none
+  bool edge = true;           // brass frame around a borderless window
+  std::vector<QRect> wells;   // dark insets under lists and boards
+  std::vector<QRect> groups;  // framed groups of controls
+  std::vector<QRect> seats;   // where the buttons sit
 };
 
 void PaintBackdrop(QPainter& p, QSize size, const Backdrop& backdrop);

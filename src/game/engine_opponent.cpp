@@ -92,7 +92,8 @@ void EngineOpponent::Refused(Square from, Square to) {
 void EngineOpponent::FailLater(const QString& reason) {
   failing_ = true;
   engine_.Shutdown();
-  QMetaObject::invokeMethod(this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, reason] { Fail(reason); }, Qt::QueuedConnection);
 }
 
 void EngineOpponent::Found(int request, const QString& move) {

@@ -21,7 +21,7 @@ struct GameContext {
   bool computerPlaysBlack = false;
   bool whiteOnTop = false;
   int level = 0;
-  QString nameUp, nameDown;           // the scoreboard's name labels
+  QString nameUp, nameDown;  // the scoreboard's name labels
   QString localName, opponentName;
   int localScore = 0, opponentScore = 0;
   int elapsedSeconds = 0;

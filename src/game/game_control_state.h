@@ -36,18 +36,18 @@ struct GameControlState {
   bool AutoPlayOnline = false;
   bool OnlineRequested = false;
   bool Online = false;
-  QString Role;              // "Servidor" or "Cliente"
-  int IpPort = 0;            // play by IP's port from the port field; 0 for the game's own
-  int ConnectedSocket = 0;   // 0 none, 1 WS, 2 WS2
-  int ActiveSocket = 0;      // 1 WS, 2 WS2
+  QString Role;             // "Servidor" or "Cliente"
+  int IpPort = 0;           // play by IP's port from the port field; 0 for the game's own
+  int ConnectedSocket = 0;  // 0 none, 1 WS, 2 WS2
+  int ActiveSocket = 0;     // 1 WS, 2 WS2
   bool RelayMode = false;
   bool RelayConnecting = false;
   bool ConnectionClosed = false;
   bool LeavingGame = false;
-  int LocalColour = 0;       // 1 white, 2 black
+  int LocalColour = 0;  // 1 white, 2 black
   bool PeerNegotiatesColour = false;
   bool MoveFromPeer = false;
-  int LastMover = 0;         // 1 local, 2 peer
+  int LastMover = 0;  // 1 local, 2 peer
   bool SavedBoardEnabled = false;
   bool LobbyGame = false;
   bool InfoArmed = false;

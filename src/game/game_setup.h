@@ -18,7 +18,7 @@ class SettingsStore;
 struct NewGameChoice {
   enum Type { Computer = 1, TwoPlayers = 2, Lobby = 3, ByIp = 4 };
   Type type = Computer;
-  QString playerName;  // against the computer, as typed
+  QString playerName;   // against the computer, as typed
   int levelIndex = -1;  // the level list's entry, -1 for none
   bool playWhite = true;
   bool whiteAtBottom = true;

@@ -78,7 +78,8 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
   };
   // The game as PGN and the position as FEN, in and out through the clipboard; a text
   // field with the focus keeps these keys for itself.
-  connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this, [this] { Guarded([this] { CopyPgn(); }); });
+  connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
+          [this] { Guarded([this] { CopyPgn(); }); });
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this), &QShortcut::activated, this,
           [this] { Guarded([this] { CopyFen(); }); });
   connect(new QShortcut(QKeySequence::Paste, this), &QShortcut::activated, this,
@@ -104,9 +105,7 @@ QString TForm1::DesignPicture(const QString& holder) { return QStringLiteral(":/
 
 void TForm1::SetLabelPicture(PictureBox* box, const QString& holder) { box->SetPicture(DesignPicture(holder)); }
 
-QString TForm1::ExeFolder() const {
-  return programFolder_.endsWith('/') ? programFolder_ : programFolder_ + '/';
-}
+QString TForm1::ExeFolder() const { return programFolder_.endsWith('/') ? programFolder_ : programFolder_ + '/'; }
 
 QString TForm1::ServerBaseAddress() const {
   QString base = settings_.ReadConfig(QStringLiteral("Servidor"), QStringLiteral("http://127.0.0.1:8080"));
@@ -270,10 +269,10 @@ void TForm1::AjeitaMenuOnline(int item) {
 
 void TForm1::HabilitaObj(bool enabled) {
   Panel1->setEnabled(enabled);
-  SetLabelPicture(Img_Menu_Online[0], enabled ? QStringLiteral("Img_Menu_Online_1a")
-                                              : QStringLiteral("Img_Menu_Online_1_disabled"));
-  SetLabelPicture(Img_Menu_Online[1], enabled ? QStringLiteral("Img_Menu_Online_2a")
-                                              : QStringLiteral("Img_Menu_Online_2_disabled"));
+  SetLabelPicture(Img_Menu_Online[0],
+                  enabled ? QStringLiteral("Img_Menu_Online_1a") : QStringLiteral("Img_Menu_Online_1_disabled"));
+  SetLabelPicture(Img_Menu_Online[1],
+                  enabled ? QStringLiteral("Img_Menu_Online_2a") : QStringLiteral("Img_Menu_Online_2_disabled"));
 }
 
 void TForm1::ApplyCoordinates() {

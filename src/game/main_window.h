@@ -43,14 +43,14 @@ class TWinsock;
 // The windows the main window calls on; each is created once by the program's start
 // and may be absent until its part of the program exists.
 struct CompanionWindows {
-  QWidget* splash = nullptr;          // TFrmSplash, released when the main window is shown
-  QWidget* about = nullptr;           // TFrmSobre
-  QDialog* saveDialog = nullptr;      // TFrmSalvar
-  QDialog* openDialog = nullptr;      // TFrmAbrir
-  QDialog* ipWindow = nullptr;        // TForm6
-  QDialog* lobbyWindow = nullptr;     // TFrmConnect
-  TFrmNovoJogo* newGame = nullptr;    // TFrmNovoJogo
-  QDialog* optionsDialog = nullptr;   // TFrmOpc
+  QWidget* splash = nullptr;         // TFrmSplash, released when the main window is shown
+  QWidget* about = nullptr;          // TFrmSobre
+  QDialog* saveDialog = nullptr;     // TFrmSalvar
+  QDialog* openDialog = nullptr;     // TFrmAbrir
+  QDialog* ipWindow = nullptr;       // TForm6
+  QDialog* lobbyWindow = nullptr;    // TFrmConnect
+  TFrmNovoJogo* newGame = nullptr;   // TFrmNovoJogo
+  QDialog* optionsDialog = nullptr;  // TFrmOpc
   // Abandons the lobby window's transfer in progress.
   std::function<void()> cancelLobbyTransfer;
 };

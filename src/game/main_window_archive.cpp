@@ -157,11 +157,12 @@ bool TForm1::OfferResume() {
   if (read.error.isEmpty() && read.games.size() == 1) context = ContextOf(read.games[0]);
   auto damaged = [&](const QString& why) {
     GameFiles::Move(path, files_.DamagedPath());
-    Platform().boxes->Inform(QStringLiteral("A partida anterior não pôde ser recuperada: o arquivo ") +
-                                 QDir::toNativeSeparators(path) + QStringLiteral(" está danificado") +
-                                 (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + why + QStringLiteral(")."))
-                                 + QStringLiteral("\r\rUm novo jogo será iniciado."),
-                             QStringLiteral("Tabulim"));
+    Platform().boxes->Inform(
+        QStringLiteral("A partida anterior não pôde ser recuperada: o arquivo ") + QDir::toNativeSeparators(path) +
+            QStringLiteral(" está danificado") +
+            (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + why + QStringLiteral(").")) +
+            QStringLiteral("\r\rUm novo jogo será iniciado."),
+        QStringLiteral("Tabulim"));
     return false;
   };
   if (!context) return damaged(read.error);

@@ -209,10 +209,11 @@ void TForm1::ChessBrd1IllegalMove() {
   }
   Label1->setText(QStringLiteral("Clique e arraste!"));
   ProcessMessages();
-  Platform().boxes->Inform(QStringLiteral("Suas peças são as ") + colour + QStringLiteral("\r\r") +
-                               QStringLiteral("Para jogar, clique na peça, arraste para o local desejado e então solte") +
-                               QStringLiteral("\r\r") + QStringLiteral("Serão aceitos somente movimentos válidos"),
-                           QStringLiteral("Tabulim"));
+  Platform().boxes->Inform(
+      QStringLiteral("Suas peças são as ") + colour + QStringLiteral("\r\r") +
+          QStringLiteral("Para jogar, clique na peça, arraste para o local desejado e então solte") +
+          QStringLiteral("\r\r") + QStringLiteral("Serão aceitos somente movimentos válidos"),
+      QStringLiteral("Tabulim"));
   ProcessMessages();
   ProcessMessages();
   DragHintShown = true;
@@ -244,8 +245,7 @@ void TForm1::SpeedButton4Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (state_.Online) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
-  if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove())
-    ChessBrd1->ForwardMove();
+  if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove()) ChessBrd1->ForwardMove();
   ShowSteppedPosition();
   ScheduleAutosave();
   StartComputer();

@@ -64,9 +64,12 @@ void TForm1::CreateControls() {
     box->OnClick = std::move(click);
     return box;
   };
-  Image1 = windowButton({678, 29, 31, 33}, [this] { Image1Click(); }, QStringLiteral("Sobre o Tabulim"));
-  Image3 = windowButton({709, 28, 31, 31}, [this] { Image3Click(); }, QStringLiteral("Minimizar"));
-  Image9 = windowButton({741, 26, 34, 30}, [this] { Image9Click(); }, QStringLiteral("Fechar"));
+  Image1 = windowButton(
+      {678, 29, 31, 33}, [this] { Image1Click(); }, QStringLiteral("Sobre o Tabulim"));
+  Image3 = windowButton(
+      {709, 28, 31, 31}, [this] { Image3Click(); }, QStringLiteral("Minimizar"));
+  Image9 = windowButton(
+      {741, 26, 34, 30}, [this] { Image9Click(); }, QStringLiteral("Fechar"));
 
   auto* help = new PictureBox(this);
   help->setScaledContents(false);
@@ -186,9 +189,9 @@ void TForm1::CreateScoreboard() {
   // Narrow enough for the elapsed-time line "Tempo: 00:00:00 hs" in the list's width.
   ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 10));
   ListBox1->setTextElideMode(Qt::ElideNone);
-  ListBox1->setStyleSheet(QStringLiteral(
-      "QListWidget { background: #120d0a; color: #f3ead7; }"
-      "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+  ListBox1->setStyleSheet(
+      QStringLiteral("QListWidget { background: #120d0a; color: #f3ead7; }"
+                     "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
   ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ListBox1->setAccessibleName(QStringLiteral("Lista de jogadas"));
 
@@ -218,9 +221,9 @@ void TForm1::CreateMenus() {
   static const QRect kOff[6] = {{0, 0, 105, 30},  {0, 29, 104, 29},  {0, 58, 104, 28},
                                 {0, 86, 104, 29}, {0, 115, 104, 29}, {0, 144, 105, 28}};
   static const char* const kOffCaptions[6] = {"Novo Jogo", "Reiniciar", "Opções", "Salvar", "Abrir", "Sair"};
-  const std::function<void()> offActions[6] = {
-      [this] { img_menu_1Click(); }, [this] { img_menu_2Click(); }, [this] { img_menu_3Click(); },
-      [this] { img_menu_4Click(); }, [this] { img_menu_5Click(); }, [this] { Image9Click(); }};
+  const std::function<void()> offActions[6] = {[this] { img_menu_1Click(); }, [this] { img_menu_2Click(); },
+                                               [this] { img_menu_3Click(); }, [this] { img_menu_4Click(); },
+                                               [this] { img_menu_5Click(); }, [this] { Image9Click(); }};
   for (int i = 0; i < 6; ++i) {
     auto* item = new PictureBox(Panel_Menu_off);
     item->setGeometry(kOff[i]);
@@ -236,9 +239,8 @@ void TForm1::CreateMenus() {
   Panel_Menu_Online = Box(this, {932, 454, 165, 211}, QStringLiteral("background: maroon;"));
   static const QRect kOnline[3] = {{0, 0, 104, 57}, {0, 56, 104, 57}, {0, 113, 104, 58}};
   static const char* const kOnlineCaptions[3] = {"Desistir", "Empate", "Sair do jogo"};
-  const std::function<void()> onlineActions[3] = {[this] { Img_Menu_Online_1Click(); },
-                                                  [this] { Img_Menu_Online_2Click(); },
-                                                  [this] { Img_Menu_Online_3Click(); }};
+  const std::function<void()> onlineActions[3] = {
+      [this] { Img_Menu_Online_1Click(); }, [this] { Img_Menu_Online_2Click(); }, [this] { Img_Menu_Online_3Click(); }};
   for (int i = 0; i < 3; ++i) {
     auto* item = new PictureBox(Panel_Menu_Online);
     item->setGeometry(kOnline[i]);
@@ -259,9 +261,7 @@ void TForm1::CreateMenus() {
 }
 
 QString TForm1::ChatMemoStyle(const QString& background) {
-  return QStringLiteral(
-             "QPlainTextEdit { background: %1; color: #f3ead7; border: none; }")
-      .arg(background);
+  return QStringLiteral("QPlainTextEdit { background: %1; color: #f3ead7; border: none; }").arg(background);
 }
 
 void TForm1::CreateChat() {

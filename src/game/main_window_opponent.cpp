@@ -53,8 +53,8 @@ void TForm1::StartComputer() {
 void TForm1::ShowEngineOnScoreboard(Scoreboard& s) {
   if (!opponent_->InUse()) return;
   const LevelList levels = LevelListFor(state_);
-  const QString name = QFileInfo(state_.EngineProgram).fileName() + QStringLiteral(" · ") +
-                       levels.names.value(levels.selected);
+  const QString name =
+      QFileInfo(state_.EngineProgram).fileName() + QStringLiteral(" · ") + levels.names.value(levels.selected);
   const bool computerUp = s.markerUp == QStringLiteral("CPU");
   if (!computerUp && s.markerDown != QStringLiteral("CPU")) return;
   (computerUp ? s.nameUp : s.nameDown) = name;

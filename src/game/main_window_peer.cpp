@@ -42,8 +42,8 @@ class TForm1::SocketTransport final : public PeerTransport {
 void TForm1::WireSockets() {
   links_[0] = std::make_unique<SocketTransport>(WS);
   links_[1] = std::make_unique<SocketTransport>(WS2);
-  session_ = std::make_unique<PeerSession>(state_, static_cast<PeerView&>(*this), *Platform().clock, *links_[0],
-                                           *links_[1]);
+  session_ =
+      std::make_unique<PeerSession>(state_, static_cast<PeerView&>(*this), *Platform().clock, *links_[0], *links_[1]);
   session_->Random = [this](int n) { return Random(n); };
   connect(&sessionTimer_, &QTimer::timeout, this, [this] { Guarded([this] { session_->Tick(); }); });
   sessionTimer_.start(Platform().clock->RealInterval(250));
@@ -62,9 +62,7 @@ TWinsock& TForm1::ChosenSocket() { return session_->GameLink() == 2 ? *WS2 : *WS
 
 void TForm1::EnviaMensagem(const QString& text) { session_->Send(text); }
 
-Square TForm1::PegaCasa(int number) {
-  return number >= 1 && number <= 64 ? static_cast<Square>(number) : Square::None;
-}
+Square TForm1::PegaCasa(int number) { return number >= 1 && number <= 64 ? static_cast<Square>(number) : Square::None; }
 
 // A caller is only taken while this side asked for an on-line game and has none.
 void TForm1::WSConnectionRequest(int requestId) {
@@ -187,9 +185,8 @@ void TForm1::SetBoardEnabled(bool enabled) { HabilitaObj(enabled); }
 void TForm1::ShowStatus(const QString& text) { Label1->setText(text); }
 
 void TForm1::Inform(const QString& text) {
-  QTimer::singleShot(0, this, [this, text] {
-    Guarded([&] { Platform().boxes->Inform(text, QStringLiteral("Tabulim")); });
-  });
+  QTimer::singleShot(0, this,
+                     [this, text] { Guarded([&] { Platform().boxes->Inform(text, QStringLiteral("Tabulim")); }); });
 }
 
 void TForm1::Ask(const QString& text, std::function<void(bool yes)> answer) {

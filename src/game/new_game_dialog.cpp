@@ -68,8 +68,7 @@ QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
   panel->setGeometry(183, 70, 349, 244);
   panel->setFrameShape(QFrame::NoFrame);
   panel->setObjectName(QStringLiteral("tipo"));
-  panel->setStyleSheet(QStringLiteral(
-      "QFrame#tipo { background: transparent; border: none; }"));
+  panel->setStyleSheet(QStringLiteral("QFrame#tipo { background: transparent; border: none; }"));
   auto* heading = new QLabel(title, panel);
   heading->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 16, true));
   heading->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
@@ -124,8 +123,9 @@ void TFrmNovoJogo::CreateControls() {
     f.setPixelSize(13);
     f.setWeight(QFont::Black);
     label->setFont(f);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #c0c0c0; background: transparent; }"
-                                        "QLabel:hover { color: #e6c987; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: #c0c0c0; background: transparent; }"
+                       "QLabel:hover { color: #e6c987; }"));
     label->OnClick = [this, click] { main_.Guarded(click); };
     return label;
   };
@@ -305,8 +305,7 @@ void TFrmNovoJogo::Label7Click() {
   main_.ListBox1->clear();
   main_.Memo1->clear();
 
-  const BoardStart start = GameSetup(state_, main_.Settings())
-                               .Take(Choice(), QTime::currentTime());
+  const BoardStart start = GameSetup(state_, main_.Settings()).Take(Choice(), QTime::currentTime());
   main_.UseChosenOpponent(type == NewGameChoice::Computer);
   main_.WriteOpponentSettings();
   const auto computerSides = [&] {

@@ -23,7 +23,6 @@ class TForm1;
 class TFrmNovoJogo : public QDialog {
   Q_OBJECT
  public:
-
   explicit TFrmNovoJogo(TForm1& main);
 
   // Shows the dialog modally (returns when it has closed).

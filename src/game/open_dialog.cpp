@@ -27,8 +27,7 @@ Backdrop OpenBackdrop() {
 
 }  // namespace
 
-TFrmAbrir::TFrmAbrir(TForm1& main)
-    : DesignDialog(main, QSize(560, 420), OpenBackdrop()), store_(main.ExeFolder()) {
+TFrmAbrir::TFrmAbrir(TForm1& main) : DesignDialog(main, QSize(560, 420), OpenBackdrop()), store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Abrir jogo"));
   ListBox1 = DesignList(this, {20, 62, 196, 296});
   // A row chosen by mouse or keyboard is previewed.
@@ -113,8 +112,10 @@ void TFrmAbrir::BtnAbrirClick() {
     // A level that is no digit ends the opening here, with the error box.
     main_.State().Level = SettingToInt(saved.level);
     const bool whiteOnTop = board.WhiteOnTop();
-    main_.Img_UP->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
-    main_.Img_Down->SetPicture(TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
+    main_.Img_UP->SetPicture(
+        TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
+    main_.Img_Down->SetPicture(
+        TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
     board.SetPosition(saved.position);
     main_.LbNome_UP->setText(store_.NameLabel(name, 1));
     main_.LbNome_Down->setText(store_.NameLabel(name, 2));

@@ -25,9 +25,9 @@ int NearestTime(int ms) {
 }  // namespace
 
 const QStringList& BuiltInLevelNames() {
-  static const QStringList names{QStringLiteral("Principiante"), QStringLiteral("Amador"),
+  static const QStringList names{QStringLiteral("Principiante"),  QStringLiteral("Amador"),
                                  QStringLiteral("Intermediário"), QStringLiteral("Experiente"),
-                                 QStringLiteral("Profissional"), QStringLiteral("Master")};
+                                 QStringLiteral("Profissional"),  QStringLiteral("Master")};
   return names;
 }
 
@@ -37,7 +37,8 @@ const std::vector<int>& EngineMoveTimes() {
 }
 
 QString MoveTimeText(int ms) {
-  const QString seconds = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1).replace('.', ',');
+  const QString seconds =
+      ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1).replace('.', ',');
   return seconds + QStringLiteral(" s por lance");
 }
 

@@ -20,8 +20,8 @@ namespace tabulim {
 
 namespace {
 
-const QRect kGroups[5] = {{12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 46},
-                          {12, 302, 276, 112}};
+const QRect kGroups[5] = {
+    {12, 12, 276, 72}, {12, 94, 276, 86}, {12, 190, 276, 46}, {12, 246, 276, 46}, {12, 302, 276, 112}};
 const QRect kOkButton = {204, 426, 84, 28};
 // The item of "Outro programa...".
 const QString kOtherProgram = QStringLiteral("*");
@@ -97,7 +97,6 @@ TFrmOpc::TFrmOpc(TForm1& main)
 
   GroupBox4 = Group(this, QStringLiteral("Computador: "), kGroups[3]);
   ChkPensar = Check(GroupBox4, QStringLiteral("Pensar durante a vez do jogador"), {14, 23});
-
 
   GroupBox5 = Group(this, QStringLiteral("Adversário: "), kGroups[4]);
   Caption(GroupBox5, QStringLiteral("Jogar contra:"), {14, 28, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter)

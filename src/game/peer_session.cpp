@@ -20,7 +20,11 @@ bool Elapsed(std::uint32_t now, std::uint32_t since, std::uint32_t ms) {
 PeerSession::PeerSession(GameControlState& state, PeerView& view, Clock& clock, PeerTransport& link1,
                          PeerTransport& link2)
     : Random([](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }),
-      state_(state), view_(view), clock_(&clock), link1_(link1), link2_(link2) {}
+      state_(state),
+      view_(view),
+      clock_(&clock),
+      link1_(link1),
+      link2_(link2) {}
 
 QString PeerSession::ShownName(const QString& name) {
   if (name.size() <= kLongestShownName) return name;
@@ -154,9 +158,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
     case K::Chat:
       if (state_.Online) view_.ChatReceived(state_.OpponentName + QStringLiteral(" diz: ") + m.text);
       break;
-    case K::Move:
-      PeerMove(m);
-      break;
+    case K::Move: PeerMove(m); break;
     case K::Resign:
       if (!state_.Online || turn_ == Turn::None) break;
       ++state_.LocalScore;
@@ -175,14 +177,15 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       if (!state_.Online || turn_ != Turn::Peer || askingDraw_ || drawAnswer_ != DrawAnswer::None) break;
       askingDraw_ = true;
       const int game = game_;
-      view_.Ask(Opponent() + QStringLiteral(" está sugerindo um empate.\rVocê aceita um empate?"), [this, game](bool yes) {
-        if (game != game_ || !askingDraw_) return;  // the game it was asked in is over
-        askingDraw_ = false;
-        drawAnswer_ = yes ? DrawAnswer::Yes : DrawAnswer::No;
-        Send(PeerMessage::Text(yes ? K::DrawAccepted : K::DrawDeclined));
-        state_.SavedBoardEnabled = false;
-        view_.SetBoardEnabled(false);
-      });
+      view_.Ask(Opponent() + QStringLiteral(" está sugerindo um empate.\rVocê aceita um empate?"),
+                [this, game](bool yes) {
+                  if (game != game_ || !askingDraw_) return;  // the game it was asked in is over
+                  askingDraw_ = false;
+                  drawAnswer_ = yes ? DrawAnswer::Yes : DrawAnswer::No;
+                  Send(PeerMessage::Text(yes ? K::DrawAccepted : K::DrawDeclined));
+                  state_.SavedBoardEnabled = false;
+                  view_.SetBoardEnabled(false);
+                });
       break;
     }
     case K::DrawAccepted:
@@ -211,8 +214,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
     case K::VersionQuery:
       Send(PeerMessage::VersionReply(state_.VersionMajor, state_.VersionMinor, state_.VersionRelease));
       break;
-    case K::Unknown:
-      break;
+    case K::Unknown: break;
   }
 }
 
@@ -272,9 +274,7 @@ void PeerSession::LocalMoved(int from, int to) {
   if (turn_ == Turn::Local) turn_ = Turn::Peer;
 }
 
-bool PeerSession::MayAct() const {
-  return state_.Online && turn_ == Turn::Local && !resignSent_ && !offerSent_;
-}
+bool PeerSession::MayAct() const { return state_.Online && turn_ == Turn::Local && !resignSent_ && !offerSent_; }
 
 void PeerSession::Resign() {
   if (!MayAct()) return;

@@ -27,8 +27,7 @@ Backdrop SaveBackdrop() {
 
 }  // namespace
 
-TFrmSalvar::TFrmSalvar(TForm1& main)
-    : DesignDialog(main, QSize(340, 460), SaveBackdrop()), store_(main.ExeFolder()) {
+TFrmSalvar::TFrmSalvar(TForm1& main) : DesignDialog(main, QSize(340, 460), SaveBackdrop()), store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
   store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });
   ListBox1 = DesignList(this, {20, 62, 300, 340});
@@ -60,8 +59,7 @@ void TFrmSalvar::BtnSalvarClick() {
   if (slot < 0) return;
   QString proposed = ListBox1->item(slot)->text();
   if (proposed == kEmpty) proposed = QStringLiteral("Game%1").arg(slot + 1);
-  const auto name =
-      main_.Platform().boxes->Input(kCaption, QStringLiteral("Informe um nome descritivo:"), proposed);
+  const auto name = main_.Platform().boxes->Input(kCaption, QStringLiteral("Informe um nome descritivo:"), proposed);
   const TChessBrd& board = *main_.ChessBrd1;
   SavedGame game;
   game.computerPlaysWhite = board.ComputerPlaysWhite();

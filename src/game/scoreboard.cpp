@@ -9,8 +9,8 @@ std::optional<QString> LevelText(int level) {
   return QString::fromUtf8(kTexts[level - 1]);
 }
 
-Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack,
-                             GameControlState& state, const QString& levelLabelUp, const QString& levelLabelDown) {
+Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack, GameControlState& state,
+                             const QString& levelLabelUp, const QString& levelLabelDown) {
   Scoreboard s;
   s.whiteAtTop = whiteOnTop;
   const bool computerUp = (!whiteOnTop && computerPlaysBlack) || (whiteOnTop && computerPlaysWhite);

@@ -21,7 +21,7 @@ struct Scoreboard {
 };
 
 // Also sets the state's OpponentName against the computer, as the scoreboard names it.
-Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack,
-                             GameControlState& state, const QString& levelLabelUp, const QString& levelLabelDown);
+Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack, GameControlState& state,
+                             const QString& levelLabelUp, const QString& levelLabelDown);
 
 }  // namespace tabulim

@@ -13,7 +13,6 @@ namespace {
 
 using namespace palette;
 
-
 void Grain(QPainter& p, QRect area) {
   // A fixed seed: the same grain on every start.
   QRandomGenerator rng(1729);
@@ -74,8 +73,7 @@ QPixmap Drawn(QSize size) {
   sub.setPixelSize(12);
   p.setFont(sub);
   p.setPen(kIvorySecondary);
-  p.drawText(QRect(0, 0, size.width() - 14, strip), Qt::AlignRight | Qt::AlignVCenter,
-             QStringLiteral("Jogar on-line"));
+  p.drawText(QRect(0, 0, size.width() - 14, strip), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Jogar on-line"));
 
   // The inset where the status shows.
   const QRectF inset(14.5, 54.5, 392, 85);
@@ -100,7 +98,8 @@ QPixmap LobbyBackground(QSize size) {
   const QString picture = QStringLiteral(":/images/lobby/background.png");
   if (QFile::exists(picture)) {
     QPixmap pix(picture);
-    if (!pix.isNull()) return pix.size() == size ? pix : pix.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!pix.isNull())
+      return pix.size() == size ? pix : pix.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   return Drawn(size);
 }

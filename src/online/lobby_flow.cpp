@@ -354,9 +354,8 @@ int TFrmConnect::CarregaIpstoList(const QString& reply) {
 void TFrmConnect::Connected() {
   // The handshake may already have closed the window; no timer may then restart the search.
   if (!open_) return;
-  status(state_.ConnectedSocket == 1
-             ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
-             : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
+  status(state_.ConnectedSocket == 1 ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
+                                     : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
   ProcessMessages();
   TWinsock& lost = state_.ConnectedSocket == 1 ? *main_.WS2 : *main_.WS;
   lost.Close();

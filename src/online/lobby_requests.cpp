@@ -2,7 +2,6 @@
 
 #include "storage/settings_store.h"
 
-
 namespace tabulim {
 
 QString Mascara(const QString& text) {
@@ -22,8 +21,9 @@ int OwnVersionNumber(int major, int minor, int release) {
 }
 
 QString PortInUseMessage(int port) {
-  return QStringLiteral("A porta %1 já está em uso neste computador, talvez por outra cópia do Tabulim.\r\r"
-                        "Escolha outra porta no campo \"Porta:\" do novo jogo (tecla F5) e tente de novo.")
+  return QStringLiteral(
+             "A porta %1 já está em uso neste computador, talvez por outra cópia do Tabulim.\r\r"
+             "Escolha outra porta no campo \"Porta:\" do novo jogo (tecla F5) e tente de novo.")
       .arg(port);
 }
 

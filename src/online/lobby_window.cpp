@@ -95,8 +95,9 @@ void TFrmConnect::CreateControls() {
   Label5->setGeometry(24, 170, 150, 18);
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-  Label5->setStyleSheet(QStringLiteral("QLabel { color: #e6c987; background: transparent; text-decoration: underline; }"
-                                       "QLabel:hover { color: #f3ead7; }"));
+  Label5->setStyleSheet(
+      QStringLiteral("QLabel { color: #e6c987; background: transparent; text-decoration: underline; }"
+                     "QLabel:hover { color: #f3ead7; }"));
   Label5->OnClick = [this] { main_.Guarded([this] { Label5Click(); }); };
 
   List1 = new QListWidget(this);

@@ -56,7 +56,7 @@ class TFrmConnect : public QDialog {
   QString FirstEntry;
   QString LobbyAction;
   bool NoticeShown = false;
-  QString InternalCode;  // "c" when the server offered no relay
+  QString InternalCode;   // "c" when the server offered no relay
   int WaitingCycles = 0;  // k
   int Timer3Count = 0;
   // The status text as given, with its carriage returns.

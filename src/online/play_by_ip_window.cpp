@@ -33,7 +33,6 @@ const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png")
 const QString kInvitation = QStringLiteral("Convide um amigo e aguarde...");
 const QString kSpinnerStart = QStringLiteral("|");
 
-
 QFont SansFont(int px, bool bold = false) {
   QFont f(QStringLiteral("Liberation Sans"));
   f.setPixelSize(px);
@@ -96,20 +95,22 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
   setFixedSize(440, 220);
   setModal(true);
 
-  Label1 = Text(this, QStringLiteral("Você pode convidar um amigo para jogar com você através da internet ou rede local;"),
-                {24, 20, 256, 40});
-  Label2 = Text(this,
-                QStringLiteral("Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
-                {24, 62, 256, 46});
+  Label1 =
+      Text(this, QStringLiteral("Você pode convidar um amigo para jogar com você através da internet ou rede local;"),
+           {24, 20, 256, 40});
+  Label2 = Text(
+      this,
+      QStringLiteral("Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
+      {24, 62, 256, 46});
 
   ListBox1 = new QListWidget(this);
   ListBox1->setGeometry(304, 18, 116, 88);
   ListBox1->setFrameShape(QFrame::NoFrame);
   ListBox1->setFont(SansFont(12));
   ListBox1->setAccessibleName(QStringLiteral("Endereços"));
-  ListBox1->setStyleSheet(QStringLiteral(
-      "QListWidget { background: #060504; color: #f3ead7; border: none; }"
-      "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+  ListBox1->setStyleSheet(
+      QStringLiteral("QListWidget { background: #060504; color: #f3ead7; border: none; }"
+                     "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
 
   Label3 = Text(this, kInvitation, {28, 128, 220, 16});
   Label3->setWordWrap(false);
@@ -318,15 +319,12 @@ void TForm6::done(int result) {
 
 void TForm6::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
-    case Qt::Key_Escape:
-      main_.Guarded([this] { Button1Click(); });
-      return;
+    case Qt::Key_Escape: main_.Guarded([this] { Button1Click(); }); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (PanelCliente->isVisible()) main_.Guarded([this] { Button2Click(); });
       return;
-    default:
-      QDialog::keyPressEvent(e);
+    default: QDialog::keyPressEvent(e);
   }
 }
 

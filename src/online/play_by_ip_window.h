@@ -44,7 +44,7 @@ class TForm6 : public QDialog {
   QListWidget* ListBox1 = nullptr;
   QLabel* Label3 = nullptr;  // "Convide um amigo e aguarde..."
   QLabel* lblStatus = nullptr;
-  QLabel* Label7 = nullptr;  // "Ajuda"
+  QLabel* Label7 = nullptr;        // "Ajuda"
   QPushButton* Button1 = nullptr;  // "Cancelar"
   QFrame* PanelCliente = nullptr;
   QLabel* Label4 = nullptr;

@@ -33,9 +33,7 @@ class SystemClock final : public Clock {
 class ScaledClock final : public Clock {
  public:
   explicit ScaledClock(int factor, std::uint32_t start = 0) : factor_(factor), start_(start) { elapsed_.start(); }
-  std::uint32_t TickMs() override {
-    return start_ + static_cast<std::uint32_t>(elapsed_.elapsed() * factor_);
-  }
+  std::uint32_t TickMs() override { return start_ + static_cast<std::uint32_t>(elapsed_.elapsed() * factor_); }
   int RealInterval(int ms) const override { return ms / factor_ > 0 ? ms / factor_ : 1; }
 
  private:

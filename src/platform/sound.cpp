@@ -131,7 +131,11 @@ struct QtSoundPlayer::Impl {
       thread->setObjectName(QStringLiteral("sound"));
       worker = new SoundWorker([this](const QString& path, bool playing) {
         QMetaObject::invokeMethod(
-            &guiSide, [this, path, playing] { if (observer) observer(path, playing); }, Qt::QueuedConnection);
+            &guiSide,
+            [this, path, playing] {
+              if (observer) observer(path, playing);
+            },
+            Qt::QueuedConnection);
       });
       worker->moveToThread(thread);
       QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);

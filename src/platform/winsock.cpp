@@ -160,9 +160,7 @@ void TWinsock::Connect(const QString& remoteHost, const QString& remotePort) {
   s->connectToHost(remoteHost.trimmed(), port);
 }
 
-int TWinsock::LocalPort() const {
-  return impl_->server.isListening() ? impl_->server.serverPort() : impl_->localPort;
-}
+int TWinsock::LocalPort() const { return impl_->server.isListening() ? impl_->server.serverPort() : impl_->localPort; }
 
 void TWinsock::SetLocalPort(int port) { impl_->localPort = port; }
 

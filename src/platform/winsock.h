@@ -29,8 +29,18 @@ class PortInUseError : public TabulimError {
 class TWinsock : public QObject {
   Q_OBJECT
  public:
-  enum State { sckClosed = 0, sckOpen = 1, sckListening = 2, sckConnectionPending = 3, sckResolvingHost = 4,
-               sckHostResolved = 5, sckConnecting = 6, sckConnected = 7, sckClosing = 8, sckError = 9 };
+  enum State {
+    sckClosed = 0,
+    sckOpen = 1,
+    sckListening = 2,
+    sckConnectionPending = 3,
+    sckResolvingHost = 4,
+    sckHostResolved = 5,
+    sckConnecting = 6,
+    sckConnected = 7,
+    sckClosing = 8,
+    sckError = 9
+  };
 
   explicit TWinsock(QObject* parent = nullptr);
   ~TWinsock() override;

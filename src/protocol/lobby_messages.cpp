@@ -146,7 +146,9 @@ std::optional<QString> AddressReply::Read(const QString& reply) {
   return address;
 }
 
-QString AddressReply::Text(const QString& address) { return kAddressMark + kAddressSeparator + address + kAddressSeparator; }
+QString AddressReply::Text(const QString& address) {
+  return kAddressMark + kAddressSeparator + address + kAddressSeparator;
+}
 
 Candidate Candidate::Read(const QString& entry, const QString& suggestedPort) {
   const QString port = TakeField(entry, QStringLiteral(":"), 2);

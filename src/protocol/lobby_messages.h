@@ -55,7 +55,7 @@ QString PlayingUrl(const Identity& who, const QString& opponent);
 QString AddressQueryUrl(const QString& base);
 
 struct CheckInReply {
-  bool missingData = false;  // "Faltam dadosXX": the server refused the check-in
+  bool missingData = false;       // "Faltam dadosXX": the server refused the check-in
   std::optional<QString> notice;  // with ";" for each line break
   bool noticeBlocking = false;    // a blocking notice ends the search
   // The port the server suggests, as sent; empty when it suggests none.

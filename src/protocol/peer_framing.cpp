@@ -89,9 +89,7 @@ qsizetype EndBySyntax(const PeerHead& head, const QString& text) {
   return text.mid(marker, 1) == QLatin1String("A") ? marker + 1 : -1;
 }
 
-bool Due(std::uint32_t nowMs, std::uint32_t deadline) {
-  return static_cast<std::int32_t>(nowMs - deadline) >= 0;
-}
+bool Due(std::uint32_t nowMs, std::uint32_t deadline) { return static_cast<std::int32_t>(nowMs - deadline) >= 0; }
 
 }  // namespace
 
@@ -127,7 +125,8 @@ void PeerFraming::Clear() {
 
 void PeerFraming::Hold(Held held, std::uint32_t nowMs) {
   // A settling text waits from the last arrival; an incomplete one from its first.
-  if (held == Held::Settling || held_ != Held::Incomplete) deadline_ = nowMs + (held == Held::Settling ? kSettleMs : kIncompleteMs);
+  if (held == Held::Settling || held_ != Held::Incomplete)
+    deadline_ = nowMs + (held == Held::Settling ? kSettleMs : kIncompleteMs);
   held_ = held;
 }
 

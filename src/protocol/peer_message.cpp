@@ -67,9 +67,8 @@ QString PeerMessage::Head(Kind kind) {
 PeerMessage PeerMessage::Parse(const QString& message) {
   PeerMessage m;
   for (const PeerHead& head : PeerHeads()) {
-    const bool match = head.shape == Shape::Whole
-                           ? message == head.text
-                           : message.startsWith(head.text, head.caseSensitivity);
+    const bool match =
+        head.shape == Shape::Whole ? message == head.text : message.startsWith(head.text, head.caseSensitivity);
     if (!match) continue;
     m.kind = head.kind;
     break;
@@ -90,12 +89,8 @@ PeerMessage PeerMessage::Parse(const QString& message) {
       m.versionValid = IsNumber(TakeField(body, kConfigSeparator, 4));
       break;
     }
-    case K::Begin:
-      m.text = message.mid(kBegin.size());
-      break;
-    case K::Chat:
-      m.text = message.mid(kChat.size());
-      break;
+    case K::Begin: m.text = message.mid(kBegin.size()); break;
+    case K::Chat: m.text = message.mid(kChat.size()); break;
     case K::Move: {
       const QString fields = message.mid(kMove.size());
       bool okFrom = false;
@@ -105,8 +100,7 @@ PeerMessage PeerMessage::Parse(const QString& message) {
       m.numbersValid = okFrom && okTo;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return m;
 }

@@ -10,8 +10,24 @@ namespace tabulim {
 
 struct PeerMessage {
   enum class Kind {
-    Unknown, AreYouWaiting, IAmWaiting, Nick, Config, Begin, Start, Connected, Chat, Move,
-    Resign, ResignOk, DrawOffer, DrawAccepted, DrawDeclined, DrawAgreed, DrawRefusalSeen, VersionQuery,
+    Unknown,
+    AreYouWaiting,
+    IAmWaiting,
+    Nick,
+    Config,
+    Begin,
+    Start,
+    Connected,
+    Chat,
+    Move,
+    Resign,
+    ResignOk,
+    DrawOffer,
+    DrawAccepted,
+    DrawDeclined,
+    DrawAgreed,
+    DrawRefusalSeen,
+    VersionQuery,
   };
   Kind kind = Kind::Unknown;
   QString name;               // Nick, Config: the peer's name

@@ -12,11 +12,17 @@ namespace tabulim {
 
 GameFiles::GameFiles(const QString& programFolder) : programFolder_(programFolder) {}
 
-QString GameFiles::InProgressPath() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-em-curso.pgn"); }
+QString GameFiles::InProgressPath() const {
+  return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-em-curso.pgn");
+}
 
-QString GameFiles::LastGamePath() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("ultima-partida.pgn"); }
+QString GameFiles::LastGamePath() const {
+  return PlayerFilesFolder(programFolder_) + QStringLiteral("ultima-partida.pgn");
+}
 
-QString GameFiles::DamagedPath() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-danificada.pgn"); }
+QString GameFiles::DamagedPath() const {
+  return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-danificada.pgn");
+}
 
 // Named by the slot, in a folder of their own: no name a player types and no key of the
 // saved-games file can reach them.

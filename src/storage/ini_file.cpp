@@ -16,7 +16,7 @@ namespace {
 struct Line {
   qsizetype begin = 0;  // offsets into the file's bytes, the line end excluded
   qsizetype end = 0;
-  qsizetype next = 0;   // start of the following line
+  qsizetype next = 0;  // start of the following line
 };
 
 std::vector<Line> SplitLines(const QByteArray& bytes) {

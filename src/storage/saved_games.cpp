@@ -41,7 +41,9 @@ SavedGameReading DecodeSavedGame(const QString& text) {
 SavedGamesStore::SavedGamesStore(const QString& programFolder)
     : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("tabulim.sav")), programFolder_(programFolder) {}
 
-QString SavedGamesStore::SlotName(int slot, const QString& def) const { return ini_.Read(kSlotsRead, SlotKey(slot), def); }
+QString SavedGamesStore::SlotName(int slot, const QString& def) const {
+  return ini_.Read(kSlotsRead, SlotKey(slot), def);
+}
 
 int SavedGamesStore::FindSlot(const QString& name) const {
   for (int slot = 0; slot < kSlots; ++slot)

@@ -16,8 +16,8 @@ struct SavedGame {
   bool computerPlaysBlack = false;
   bool whiteOnTop = false;
   bool whiteToMove = true;
-  int level = 0;       // one digit; 0 when no level was chosen
-  QString position;    // the 64-character position string
+  int level = 0;     // one digit; 0 when no level was chosen
+  QString position;  // the 64-character position string
 };
 
 // A saved-game text read back. The level stays its character: another copy may have

@@ -66,8 +66,7 @@ int SettingsStore::GetPortaSugerida() const {
 int SettingsStore::GetPortaLocal() const {
   const int suggested = GetPortaSugerida();
   int port = suggested;
-  return TrySettingToInt(ReadConfig(QStringLiteral("PortaLocal"), QString::number(suggested)), port) ? port
-                                                                                                     : suggested;
+  return TrySettingToInt(ReadConfig(QStringLiteral("PortaLocal"), QString::number(suggested)), port) ? port : suggested;
 }
 
 }  // namespace tabulim

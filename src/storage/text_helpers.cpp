@@ -12,7 +12,8 @@ QString ReplaceAll(const QString& text, const QString& pattern, const QString& r
 
 void WaitMs(Clock& clock, int ms) {
   const std::uint32_t start = clock.TickMs();
-  WaitProcessingEvents([&] { return static_cast<std::uint32_t>(clock.TickMs() - start) > static_cast<std::uint32_t>(ms); });
+  WaitProcessingEvents(
+      [&] { return static_cast<std::uint32_t>(clock.TickMs() - start) > static_cast<std::uint32_t>(ms); });
 }
 
 QString FileVersionText() { return QStringLiteral(TABULIM_FILE_VERSION); }

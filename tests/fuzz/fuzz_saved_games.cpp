@@ -16,8 +16,9 @@ using namespace tabulim;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // In memory where the system offers it: every read opens the file.
-  static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/tabulim-fuzz-XXXXXX")
-                                                                        : QDir::tempPath() + QStringLiteral("/tabulim-fuzz-XXXXXX"));
+  static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                  ? QStringLiteral("/dev/shm/tabulim-fuzz-XXXXXX")
+                                  : QDir::tempPath() + QStringLiteral("/tabulim-fuzz-XXXXXX"));
   static const bool made = QDir(folder.path()).mkpath(QStringLiteral("Dados"));
   if (!made) std::abort();
   {

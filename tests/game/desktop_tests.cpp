@@ -79,8 +79,9 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
     PlayOneMove(game);
     EXPECT_LE(game.Main().ChessBrd1->AnimationDelay(), 10) << "a slide the board can show";
-    EXPECT_EQ(static_cast<int>(game.boxes.Boxes().size()), c.boxes) << game.boxes.Texts(Kind::Error).join('|').toStdString()
-                                                                     << game.boxes.Texts(Kind::Inform).join('|').toStdString();
+    EXPECT_EQ(static_cast<int>(game.boxes.Boxes().size()), c.boxes)
+        << game.boxes.Texts(Kind::Error).join('|').toStdString()
+        << game.boxes.Texts(Kind::Inform).join('|').toStdString();
     for (const QString& text : game.boxes.Texts(Kind::Inform) + game.boxes.Texts(Kind::Error))
       EXPECT_FALSE(text.startsWith(QStringLiteral("Unable"))) << "told in Portuguese: " << text.toStdString();
     if (!c.withDados || c.readOnly) {
@@ -156,7 +157,8 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
     Square from, to;
     bool hold;
   };
-  const Move moves[] = {{Square::E2, Square::E3, false}, {Square::E3, Square::E4, false}, {Square::G1, Square::F3, true}};
+  const Move moves[] = {
+      {Square::E2, Square::E3, false}, {Square::E3, Square::E4, false}, {Square::G1, Square::F3, true}};
   QStringList counts;
   for (const auto& [from, to, hold] : moves) {
     const int before = keys.presses;
@@ -207,8 +209,8 @@ TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
   TChessBrd& board = *main.ChessBrd1;
-  const std::pair<Square, Square> moves[] = {{Square::E2, Square::E4}, {Square::E7, Square::E5},
-                                             {Square::G1, Square::F3}, {Square::B8, Square::C6}};
+  const std::pair<Square, Square> moves[] = {
+      {Square::E2, Square::E4}, {Square::E7, Square::E5}, {Square::G1, Square::F3}, {Square::B8, Square::C6}};
   for (const auto& [from, to] : moves) {
     board.ClickSquare(from);
     board.ClickSquare(to);
@@ -268,8 +270,8 @@ TEST(StepButtons, TheStatusLineAndTheMoveListFollowTheStep) {
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
   TChessBrd& board = *main.ChessBrd1;
-  for (const auto& [from, to] : {std::pair{Square::E2, Square::E4}, std::pair{Square::D7, Square::D5},
-                                 std::pair{Square::E4, Square::D5}}) {
+  for (const auto& [from, to] :
+       {std::pair{Square::E2, Square::E4}, std::pair{Square::D7, Square::D5}, std::pair{Square::E4, Square::D5}}) {
     board.ClickSquare(from);
     board.ClickSquare(to);
   }
@@ -290,7 +292,8 @@ TEST(Help, WithNothingToOpenItThePlayerIsTold) {
     bool opens, handlerFinds;
     int told;
   };
-  const Case cases[] = {{"no opener", false, true, 1}, {"an opener with no browser", true, false, 1}, {"a browser", true, true, 0}};
+  const Case cases[] = {
+      {"no opener", false, true, 1}, {"an opener with no browser", true, false, 1}, {"a browser", true, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGame game;

@@ -137,7 +137,6 @@ TEST(EngineOpponent, AFailingEngineIsEndedThePlayerToldAndTheBuiltInEngineGoesOn
   }
 }
 
-
 QStringList Items(const QComboBox& combo) {
   QStringList items;
   for (int i = 0; i < combo.count(); ++i) items << combo.itemText(i);
@@ -181,8 +180,8 @@ TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
       d.CmbAdversario->setCurrentIndex(1);
       d.CmbAdversarioChange();
       ASSERT_TRUE(WaitFor([&] { return !d.Probing() && d.CmbForca->isVisibleTo(&d); }, kWaitMs));
-      EXPECT_EQ(Items(*d.CmbForca), QStringList({"Iniciante", "Amador", "Clube", "Forte", "Mestre", "Grande Mestre",
-                                                 "Força máxima"}));
+      EXPECT_EQ(Items(*d.CmbForca),
+                QStringList({"Iniciante", "Amador", "Clube", "Forte", "Mestre", "Grande Mestre", "Força máxima"}));
       EXPECT_TRUE(d.LbAdversario->text().startsWith("Fake Engine <b>1</b>"));
       d.CmbForca->setCurrentIndex(2);
       Click(d.BtnOK);

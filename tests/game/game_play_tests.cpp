@@ -117,7 +117,9 @@ TEST(GamePlay, TwoPlayersMateCreditsBlacksWinToTheSecondName) {
   EXPECT_FALSE(board.WhiteOnTop());
   EXPECT_EQ(main.LBST_UP->text(), "");
   EXPECT_EQ(main.LbNome_UP->text(), "Bia");
-  for (auto [from, to] : {std::pair{Square::F2, Square::F3}, {Square::E7, Square::E5}, {Square::G2, Square::G4},
+  for (auto [from, to] : {std::pair{Square::F2, Square::F3},
+                          {Square::E7, Square::E5},
+                          {Square::G2, Square::G4},
                           {Square::D8, Square::H4}})
     DragPiece(board, from, to);
   ASSERT_TRUE(WaitFor([&] { return game.State().OpponentScore == 1; }));
@@ -233,9 +235,9 @@ TEST(GameRules, SearchDepthByLevelAndMoveCount) {
   };
   const Case cases[] = {
       {3, 6, {0, 0}, false, false, 3},  // short game: exactly the level
-      {3, 7, {0, 0}, false, false, 2},  {3, 7, {2, 0}, false, false, 4}, {3, 7, {2, 1}, false, false, 3},
-      {1, 9, {0, 2}, false, false, 1},  {6, 9, {2, 0}, false, false, 7}, {0, 3, {0, 0}, false, false, 1},
-      {3, 9, {4}, true, true, 4},       {3, 9, {0}, true, true, 0},      {3, 9, {0, 0}, true, false, 2},
+      {3, 7, {0, 0}, false, false, 2}, {3, 7, {2, 0}, false, false, 4}, {3, 7, {2, 1}, false, false, 3},
+      {1, 9, {0, 2}, false, false, 1}, {6, 9, {2, 0}, false, false, 7}, {0, 3, {0, 0}, false, false, 1},
+      {3, 9, {4}, true, true, 4},      {3, 9, {0}, true, true, 0},      {3, 9, {0, 0}, true, false, 2},
   };
   for (const auto& c : cases) {
     std::deque<int> draws = c.draws;

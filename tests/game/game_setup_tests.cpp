@@ -136,9 +136,8 @@ TEST(GameSetup, TheOnlineSidesFollowTheNegotiationElseWhoAccepted) {
     bool whiteOnTop;
   };
   const Case cases[] = {
-      {true, false, 2, "Servidor", true},   {true, false, 1, "Cliente", false}, {false, true, 2, "Servidor", true},
-      {false, true, 1, "Cliente", false},   {false, false, 2, "Servidor", false},
-      {false, false, 1, "Cliente", true},
+      {true, false, 2, "Servidor", true}, {true, false, 1, "Cliente", false},   {false, true, 2, "Servidor", true},
+      {false, true, 1, "Cliente", false}, {false, false, 2, "Servidor", false}, {false, false, 1, "Cliente", true},
   };
   for (const Case& c : cases) {
     GameControlState state;
@@ -146,8 +145,7 @@ TEST(GameSetup, TheOnlineSidesFollowTheNegotiationElseWhoAccepted) {
     state.PeerNegotiatesColour = c.negotiated;
     state.LocalColour = c.localColour;
     state.Role = QString::fromLatin1(c.role);
-    EXPECT_EQ(GameSetup::OnlineWhiteOnTop(state), c.whiteOnTop)
-        << c.relay << c.negotiated << c.localColour << c.role;
+    EXPECT_EQ(GameSetup::OnlineWhiteOnTop(state), c.whiteOnTop) << c.relay << c.negotiated << c.localColour << c.role;
   }
 }
 

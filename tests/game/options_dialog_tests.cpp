@@ -13,7 +13,6 @@ using testing::Click;
 using testing::InOptions;
 using testing::TestGame;
 
-
 const CoordSet kWestNorth = CoordSet(DisplayCoord::West) | DisplayCoord::North;
 
 // Ends the program and reads "AnimationDelay", "Coordenadas", "Linhas" and "Som" as written.
@@ -25,7 +24,9 @@ QStringList WrittenAtExit(TestGame& game) {
   return values;
 }
 
-void StartTwoPlayers(TestGame& game) { game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); }); }
+void StartTwoPlayers(TestGame& game) {
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+}
 
 TEST(OptionsDialog, CoordinatesAndLinesActAtOnceTheRestWaitsForOKAndTheCloseBoxKeepsWhatWasDone) {
   TestGame game;  // coordinates off, lines on, sound on, speed 1

@@ -47,7 +47,9 @@ void SaveAs(TFrmSalvar& d, int slot, const std::optional<QString>& name, TestGam
   Click(d.BtnSalvar);
 }
 
-void StartAgainstComputer(TestGame& game) { game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); }); }
+void StartAgainstComputer(TestGame& game) {
+  game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
+}
 
 TEST(SaveDialog, SlotsProposedNamesReplacementsAndTheFileWritten) {
   TestGame game;
@@ -96,8 +98,7 @@ TEST(SaveDialog, SlotsProposedNamesReplacementsAndTheFileWritten) {
     game.State().Level = 4;
     SaveAs(d, 0, "ABERTURA", game);
   });
-  EXPECT_EQ(game.boxes.Texts(Kind::Confirm),
-            QStringList(2, "Já existe um jogo salvo com este nome. Substituir?"));
+  EXPECT_EQ(game.boxes.Texts(Kind::Confirm), QStringList(2, "Já existe um jogo salvo com este nome. Substituir?"));
   EXPECT_EQ(store.SlotName(0, {}), "ABERTURA");
   EXPECT_EQ(store.SlotName(4, {}), "Abertura");
   EXPECT_EQ(store.GameText("Abertura"), "FTFT4" + kStart);  // one text for both slots
@@ -221,9 +222,11 @@ TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
   QByteArray b = "FFFT1" + kStart.toLatin1();  // after 1.e4
   b[5 + 52] = ' ';
   b[5 + 36] = 'P';
-  game.folder.Put("tabulim.sav", "[Save]\r\nGame0=A\r\nGame3=B\r\nGame5=C\r\nGame7=A\r\nGame9=Ruim\r\n"
-                                 "[Game]\r\nA=TFFF4" + kStart.toLatin1() + "\r\nAN1=Cima\r\nAN2=Baixo\r\nB=" + b +
-                                 "\r\nRuim=TTTFx" + kStart.toLatin1() + "\r\n");
+  game.folder.Put("tabulim.sav",
+                  "[Save]\r\nGame0=A\r\nGame3=B\r\nGame5=C\r\nGame7=A\r\nGame9=Ruim\r\n"
+                  "[Game]\r\nA=TFFF4" +
+                      kStart.toLatin1() + "\r\nAN1=Cima\r\nAN2=Baixo\r\nB=" + b + "\r\nRuim=TTTFx" + kStart.toLatin1() +
+                      "\r\n");
   StartAgainstComputer(game);
   TChessBrd& board = *game.Main().ChessBrd1;
   SavedGamesStore store(game.Main().ExeFolder());
@@ -276,10 +279,11 @@ TEST(SavedGamesDialogs, CentredOnTheMainWindowAndMovedByTheirTopStrip) {
   StartAgainstComputer(game);
   TForm1& main = game.Main();
   main.move(main.pos() + QPoint(13, 7));
-  for (DesignDialog* d : {static_cast<DesignDialog*>(&SaveDialog(game)), static_cast<DesignDialog*>(&OpenDialog(game))}) {
+  for (DesignDialog* d :
+       {static_cast<DesignDialog*>(&SaveDialog(game)), static_cast<DesignDialog*>(&OpenDialog(game))}) {
     FromMenu(game, d == &SaveDialog(game) ? 4 : 5, d, [&] {
-      EXPECT_EQ(d->pos(), QPoint(main.x() + main.width() / 2 - d->width() / 2,
-                                 main.y() + main.height() / 2 - d->height() / 2));
+      EXPECT_EQ(d->pos(),
+                QPoint(main.x() + main.width() / 2 - d->width() / 2, main.y() + main.height() / 2 - d->height() / 2));
       const QPoint origin = d->geometry().topLeft();
       EXPECT_TRUE(d->InMoveStrip(origin + QPoint(d->width() / 2, 48)));
       EXPECT_FALSE(d->InMoveStrip(origin + QPoint(d->width() / 2, 49)));

@@ -171,8 +171,9 @@ TEST(Autosave, ResumedOnTheComputersTurnItMovesAtOnce) {
 
 TEST(Autosave, NoKeepsTheOldGameAsTheLastGame) {
   TestGame g;
-  const QByteArray old = "[TabulimComputador \"nenhuma\"]\n[TabulimBrancasEmCima \"0\"]\n[TabulimNivel \"2\"]\n"
-                         "[TabulimPlacar \"0-0\"]\n[TabulimTempo \"0\"]\n[TabulimModo \"off-line\"]\n\n1. d4 *\n";
+  const QByteArray old =
+      "[TabulimComputador \"nenhuma\"]\n[TabulimBrancasEmCima \"0\"]\n[TabulimNivel \"2\"]\n"
+      "[TabulimPlacar \"0-0\"]\n[TabulimTempo \"0\"]\n[TabulimModo \"off-line\"]\n\n1. d4 *\n";
   g.folder.Put(kInProgress, old);
   g.boxes.confirmAnswers = {false};
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
@@ -182,14 +183,15 @@ TEST(Autosave, NoKeepsTheOldGameAsTheLastGame) {
 }
 
 TEST(Autosave, ADamagedFileGetsAMessageAndANormalStart) {
-  const QByteArray valid = "[TabulimComputador \"pretas\"]\n[TabulimBrancasEmCima \"0\"]\n[TabulimNivel \"2\"]\n"
-                           "[TabulimPlacar \"0-0\"]\n[TabulimTempo \"0\"]\n[TabulimModo \"off-line\"]\n\n"
-                           "1. e4 e5 2. Nf3 Nc6 *\n";
+  const QByteArray valid =
+      "[TabulimComputador \"pretas\"]\n[TabulimBrancasEmCima \"0\"]\n[TabulimNivel \"2\"]\n"
+      "[TabulimPlacar \"0-0\"]\n[TabulimTempo \"0\"]\n[TabulimModo \"off-line\"]\n\n"
+      "1. e4 e5 2. Nf3 Nc6 *\n";
   const QByteArray damaged[] = {
-      valid.left(valid.size() - 8),     // cut inside a move
-      valid.left(30),                   // cut inside a tag
+      valid.left(valid.size() - 8),  // cut inside a move
+      valid.left(30),                // cut inside a tag
       QByteArray("\x00\x01\x02garbage", 10),
-      "1. e4 e5 *\n",                   // none of the game's own tags
+      "1. e4 e5 *\n",  // none of the game's own tags
   };
   for (const QByteArray& bytes : damaged) {
     SCOPED_TRACE(bytes.toStdString());
@@ -237,8 +239,9 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
 
   // What another copy of the game reads: the same keys and values as it writes itself.
   testing::ProgramFolder other;
-  SavedGamesStore(other.Path()).Save(0, "Reis", "FFFT1" + QString::fromStdString(board.Position()),
-                                     main.LbNome_UP->text(), main.LbNome_Down->text());
+  SavedGamesStore(other.Path())
+      .Save(0, "Reis", "FFFT1" + QString::fromStdString(board.Position()), main.LbNome_UP->text(),
+            main.LbNome_Down->text());
   EXPECT_EQ(g.folder.Get("tabulim.sav"), other.Get("tabulim.sav"));
   EXPECT_TRUE(QFile::exists(g.folder.Dados("partidas/jogo00.pgn")));
 
@@ -296,7 +299,9 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   EXPECT_EQ(read.games[0].Tag("Black"), "Tabulim (nível 3)");
   EXPECT_EQ(read.games[0].Tag("White"), "Jogador");
   EXPECT_EQ(read.games[0].moves.size(), 2u);
-  EXPECT_FALSE(text.contains("Tabulim"  "Modo"));
+  EXPECT_FALSE(
+      text.contains("Tabulim"
+                    "Modo"));
 
   // A file of two games: the player picks the second; it goes on between two players,
   // as the new game dialog was last set.
@@ -326,7 +331,10 @@ TEST(Pgn, BadInputIsNamedByLineAndLeavesTheBoardAlone) {
   Play(board, {"e2e4"});
   const std::string fen = ToFen(board);
   const QStringList list = Rows(g.Main().ListBox1);
-  struct Bad { const char* text; const char* message; };
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
   const Bad bads[] = {
       {"[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *", "Linha 4: lance ilegal nesta posição: \"Ke3\"."},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "Linha 1: posição FEN inválida."},
@@ -337,8 +345,8 @@ TEST(Pgn, BadInputIsNamedByLineAndLeavesTheBoardAlone) {
     QGuiApplication::clipboard()->setText(QString::fromUtf8(bad.text));
     g.Main().PasteGame();
     ASSERT_EQ(g.boxes.Texts(Kind::Inform).size(), 1);
-    EXPECT_EQ(g.boxes.Texts(Kind::Inform)[0], QStringLiteral("Não foi possível importar a partida.\r\r") +
-                                                  QString::fromUtf8(bad.message));
+    EXPECT_EQ(g.boxes.Texts(Kind::Inform)[0],
+              QStringLiteral("Não foi possível importar a partida.\r\r") + QString::fromUtf8(bad.message));
     EXPECT_EQ(ToFen(board), fen);
     EXPECT_EQ(Rows(g.Main().ListBox1), list);
   }

@@ -47,9 +47,11 @@ class FixedReplyServer {
 void OpenWindow(TestGame& g, const QString& role, std::function<void(TForm6&)> inWindow) {
   g.State().Role = role;
   TForm6& w = IpWindow(g);
-  When([&g, &w, role] {
-    return QApplication::activeModalWidget() == &w && (role == QStringLiteral("Cliente") || IsListening(g));
-  }, [&w, inWindow] { inWindow(w); });
+  When(
+      [&g, &w, role] {
+        return QApplication::activeModalWidget() == &w && (role == QStringLiteral("Cliente") || IsListening(g));
+      },
+      [&w, inWindow] { inWindow(w); });
   w.exec();
 }
 
@@ -85,9 +87,9 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
     EXPECT_EQ(w.windowTitle(), "Online por IP");
     EXPECT_FALSE(w.PanelCliente->isVisible());
     // Not the game's own port: the list names it for the friend.
-    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{"127.0.0.1 (Internet)",
-                                               g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
-                                               "Porta: " + QString::number(g.Main().WS->LocalPort())}));
+    EXPECT_EQ(Lines(*w.ListBox1),
+              (QStringList{"127.0.0.1 (Internet)", g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
+                           "Porta: " + QString::number(g.Main().WS->LocalPort())}));
     // Read at every tick of the spinner's timer (after the window's own handler), since a
     // poll on a loaded machine would miss steps.
     QStringList seen{w.lblStatus->text()};

@@ -111,8 +111,7 @@ TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
   ExpectOppositeSides(a, b);
   EXPECT_TRUE(a.State().RelayMode);
   EXPECT_TRUE(b.State().RelayMode);
-  for (TestGame* g : {&a, &b})
-    EXPECT_EQ(g->Main().ChessBrd1->WhiteOnTop(), g->State().LocalColour == 2);
+  for (TestGame* g : {&a, &b}) EXPECT_EQ(g->Main().ChessBrd1->WhiteOnTop(), g->State().LocalColour == 2);
   TestGame& white = a.State().LocalColour == 1 ? a : b;
   TestGame& black = &white == &a ? b : a;
 

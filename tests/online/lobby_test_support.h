@@ -72,8 +72,8 @@ inline constexpr int kLobbyStepMs = 90000;
 
 // Calls `action` once, as soon as `cond` holds (tested every few milliseconds), unless
 // `cancelled` holds first.
-inline void WhenTrue(std::function<bool()> cond, std::function<void()> action,
-                     std::function<bool()> cancelled = [] { return false; }) {
+inline void WhenTrue(
+    std::function<bool()> cond, std::function<void()> action, std::function<bool()> cancelled = [] { return false; }) {
   auto* poll = new QTimer();
   QObject::connect(poll, &QTimer::timeout, poll, [poll, cond, action, cancelled] {
     const bool give_up = cancelled();
@@ -100,13 +100,14 @@ inline void CloseDialogWhenBack(TestGame& g) {
 
 // What a lobby test was waiting for, with where the game stood.
 inline QString LobbyWaitReport(TestGame& g, const QString& what) {
-  return what + QStringLiteral(" (lobby status \"") + g.program->Lobby().StatusText() +
-         QStringLiteral("\", lobby ") + (g.program->Lobby().isVisible() ? "open" : "closed") +
-         QStringLiteral(", boxes: ") + [&] {
+  return what + QStringLiteral(" (lobby status \"") + g.program->Lobby().StatusText() + QStringLiteral("\", lobby ") +
+         (g.program->Lobby().isVisible() ? "open" : "closed") + QStringLiteral(", boxes: ") +
+         [&] {
            QStringList texts;
            for (const auto& b : g.boxes.Boxes()) texts << b.text;
            return texts.join(QStringLiteral(" | "));
-         }() + QLatin1Char(')');
+         }() +
+         QLatin1Char(')');
 }
 
 // Opens the lobby through the new game dialog with `nick`; once `until` holds, runs
@@ -171,7 +172,8 @@ class FakeLobbyServer {
   QStringList With(const QString& action) const {
     QStringList found;
     for (const QString& t : targets)
-      if (t.contains(QStringLiteral("&Acao=") + action + QLatin1Char('&')) || t.endsWith(QStringLiteral("&Acao=") + action))
+      if (t.contains(QStringLiteral("&Acao=") + action + QLatin1Char('&')) ||
+          t.endsWith(QStringLiteral("&Acao=") + action))
         found << t;
     return found;
   }

@@ -132,7 +132,8 @@ TEST(LobbyCheckIn, ANonBlockingNoticeIsShownOncePerRun) {
   TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
   TFrmConnect& lobby = LobbyOf(game);
   for (int showing = 0; showing < 2; ++showing)
-    RunLobby(game, "Ana", [&] { return Waiting(lobby); }, [&] { Click(lobby.SpeedButton1); });
+    RunLobby(
+        game, "Ana", [&] { return Waiting(lobby); }, [&] { Click(lobby.SpeedButton1); });
   EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"Bem-vindo\rao Tabulim"});
   EXPECT_EQ(game.Main().Settings().ReadConfig("PortaSugerida", ""), "2345");
 }
@@ -152,7 +153,8 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
     RunLobby(
         game, "Ana Maria", [&] { return Waiting(lobby); },
         [&] {
-          listedBefore = server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999)).body;
+          listedBefore =
+              server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999)).body;
           Click(lobby.SpeedButton1);
         });
     EXPECT_FALSE(lobby.isVisible());
@@ -215,7 +217,8 @@ TEST(LobbyClose, EveryRouteClosesTheSocketsAndSendsTheLeave) {
     const quint16 port = FreePort();
     TestGame game(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(port) + "\r\n"));
     TFrmConnect& lobby = LobbyOf(game);
-    RunLobby(game, "Ana", [&] { return Waiting(lobby); }, [&] { route(lobby); }, "the no-candidate wait");
+    RunLobby(
+        game, "Ana", [&] { return Waiting(lobby); }, [&] { route(lobby); }, "the no-candidate wait");
     EXPECT_FALSE(lobby.isVisible());
     EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
     EXPECT_EQ(game.Main().WS2->SocketState(), TWinsock::sckClosed);
@@ -300,8 +303,7 @@ TEST(LobbyTrouble, ARelayThatGoesDownIsTold) {
         ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); })) << "the lobby's close after the relay's end";
       },
       "the wait at the relay");
-  EXPECT_EQ(game.boxes.Texts(Kind::Inform),
-            QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
+  EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
   EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
 }
 
@@ -332,7 +334,10 @@ TEST(LobbyList, FaultyRepliesAndRetries) {
     bool closesItself;
   };
   const Case cases[] = {
-      {"missing data", {"Faltam dados"}, {"Erro n 23b : Não foi possível manter a conexão"}, "Conectando ao servidor",
+      {"missing data",
+       {"Faltam dados"},
+       {"Erro n 23b : Não foi possível manter a conexão"},
+       "Conectando ao servidor",
        false},
       {"no entries",
        {"Sem lista"},
@@ -400,7 +405,8 @@ TEST(LobbyList, AnEntryWithoutPortIsCalledOnTheSuggestedPort) {
   TestGame game(LobbyConfig(fake.Port(), FreeLocalPort()));
   TFrmConnect& lobby = LobbyOf(game);
   StatusLog status(lobby);
-  RunLobby(game, "Ana", [&] { return peer.connections == 1; }, [&] { Click(lobby.SpeedButton1); });
+  RunLobby(
+      game, "Ana", [&] { return peer.connections == 1; }, [&] { Click(lobby.SpeedButton1); });
   EXPECT_TRUE(status.lines.contains("Conectar a: ???.?.?.?:" + QString::number(peer.server.serverPort())));
 }
 
@@ -436,9 +442,10 @@ TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
     EXPECT_FALSE(main.Icon1->isVisible());
     EXPECT_EQ(game.State().SavedMainTop, mainTop);
   }
-  EXPECT_EQ(game.boxes.Texts(Kind::Inform),
-            QStringList{"A tela do Tabulim será restaurada quando estabelecer uma conexão\r\rVocê pode restaurar a tela a "
-                        "qualquer momento clicando no ícone do Tabulim perto do relógio do Windows"});
+  EXPECT_EQ(
+      game.boxes.Texts(Kind::Inform),
+      QStringList{"A tela do Tabulim será restaurada quando estabelecer uma conexão\r\rVocê pode restaurar a tela a "
+                  "qualquer momento clicando no ícone do Tabulim perto do relógio do Windows"});
   EXPECT_EQ(main.Settings().ReadConfig("alerta", ""), "True");
 }
 

@@ -60,7 +60,8 @@ inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creato
   creator.Main().show();
   return WaitFor([&] {
     return creator.State().Online && joiner.State().Online && creator.Main().Activated && joiner.Main().Activated &&
-           !creator.NewGame().isVisible() && !joiner.NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
+           !creator.NewGame().isVisible() && !joiner.NewGame().isVisible() &&
+           QApplication::activeModalWidget() == nullptr;
   });
 }
 

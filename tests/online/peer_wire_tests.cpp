@@ -140,19 +140,19 @@ TEST_F(RawPeer, HostileMessagesChangeNothing) {
   ASSERT_FALSE(ana.Main().Panel1->isEnabled());
 
   const char* const kHostile[] = {
-      "Jogada:>:>:",               // no fields
-      "Jogada:>:>:53",             // one field
-      "Jogada:>:>:53(/)",          // empty destination
-      "Jogada:>:>:e2(/)e4",        // not numbers
-      "Jogada:>:>:0(/)37",         // outside 1 to 64
+      "Jogada:>:>:",         // no fields
+      "Jogada:>:>:53",       // one field
+      "Jogada:>:>:53(/)",    // empty destination
+      "Jogada:>:>:e2(/)e4",  // not numbers
+      "Jogada:>:>:0(/)37",   // outside 1 to 64
       "Jogada:>:>:53(/)65",
       "Jogada:>:>:-11(/)37",
       "Jogada:>:>:53(/)99999999999999999999",
-      "Jogada:>:>:53(/)29",        // refused by the board
-      "Jogada:>:>:13(/)29",        // Ana's own pawn
+      "Jogada:>:>:53(/)29",  // refused by the board
+      "Jogada:>:>:13(/)29",  // Ana's own pawn
       "Jogada:>:>:53(/)53",
       "Jogada:>:>:0x35(/)0x25",
-      "jogada:>:>:53(/)37",        // the move prefix is case-sensitive
+      "jogada:>:>:53(/)37",  // the move prefix is case-sensitive
       "Jogada:>:53(/)37",
       "Desisto ",
       "Empate:SIM",
@@ -224,16 +224,29 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
   ana.Main().Random = [](int n) { return n - 1; };
   ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
   ana.boxes.onUnexpected = [](const QString&) {};  // unanswered confirmations say No
-  ana.Main().ChessBrd1->SetAnimateMoves(false);      // many moves, no slides
+  ana.Main().ChessBrd1->SetAnimateMoves(false);    // many moves, no slides
 
-  static const char* const kPrefixes[] = {
-      "Jogada:>:>:", "mensagem:", "Nick:", "Config:", "Comeca:", "Desisto", "Desiste:OK", "PedirEmpate",
-      "Empate:sim", "Empate:nao", "Empate:Terminate:Sim", "Empate:Terminate:Nao", "Informacao", "Na espera?",
-      "To na espera", "Iniciar", "Conectado", ""};
+  static const char* const kPrefixes[] = {"Jogada:>:>:",
+                                          "mensagem:",
+                                          "Nick:",
+                                          "Config:",
+                                          "Comeca:",
+                                          "Desisto",
+                                          "Desiste:OK",
+                                          "PedirEmpate",
+                                          "Empate:sim",
+                                          "Empate:nao",
+                                          "Empate:Terminate:Sim",
+                                          "Empate:Terminate:Nao",
+                                          "Informacao",
+                                          "Na espera?",
+                                          "To na espera",
+                                          "Iniciar",
+                                          "Conectado",
+                                          ""};
   static const char* const kPieces[] = {"(/)", "|||", "(#!)", "A", "5", "##", " ", "-", "1"};
-  const quint32 seed = qEnvironmentVariableIsSet("TABULIM_SEED")
-                           ? quint32(qEnvironmentVariableIntValue("TABULIM_SEED"))
-                           : QRandomGenerator::system()->generate() & 0x7fffffff;
+  const quint32 seed = qEnvironmentVariableIsSet("TABULIM_SEED") ? quint32(qEnvironmentVariableIntValue("TABULIM_SEED"))
+                                                                 : QRandomGenerator::system()->generate() & 0x7fffffff;
   SCOPED_TRACE("TABULIM_SEED=" + std::to_string(seed));
   QRandomGenerator random(seed);
   TChessBrd& board = *ana.Main().ChessBrd1;

@@ -109,8 +109,10 @@ TEST_F(InetTest, FailuresRaiseTheirTexts) {
       {"time-out", http.Url(QStringLiteral("/mudo")), QStringLiteral("Request timed out")},
       {"refused", refused, QStringLiteral("Cannot connect to remote host")},
       {"unknown host", QStringLiteral("http://tabulim-test.invalid/x"), QStringLiteral("Name not resolved")},
-      {"HTTP error", http.Url(QStringLiteral("/falta")), QStringLiteral("Cannot open URL %1").arg(http.Url(QStringLiteral("/falta")))},
-      {"not a web address", QStringLiteral("file:///etc/hostname"), QStringLiteral("Cannot open URL file:///etc/hostname")},
+      {"HTTP error", http.Url(QStringLiteral("/falta")),
+       QStringLiteral("Cannot open URL %1").arg(http.Url(QStringLiteral("/falta")))},
+      {"not a web address", QStringLiteral("file:///etc/hostname"),
+       QStringLiteral("Cannot open URL file:///etc/hostname")},
   };
   inet.SetRequestTimeout(1);
   for (const Case& c : cases) {

@@ -195,11 +195,11 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
       QTest::qWait(50);
       auto* label = w.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
       ASSERT_NE(label, nullptr);
-      const QSize needed = label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width()))
-                                             : label->sizeHint();
+      const QSize needed =
+          label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
       seen = {w.frameGeometry(), label->text().count(QChar('\n')) > 4,
-              needed.width() <= label->width() && needed.height() <= label->height(),
-              w.isActiveWindow(), w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+              needed.width() <= label->width() && needed.height() <= label->height(), w.isActiveWindow(),
+              w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
       qobject_cast<QMessageBox*>(&w)->button(QMessageBox::Ok)->click();
     });
   };
@@ -220,7 +220,7 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
   EXPECT_TRUE(seen.active) << "the box has the keyboard";
   const QPoint off = seen.frame.center() - window.frameGeometry().center();
   EXPECT_LE(off.manhattanLength(), 40) << "box at " << seen.frame.x() << "," << seen.frame.y() << " "
-                                        << seen.frame.width() << "x" << seen.frame.height();
+                                       << seen.frame.width() << "x" << seen.frame.height();
   window.hide();
 
   QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

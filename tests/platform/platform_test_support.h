@@ -6,7 +6,6 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
-
 namespace tabulim::testing {
 
 // A loopback port the system just handed out and that is free again.

@@ -143,8 +143,11 @@ TEST_F(SoundTest, EveryModeReturnsAtOnceAndASynchronousSoundIsNotCut) {
     player.Play(first, SoundMode::Async);
     player.Play(second, SoundMode::Async);
     if (device) {
-      ASSERT_TRUE(WaitFor([&] { return !events.empty() && events.back().file == QStringLiteral("Captura.wav") &&
-                                        !events.back().playing; }, 10000))
+      ASSERT_TRUE(WaitFor(
+          [&] {
+            return !events.empty() && events.back().file == QStringLiteral("Captura.wav") && !events.back().playing;
+          },
+          10000))
           << "waited for the second sound to end";
       // The first, if it started at all, ended before the second started.
       bool secondStarted = false;

@@ -62,8 +62,7 @@ class WinsockTest : public ::testing::Test {
   bool Pair(Peer& server, Peer& client) {
     const int port = Listen(server);
     client.ws.Connect(QStringLiteral("127.0.0.1"), QString::number(port));
-    return WaitProcessingEvents(
-        [&] { return client.ws.SocketState() == 7 && server.ws.SocketState() == 7; }, kWaitMs);
+    return WaitProcessingEvents([&] { return client.ws.SocketState() == 7 && server.ws.SocketState() == 7; }, kWaitMs);
   }
 };
 
@@ -114,7 +113,12 @@ TEST_F(WinsockTest, TextTravelsAsWindows1252BytesWithoutTerminator) {
   client.ws.SendText(QStringLiteral("Peão ç€"));
   const QByteArray expected("Pe\xe3o \xe7\x80");
   QByteArray got;
-  WaitProcessingEvents([&] { got += other->readAll(); return got.size() >= expected.size(); }, kWaitMs);
+  WaitProcessingEvents(
+      [&] {
+        got += other->readAll();
+        return got.size() >= expected.size();
+      },
+      kWaitMs);
   WaitProcessingEvents([] { return false; }, 50);
   got += other->readAll();
   EXPECT_EQ(got, expected);

@@ -13,8 +13,7 @@ TEST(LobbyUrls, EveryRequestWithTheNameEncoded) {
   const QString head = "http://h:1/html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DDeletar&prog=Tabulim";
   EXPECT_EQ(CheckInUrl(who), head + "&Acao=ValidarX&versao=5.9.1&compatibilidade=4");
   EXPECT_EQ(ModeUrl(who), head + "&Acao=Server&versao=5.9.1&compatibilidade=4");
-  EXPECT_EQ(ListUrl(who, "", "10.1.2.3", 2001),
-            head + "&Acao=&prt=10.1.2.3&versao=5.9.1&p=2001&compatibilidade=4");
+  EXPECT_EQ(ListUrl(who, "", "10.1.2.3", 2001), head + "&Acao=&prt=10.1.2.3&versao=5.9.1&p=2001&compatibilidade=4");
   EXPECT_EQ(ListUrl(who, kAdd, "", 2345), head + "&Acao=Adicionar&versao=5.9.1&p=2345&compatibilidade=4");
   EXPECT_EQ(LeaveUrl(who), head + "&Acao=Deletar&versao=5.9.1");
   EXPECT_EQ(PlayingUrl(who, "Bia Luz"), head + "&Acao=Deletar_Conectado&wPlayer=Bia%20Luz");
@@ -102,8 +101,10 @@ TEST(LobbyListReply, EveryKindAndTheCandidates) {
       {"empty list", "Lista**!!Lista", Kind::List, {}},
       // The first entry, the own name and a repeat of the entry before are no candidates;
       // "****" counts as "**".
-      {"candidates", "Lista**!!10.0.0.1:2001**!!10.0.0.1:2001****!!Lista**!!Ana**x**!!10.0.0.2**!!10.0.0.1:2001",
-       Kind::List, {"10.0.0.1:2001", "10.0.0.2", "10.0.0.1:2001"}},
+      {"candidates",
+       "Lista**!!10.0.0.1:2001**!!10.0.0.1:2001****!!Lista**!!Ana**x**!!10.0.0.2**!!10.0.0.1:2001",
+       Kind::List,
+       {"10.0.0.1:2001", "10.0.0.2", "10.0.0.1:2001"}},
       {"an empty field ends the list", "Lista**!!a******!!b", Kind::List, {"a"}},
       {"marked first entry", "!!a**!!b", Kind::List, {"a", "b"}},
   };

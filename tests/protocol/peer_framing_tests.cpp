@@ -37,12 +37,24 @@ TEST(PeerFraming, EachKindOfMessageAloneComesOutOnceAsSent) {
     bool atOnce;  // complete by its own syntax, without waiting
   };
   const Case cases[] = {
-      {"Desisto", true},           {"Desiste:OK", true},        {"Empate:sim", true},
-      {"Empate:Terminate:Sim", true}, {"Empate:Terminate:Nao", true}, {"Iniciar", true},
-      {"Conectado", true},         {"Na espera?", true},        {"Informacao", true},
-      {"Jogada:>:>:53(/)37", true}, {"Jogada:>:>:5(/)7", true}, {"Jogada:>:>:61(/)3", false},
-      {"Nick:Ana|||5|||A", true},  {"Nick:Ana|||5", false},     {"Config:Zé(#!)1(#!)4(#!)5(#!)A", true},
-      {"mensagem:Olá, tudo bem? €", false}, {"MENSAGEM:oi", false}, {"Comeca:agora", false},
+      {"Desisto", true},
+      {"Desiste:OK", true},
+      {"Empate:sim", true},
+      {"Empate:Terminate:Sim", true},
+      {"Empate:Terminate:Nao", true},
+      {"Iniciar", true},
+      {"Conectado", true},
+      {"Na espera?", true},
+      {"Informacao", true},
+      {"Jogada:>:>:53(/)37", true},
+      {"Jogada:>:>:5(/)7", true},
+      {"Jogada:>:>:61(/)3", false},
+      {"Nick:Ana|||5|||A", true},
+      {"Nick:Ana|||5", false},
+      {"Config:Zé(#!)1(#!)4(#!)5(#!)A", true},
+      {"mensagem:Olá, tudo bem? €", false},
+      {"MENSAGEM:oi", false},
+      {"Comeca:agora", false},
   };
   for (const Case& c : cases) {
     Stream s;

@@ -31,10 +31,23 @@ TEST(PeerMessage, EveryBuiltMessageIsExactAndParsesBack) {
       {PeerMessage::Text(K::DrawRefusalSeen), K::DrawRefusalSeen},
       {PeerMessage::Text(K::VersionQuery), K::VersionQuery},
   };
-  const QStringList expected = {
-      "Na espera?", "To na espera", "Nick:Ana|||5|||A", "Config:Zé(#!)1(#!)4(#!)5(#!)A", "Comeca:x", "Iniciar",
-      "Conectado", "mensagem:Olá", "Jogada:>:>:53(/)37", "Desisto", "Desiste:OK", "PedirEmpate", "Empate:sim",
-      "Empate:nao", "Empate:Terminate:Sim", "Empate:Terminate:Nao", "Informacao"};
+  const QStringList expected = {"Na espera?",
+                                "To na espera",
+                                "Nick:Ana|||5|||A",
+                                "Config:Zé(#!)1(#!)4(#!)5(#!)A",
+                                "Comeca:x",
+                                "Iniciar",
+                                "Conectado",
+                                "mensagem:Olá",
+                                "Jogada:>:>:53(/)37",
+                                "Desisto",
+                                "Desiste:OK",
+                                "PedirEmpate",
+                                "Empate:sim",
+                                "Empate:nao",
+                                "Empate:Terminate:Sim",
+                                "Empate:Terminate:Nao",
+                                "Informacao"};
   ASSERT_EQ(std::size(cases), size_t(expected.size()));
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].wire, expected[i]);

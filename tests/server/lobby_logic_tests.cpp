@@ -191,7 +191,8 @@ TEST_F(Lobby, CheckInModeAndAddressReplies) {
   s.notice = QStringLiteral("Manutenção;amanhã");
   s.noticeBlocking = true;
   LobbyService custom(s, list);
-  EXPECT_EQ(Ask(custom, checkIn), QByteArray("Tabulim**Notificame:**Manuten\xe7\xe3o;amanh\xe3**False**Porta:2345**-**v5.10.0"));
+  EXPECT_EQ(Ask(custom, checkIn),
+            QByteArray("Tabulim**Notificame:**Manuten\xe7\xe3o;amanh\xe3**False**Porta:2345**-**v5.10.0"));
   EXPECT_NE(Ask(custom, mode).split('#').first(), "IPSERVER");
 }
 
@@ -274,11 +275,30 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
   EXPECT_TRUE(d.options->relayMode);
   EXPECT_FALSE(d.options->redis);
 
-  const ParsedOptions all = ParseServerOptions(
-      {"--listen", "0.0.0.0:80", "--relay-listen=[::]:9000", "--mode", "list", "--relay-public", "relay.example:9000",
-       "--suggested-port", "2002", "--newest-version", "5.9.2", "--notice", "a\nb", "--notice-blocking",
-       "--entry-ttl", "30", "--store", "redis://localhost:6379", "--request-timeout", "3", "--relay-idle", "60",
-       "--relay-probe", "0"});
+  const ParsedOptions all = ParseServerOptions({"--listen",
+                                                "0.0.0.0:80",
+                                                "--relay-listen=[::]:9000",
+                                                "--mode",
+                                                "list",
+                                                "--relay-public",
+                                                "relay.example:9000",
+                                                "--suggested-port",
+                                                "2002",
+                                                "--newest-version",
+                                                "5.9.2",
+                                                "--notice",
+                                                "a\nb",
+                                                "--notice-blocking",
+                                                "--entry-ttl",
+                                                "30",
+                                                "--store",
+                                                "redis://localhost:6379",
+                                                "--request-timeout",
+                                                "3",
+                                                "--relay-idle",
+                                                "60",
+                                                "--relay-probe",
+                                                "0"});
   ASSERT_TRUE(all.options) << all.error.toStdString();
   const ServerOptions& o = *all.options;
   EXPECT_EQ(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -298,12 +318,24 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
 
 TEST(ServerOptions, RefusesBadArguments) {
   const QStringList bad[] = {
-      {"--listen", "127.0.0.1"},          {"--listen", "localhost:80"},     {"--listen", "127.0.0.1:70000"},
-      {"--relay-listen", "1.2.3.4:-1"},   {"--mode", "both"},               {"--relay-public", "a#b:1"},
-      {"--relay-public", "host:0"},       {"--suggested-port", "0"},        {"--newest-version", "5.9"},
-      {"--newest-version", "v5.9.2"},     {"--notice", "a**b"},             {"--notice-blocking"},
-      {"--entry-ttl", "0"},               {"--entry-ttl", "ten"},           {"--store", "redis://nohost"},
-      {"--store", "disk"},                {"--unknown"},                    {"stray"},
+      {"--listen", "127.0.0.1"},
+      {"--listen", "localhost:80"},
+      {"--listen", "127.0.0.1:70000"},
+      {"--relay-listen", "1.2.3.4:-1"},
+      {"--mode", "both"},
+      {"--relay-public", "a#b:1"},
+      {"--relay-public", "host:0"},
+      {"--suggested-port", "0"},
+      {"--newest-version", "5.9"},
+      {"--newest-version", "v5.9.2"},
+      {"--notice", "a**b"},
+      {"--notice-blocking"},
+      {"--entry-ttl", "0"},
+      {"--entry-ttl", "ten"},
+      {"--store", "redis://nohost"},
+      {"--store", "disk"},
+      {"--unknown"},
+      {"stray"},
       {"--relay-listen", "0.0.0.0:8081"},  // players could not dial it
   };
   for (const QStringList& args : bad) {

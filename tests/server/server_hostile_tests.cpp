@@ -65,7 +65,8 @@ TEST(HostileHttp, RefusesOversizedAndMalformedRequestsAndServesOn) {
   };
   for (const Case& c : cases) {
     const QByteArray reply = SendRaw(s.HttpPort(), c.request);
-    EXPECT_TRUE(reply.startsWith(c.status)) << c.request.left(50).toStdString() << " -> " << reply.left(40).toStdString();
+    EXPECT_TRUE(reply.startsWith(c.status))
+        << c.request.left(50).toStdString() << " -> " << reply.left(40).toStdString();
     EXPECT_TRUE(reply.contains("Connection: close"));
   }
   // Kept connections serve requests one after another, also when sent together.

@@ -80,7 +80,8 @@ TEST_P(LobbyServer, AnswersEveryRequestOfTheGame) {
   EXPECT_EQ(Get(*s, LobbyTarget("Deletar_Conectado", "Duda", "&wPlayer=")), "OK");
 
   auto list = Start({"--mode", "list", "--notice", "Fechado", "--notice-blocking"});
-  EXPECT_EQ(Get(*list, LobbyTarget("ValidarX", "Ana", kVersionKeys)), "Tabulim**Notificame:**Fechado**False**Porta:2001**-**-");
+  EXPECT_EQ(Get(*list, LobbyTarget("ValidarX", "Ana", kVersionKeys)),
+            "Tabulim**Notificame:**Fechado**False**Porta:2001**-**-");
   EXPECT_FALSE(Get(*list, LobbyTarget("Server", "Ana", kVersionKeys)).startsWith("IPSERVER"));
 }
 
@@ -103,8 +104,12 @@ TEST_P(LobbyServer, AnswersAQtClientAndReadsItsEncodingAsTheRawOne) {
     return reply->readAll();
   };
   EXPECT_TRUE(fetch({{"getip", "getip"}}).startsWith("I_P##127.0.0.1##"));
-  EXPECT_EQ(fetch({{"NomeUsuario", "José Silva"}, {"prog", "Tabulim"}, {"Acao", "Adicionar"}, {"versao", "5.9.1"},
-                   {"p", "2010"}, {"compatibilidade", "4"}}),
+  EXPECT_EQ(fetch({{"NomeUsuario", "José Silva"},
+                   {"prog", "Tabulim"},
+                   {"Acao", "Adicionar"},
+                   {"versao", "5.9.1"},
+                   {"p", "2010"},
+                   {"compatibilidade", "4"}}),
             "Lista**!!Lista");
   EXPECT_EQ(Get(*s, ListTarget("", "Bia", 2002)), "Lista**!!127.0.0.1:2010");
   // The same name sent as raw Windows-1252 bytes is the same player.
@@ -176,8 +181,7 @@ TEST_P(SharedRedis, InstancesSeeEachOthersPlayersAndTryAgainWithoutRedis) {
   EXPECT_EQ(Get(*b, LobbyTarget("ValidarX", "Ana", kVersionKeys)).left(9), "Tabulim**");
 }
 
-INSTANTIATE_TEST_SUITE_P(Redis, SharedRedis, ::testing::Values(Store::Redis),
-                         [](const auto&) { return "Redis"; });
+INSTANTIATE_TEST_SUITE_P(Redis, SharedRedis, ::testing::Values(Store::Redis), [](const auto&) { return "Redis"; });
 
 TEST(ServerCommandLine, RefusesBadSetupsWithCodeTwo) {
   QTcpServer taken;

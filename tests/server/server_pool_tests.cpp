@@ -19,9 +19,7 @@
 namespace tabulim::server::testing {
 namespace {
 
-QByteArray ModeTarget(const QByteArray& name) {
-  return LobbyTarget("Server", name, "&versao=5.9.1&compatibilidade=4");
-}
+QByteArray ModeTarget(const QByteArray& name) { return LobbyTarget("Server", name, "&versao=5.9.1&compatibilidade=4"); }
 
 class Pool : public ::testing::Test {
  protected:

@@ -95,9 +95,9 @@ RedisProcess::RedisProcess() {
   }
   const quint16 port = FreePort();
   process_.setStandardOutputFile(QProcess::nullDevice());
-  process_.start(program, {QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"),
-                           QStringLiteral("127.0.0.1"), QStringLiteral("--save"), QString(),
-                           QStringLiteral("--appendonly"), QStringLiteral("no")});
+  process_.start(
+      program, {QStringLiteral("--port"), QString::number(port), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                QStringLiteral("--save"), QString(), QStringLiteral("--appendonly"), QStringLiteral("no")});
   if (!process_.waitForStarted(5000)) {
     error_ = QStringLiteral("redis-server did not start: ") + process_.errorString();
     return;

@@ -32,7 +32,7 @@ TEST(SavedGamesStore, TextAndFileLayoutAreThoseOfOtherCopies) {
   EXPECT_FALSE(shortText.whiteOnTop);
   EXPECT_EQ(shortText.level, "");
   EXPECT_EQ(shortText.position, "");
-  g.level = 12;                           // never widens the level field
+  g.level = 12;  // never widens the level field
   EXPECT_EQ(EncodeSavedGame(g).mid(4, 1), "0");
 
   ProgramFolder folder;
@@ -75,9 +75,22 @@ TEST(SavedGamesStore, AcceptedNamesReadBackAsTypedAndTheOthersAreRefused) {
     bool accepted;
   };
   const Case cases[] = {
-      {"Abertura espanhola", true}, {"Ação rápida: 1.e4 ç", true}, {"x;y \"z\" 'w", true}, {"Vazio", true},
-      {"a=b", false},  {"[x", false},    {"x]", false},  {"a\nb", false}, {"a\r", false},   {" x", false},
-      {"x ", false},   {"\tx", false},   {"", false},    {"   ", false},  {"\"x\"", false},  {"'x'", false},
+      {"Abertura espanhola", true},
+      {"Ação rápida: 1.e4 ç", true},
+      {"x;y \"z\" 'w", true},
+      {"Vazio", true},
+      {"a=b", false},
+      {"[x", false},
+      {"x]", false},
+      {"a\nb", false},
+      {"a\r", false},
+      {" x", false},
+      {"x ", false},
+      {"\tx", false},
+      {"", false},
+      {"   ", false},
+      {"\"x\"", false},
+      {"'x'", false},
       {"日本", false},
   };
   ProgramFolder folder;

@@ -80,16 +80,17 @@ const char* kMiddlegame = "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PP
 
 TEST(UciEngine, RepliesComeInTheirOrderWhileSearching) {
   const Script scripts[] = {
-      {"movetime", {Send("setoption name Depth value 8"), Send(kMiddlegame), Send("go movetime 200"),
-                    Expect(kBestMove), Send("isready"), Expect("readyok")}},
-      {"clock without increment", {Send("setoption name Depth value 8"), Send(kMiddlegame),
-                                   Send("go wtime 3000 btime 3000"), Expect(kBestMove)}},
+      {"movetime",
+       {Send("setoption name Depth value 8"), Send(kMiddlegame), Send("go movetime 200"), Expect(kBestMove),
+        Send("isready"), Expect("readyok")}},
+      {"clock without increment",
+       {Send("setoption name Depth value 8"), Send(kMiddlegame), Send("go wtime 3000 btime 3000"), Expect(kBestMove)}},
       {"clock with increment and moves to go",
        {Send("setoption name Depth value 8"), Send(kMiddlegame),
         Send("go wtime 1000 btime 1000 winc 100 binc 100 movestogo 10"), Expect(kBestMove)}},
       {"infinite answers isready at once and moves only on stop",
-       {Send(kMiddlegame), Send("go infinite"), Send("isready"), Expect("readyok"), Send("stop"),
-        Expect(kBestMove), Send("isready"), Expect("readyok")}},
+       {Send(kMiddlegame), Send("go infinite"), Send("isready"), Expect("readyok"), Send("stop"), Expect(kBestMove),
+        Send("isready"), Expect("readyok")}},
       {"a finished infinite search still waits for stop",
        {Send("setoption name Depth value 1"), Send("position startpos"), Send("go infinite depth 1"),
         Expect("info depth 1 .*"), Send("isready"), Expect("readyok"), Send("stop"), Expect(kBestMove)}},
@@ -97,15 +98,20 @@ TEST(UciEngine, RepliesComeInTheirOrderWhileSearching) {
        {Send("setoption name Depth value 1"), Send("position startpos moves e2e4"),
         Send("go ponder wtime 5000 btime 5000"), Expect("info depth 1 .*"), Send("isready"), Expect("readyok"),
         Send("ponderhit"), Expect(kBestMove)}},
-      {"ponder ended by stop", {Send(kMiddlegame), Send("go ponder wtime 5000 btime 5000"), Send("isready"),
-                                Expect("readyok"), Send("stop"), Expect(kBestMove)}},
+      {"ponder ended by stop",
+       {Send(kMiddlegame), Send("go ponder wtime 5000 btime 5000"), Send("isready"), Expect("readyok"), Send("stop"),
+        Expect(kBestMove)}},
       {"quit during a search", {Send(kMiddlegame), Send("go infinite"), Send("quit"), {Do::ExpectExit, ""}}},
       {"quit during a long fixed-depth search",
-       {Send("position startpos"), Send("go depth 8"), Send("isready"), Expect("readyok"), Send("quit"),
+       {Send("position startpos"),
+        Send("go depth 8"),
+        Send("isready"),
+        Expect("readyok"),
+        Send("quit"),
         {Do::ExpectExit, ""}}},
-      {"a new position waits for the search before it", {Send("position startpos"), Send("go depth 2"),
-                                                        Send("position startpos moves e2e4"), Send("go depth 1"),
-                                                        Expect(kBestMove), Expect("bestmove " + kMove + ".*")}},
+      {"a new position waits for the search before it",
+       {Send("position startpos"), Send("go depth 2"), Send("position startpos moves e2e4"), Send("go depth 1"),
+        Expect(kBestMove), Expect("bestmove " + kMove + ".*")}},
   };
   for (const Script& s : scripts) RunScript(s);
 }
@@ -113,8 +119,8 @@ TEST(UciEngine, RepliesComeInTheirOrderWhileSearching) {
 TEST(UciEngine, LimitsEndTheSearchBeforeItsDepth) {
   // Depth 8 takes far longer than 50 ms, and a node limit is never passed by a reported iteration.
   for (const char* go : {"go movetime 50", "go nodes 5000"}) {
-    const auto lines = RunScript({go, {Send("setoption name Depth value 8"), Send("position startpos"), Send(go),
-                                 Expect(kBestMove)}});
+    const auto lines =
+        RunScript({go, {Send("setoption name Depth value 8"), Send("position startpos"), Send(go), Expect(kBestMove)}});
     ASSERT_GE(lines.size(), 2u) << go;
     std::smatch m;
     const std::string& last = lines[lines.size() - 2];
@@ -156,12 +162,13 @@ TEST(UciEngine, DrawnByTheGameStillAnswersALegalMove) {
 }
 
 TEST(UciEngine, MateScoresAreInMoves) {
-  const auto mating = RunScript({"mate in one", {Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Send("go depth 3"),
-                                           Expect("bestmove a1a8")}});
+  const auto mating = RunScript(
+      {"mate in one",
+       {Send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"), Send("go depth 3"), Expect("bestmove a1a8")}});
   EXPECT_NE(mating[0].find(" score mate 1 "), std::string::npos) << mating[0];
   // Black's one move lets the rook mate.
-  const auto mated = RunScript({"mated in one", {Send("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1"),
-                                           Send("go depth 3"), Expect(kBestMove)}});
+  const auto mated = RunScript(
+      {"mated in one", {Send("position fen k7/8/1K6/8/8/8/8/7R b - - 0 1"), Send("go depth 3"), Expect(kBestMove)}});
   EXPECT_NE(mated[mated.size() - 2].find(" score mate -1 "), std::string::npos) << mated[mated.size() - 2];
 }
 
@@ -180,8 +187,8 @@ TEST(UciEngine, GoDepthIsTheEnginesOwnSearch) {
   };
   engine->FindBestMove();
   const std::string best = engine_move::Text(engine->PrincipalMove(0));
-  const auto lines = RunScript({"go depth", {Send(std::string("position fen ") + fen), Send("go depth 4"),
-                                       Expect("bestmove " + best + ".*")}});
+  const auto lines = RunScript(
+      {"go depth", {Send(std::string("position fen ") + fen), Send("go depth 4"), Expect("bestmove " + best + ".*")}});
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2].rfind(expected + " ", 0), 0u) << lines[lines.size() - 2] << " / " << expected;
 }

@@ -58,10 +58,10 @@ TEST(UciBudget, ReserveAndShortClock) {
     double soft, hard;
   };
   const Case cases[] = {
-      {{"wtime", "3050", "btime", "1"}, 100, 300},          // (3050 - 50) / 30
+      {{"wtime", "3050", "btime", "1"}, 100, 300},  // (3050 - 50) / 30
       {{"wtime", "1000", "btime", "1", "winc", "100"}, 1000.0 * 0.95 / 30 + 75, (1000.0 * 0.95 / 30 + 75) * 3},
-      {{"wtime", "400", "btime", "1"}, 12, 36},             // a tenth kept: (400 - 40) / 30
-      {{"wtime", "200", "btime", "1"}, 0, 18},              // short: reserve 20, soft 0
+      {{"wtime", "400", "btime", "1"}, 12, 36},  // a tenth kept: (400 - 40) / 30
+      {{"wtime", "200", "btime", "1"}, 0, 18},   // short: reserve 20, soft 0
       {{"wtime", "200", "btime", "1", "movetime", "5"}, 0, 1},
       {{"movetime", "200"}, 190, 190},
   };
@@ -74,16 +74,15 @@ TEST(UciBudget, ReserveAndShortClock) {
 }
 
 TEST_F(UciSearchTest, DeclaresItsOptions) {
-  EXPECT_EQ(Send({"uci"}), (std::vector<std::string>{
-                               "id name Tabulim", "id author the Tabulim developers",
-                               "option name Depth type spin default 5 min 1 max 8",
-                               "option name Level type spin default 0 min 0 max 6",
-                               "option name Ponder type check default false",
-                               "option name UCI_LimitStrength type check default false",
-                               "option name UCI_Elo type spin default " + std::to_string(MinLevelElo()) +
-                                   " min " + std::to_string(MinLevelElo()) + " max " +
-                                   std::to_string(MaxLevelElo()),
-                               "uciok"}));
+  EXPECT_EQ(
+      Send({"uci"}),
+      (std::vector<std::string>{
+          "id name Tabulim", "id author the Tabulim developers", "option name Depth type spin default 5 min 1 max 8",
+          "option name Level type spin default 0 min 0 max 6", "option name Ponder type check default false",
+          "option name UCI_LimitStrength type check default false",
+          "option name UCI_Elo type spin default " + std::to_string(MinLevelElo()) + " min " +
+              std::to_string(MinLevelElo()) + " max " + std::to_string(MaxLevelElo()),
+          "uciok"}));
   EXPECT_EQ(Send({"setoption name Hash value 16", "setoption name Depth value x", "setoption name Ponder value true"}),
             (std::vector<std::string>{"info string unknown option Hash", "info string invalid value for Depth"}));
 }
@@ -144,7 +143,8 @@ TEST_F(UciSearchTest, GoDepthReportsEveryIterationThenTheBestMove) {
   for (int d = 0; d < 3; ++d) EXPECT_EQ(infos[d].first, d + 1);
   EXPECT_LT(infos[0].second, infos[2].second);
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]"))) << lines.back();
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex("bestmove [a-h][1-8][a-h][1-8] ponder [a-h][1-8][a-h][1-8]")))
+      << lines.back();
 }
 
 TEST_F(UciSearchTest, DepthIsClampedAndGoWithoutDepthUsesTheOption) {
@@ -183,8 +183,9 @@ TEST_F(UciSearchTest, BenchPrintsEachSearchThenTheTotal) {
   long long sum = 0;
   for (std::size_t i = 0; i < 12; ++i) {
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[i], m,
-                                 std::regex(R"(bench (\d+)/12 depth [1-8] nodes (\d+) bestmove [a-h][1-8][a-h][1-8][nbrq]? fen .+)")))
+    ASSERT_TRUE(std::regex_match(
+        lines[i], m,
+        std::regex(R"(bench (\d+)/12 depth [1-8] nodes (\d+) bestmove [a-h][1-8][a-h][1-8][nbrq]? fen .+)")))
         << lines[i];
     EXPECT_EQ(std::stoul(m[1]), i + 1);
     sum += std::stoll(m[2]);

@@ -61,8 +61,7 @@ TEST_F(UciTest, PgnPrintsTheGameOfTheLastPosition) {
 
 TEST_F(UciTest, PromotionIsFourMovesAndTheFifthLetterChoosesThePiece) {
   Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1"});
-  EXPECT_EQ(Send({"legal"}),
-            "legal a7a8b a7a8n a7a8q a7a8r a7b8b a7b8n a7b8q a7b8r h1g1 h1g2 h1h2\n");
+  EXPECT_EQ(Send({"legal"}), "legal a7a8b a7a8n a7a8q a7a8r a7b8b a7b8n a7b8q a7b8r h1g1 h1g2 h1h2\n");
   EXPECT_EQ(Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1 moves a7b8n"}), "");
   EXPECT_EQ(session.Model().PieceAt(Square::B8), 'N');
   Send({"position fen 1r5k/P7/8/8/8/8/8/7K w - - 0 1 moves a7a8"});
@@ -86,8 +85,9 @@ TEST_F(UciTest, IllegalMoveStopsTheListAndKeepsWhatWasPlayed) {
 TEST_F(UciTest, InvalidFenKeepsThePreviousPosition) {
   Send({"position startpos moves d2d4"});
   const std::string before = ToFen(session.Model());
-  for (const char* bad : {"position fen", "position fen garbage", "position fen 8/8/8/8 w - - 0 1 moves e2e4",
-                          "position", "position startpos e2e4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"}) {
+  for (const char* bad :
+       {"position fen", "position fen garbage", "position fen 8/8/8/8 w - - 0 1 moves e2e4", "position",
+        "position startpos e2e4", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"}) {
     EXPECT_EQ(Send({bad}), "info string invalid fen\n") << bad;
     EXPECT_EQ(ToFen(session.Model()), before);
   }
@@ -106,14 +106,16 @@ TEST_F(UciTest, PositionsThatRepeatThePreviousOneEndWhereAFreshSessionDoes) {
       {"the same again", {"position startpos moves e2e4"}, "position startpos moves e2e4"},
       {"moves taken back", {"position startpos moves e2e4 e7e5 g1f3"}, "position startpos moves e2e4 e7e5"},
       {"another line", {"position startpos moves e2e4 e7e5"}, "position startpos moves d2d4 d7d5"},
-      {"after a fen", {"position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 moves a1a2"},
+      {"after a fen",
+       {"position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 moves a1a2"},
        "position fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 moves a1a2 e8d8 a2a1"},
       {"after an illegal move", {"position startpos moves e2e4 e4e5"}, "position startpos moves e2e4 e7e5"},
-      {"after a new game", {"position startpos moves g1f3 g8f6 f3g1 f6g8", "ucinewgame"},
+      {"after a new game",
+       {"position startpos moves g1f3 g8f6 f3g1 f6g8", "ucinewgame"},
        "position startpos moves g1f3 g8f6 f3g1 f6g8 e2e4"},
       // The same placement as before, but the kings have moved: castling is gone.
-      {"castling lost on the way", {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 e7e8", "ucinewgame",
-                                    "position startpos moves e2e4 e7e5"},
+      {"castling lost on the way",
+       {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 e7e8", "ucinewgame", "position startpos moves e2e4 e7e5"},
        "position startpos moves e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 g1f3"},
   };
   for (const Case& c : cases) {
@@ -145,8 +147,9 @@ TEST_F(UciTest, AddedCommandsAndIdentityLines) {
   session.AddCommand("go", [](UciSession& s, const UciSession::Args& args) {
     s.Send("bestmove " + UciLegalMoves(s.Model()).front() + " " + std::to_string(args.size()) + '\n');
   });
-  EXPECT_EQ(Send({"uci"}),
-            "id name Tabulim\nid author the Tabulim developers\noption name Depth type spin default 3 min 1 max 8\nuciok\n");
+  EXPECT_EQ(
+      Send({"uci"}),
+      "id name Tabulim\nid author the Tabulim developers\noption name Depth type spin default 3 min 1 max 8\nuciok\n");
   EXPECT_EQ(Send({"go depth 3"}), "bestmove a2a3 2\n");
 }
 
@@ -176,9 +179,9 @@ TEST(UciExecutable, AnswersOnStandardOutput) {
             "option name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default " +
                 elo + " min " + elo + " max " + std::to_string(MaxLevelElo()) +
                 "\nuciok\nreadyok\ninfo string illegal move e1e3\n"
-            "legal a2a3 a2a4 b1a3 b1c3 b2b3 b2b4 c2c3 c2c4 d1e2 d1f3 d1g4 d1h5 d2d3 d2d4 e1e2 f1a6 f1b5 f1c4 "
-            "f1d3 f1e2 f2f3 f2f4 g1e2 g1f3 g1h3 g2g3 g2g4 h2h3 h2h4\n"
-            "info string invalid fen\nlegal a1a2 a1b1 a1b2\n");
+                "legal a2a3 a2a4 b1a3 b1c3 b2b3 b2b4 c2c3 c2c4 d1e2 d1f3 d1g4 d1h5 d2d3 d2d4 e1e2 f1a6 f1b5 f1c4 "
+                "f1d3 f1e2 f2f3 f2f4 g1e2 g1f3 g1h3 g2g3 g2g4 h2h3 h2h4\n"
+                "info string invalid fen\nlegal a1a2 a1b1 a1b2\n");
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ bool SideInCheck(const ChessModel& m) {
 std::string San(const ChessModel& m, const LegalMove& move) {
   const char piece = Upper(m.PieceAt(move.from));
   const bool capture = m.PieceAt(move.to) != ' ' || (piece == 'P' && FileOf(move.from) != FileOf(move.to));
-  if (piece == 'K' && std::abs(FileOf(move.to) - FileOf(move.from)) == 2)
-    return FileOf(move.to) == 7 ? "O-O" : "O-O-O";
+  if (piece == 'K' && std::abs(FileOf(move.to) - FileOf(move.from)) == 2) return FileOf(move.to) == 7 ? "O-O" : "O-O-O";
   std::string san;
   if (piece == 'P') {
     if (capture) san += FileLetter(move.from);
@@ -86,8 +85,8 @@ GameJudge::GameJudge(const FenPosition& start) : fiftyClock_(start.halfMoveClock
 // Placement, side, castling rights, and the en passant square only when a capture
 // onto it is legal: what makes two positions the same for a repetition.
 std::string GameJudge::PositionKey() const {
-  std::string key = model_.Position() + (model_.WhiteToMove() ? 'w' : 'b') +
-                    static_cast<char>('A' + model_.CastlingAllowed().Bits());
+  std::string key =
+      model_.Position() + (model_.WhiteToMove() ? 'w' : 'b') + static_cast<char>('A' + model_.CastlingAllowed().Bits());
   const Square ep = model_.EnPassant();
   if (ep != Square::None) {
     for (const LegalMove& m : model_.LegalMoves()) {
@@ -108,7 +107,8 @@ bool GameJudge::NoMatePossible() const {
   for (int o = 1; o <= 64; ++o) {
     const auto s = static_cast<Square>(o);
     switch (Upper(model_.PieceAt(s))) {
-      case ' ': case 'K': break;
+      case ' ':
+      case 'K': break;
       case 'N': ++knights; break;
       case 'B':
         ++bishops;

@@ -234,10 +234,8 @@ int Rate(const std::vector<std::string>& files) {
     }
     const RatingEstimate r = EstimateRating(results);
     std::ostringstream est;
-    if (r.elo)
-      est << static_cast<long>(*r.elo + 0.5) << " ± " << static_cast<long>(r.margin95 + 0.5);
-    else if (r.bound)
-      est << (r.points == 0 ? "below " : "above ") << static_cast<long>(*r.bound + 0.5);
+    if (r.elo) est << static_cast<long>(*r.elo + 0.5) << " ± " << static_cast<long>(r.margin95 + 0.5);
+    else if (r.bound) est << (r.points == 0 ? "below " : "above ") << static_cast<long>(*r.bound + 0.5);
     std::string name = level;
     if (name.rfind("UCI_Elo_", 0) == 0) name = "UCI_Elo " + name.substr(8);
     else if (name == "full") name = "full strength";
@@ -261,9 +259,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "rate") return Rate({args.begin() + 1, args.end()});
   if (args.empty() || args[0] != "play") {
-    std::cerr << "usage: tabulim-match play --engine PATH --opponent PATH --level L --elo E[,E...] [--games N]"
-                 " [--movetime MS] [--pgn FILE] [--results FILE]\n"
-                 "                          [--engine-elo E|full --engine-movetime MS]\n       tabulim-match rate RESULTS...\n";
+    std::cerr
+        << "usage: tabulim-match play --engine PATH --opponent PATH --level L --elo E[,E...] [--games N]"
+           " [--movetime MS] [--pgn FILE] [--results FILE]\n"
+           "                          [--engine-elo E|full --engine-movetime MS]\n       tabulim-match rate RESULTS...\n";
     return 2;
   }
   Options o;

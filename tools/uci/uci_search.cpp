@@ -59,8 +59,7 @@ struct Job {
 class UciSearch : public UciSearchHandle {
  public:
   explicit UciSearch(UciSession& session) : session_(session), random_(std::random_device{}()) {
-    if (const char* path = std::getenv("TABULIM_UCI_TIMING"); path && *path)
-      timingLog_.reset(std::fopen(path, "a"));
+    if (const char* path = std::getenv("TABULIM_UCI_TIMING"); path && *path) timingLog_.reset(std::fopen(path, "a"));
   }
   ~UciSearch() override {
     Stop();
@@ -179,8 +178,10 @@ void UciSearch::SetOption(const UciSession::Args& args) {
   const auto nameAt = std::find(args.begin(), args.end(), "name");
   const auto valueAt = std::find(args.begin(), args.end(), "value");
   std::string name, value;
-  for (auto it = nameAt == args.end() ? args.end() : nameAt + 1; it < valueAt; ++it) name += (name.empty() ? "" : " ") + *it;
-  for (auto it = valueAt == args.end() ? args.end() : valueAt + 1; it < args.end(); ++it) value += (value.empty() ? "" : " ") + *it;
+  for (auto it = nameAt == args.end() ? args.end() : nameAt + 1; it < valueAt; ++it)
+    name += (name.empty() ? "" : " ") + *it;
+  for (auto it = valueAt == args.end() ? args.end() : valueAt + 1; it < args.end(); ++it)
+    value += (value.empty() ? "" : " ") + *it;
   const std::string key = Lower(name);
   auto number = [&]() -> std::optional<int> {
     try {
@@ -209,8 +210,9 @@ int UciSearch::DepthForNextMove() {
   const int level = limitStrength_ ? LevelForElo(eloOption_) : levelOption_;
   if (level == 0) return depthOption_;
   // The game's own rule: its level for the first moves, then a depth drawn around it.
-  return ChooseSearchDepth(level, session_.HalfMovesPlayed(), false, false,
-                           [this](int n) { return n <= 0 ? 0 : static_cast<int>(random_() % static_cast<unsigned>(n)); });
+  return ChooseSearchDepth(level, session_.HalfMovesPlayed(), false, false, [this](int n) {
+    return n <= 0 ? 0 : static_cast<int>(random_() % static_cast<unsigned>(n));
+  });
 }
 
 void UciSearch::Go(const UciSession::Args& args) {
@@ -297,10 +299,10 @@ void UciSearch::Watch() {
 void UciSearch::Report(const SearchIteration& it) {
   const Clock::time_point now = Clock::now();
   const double ms = Milliseconds(now - start_).count();
-  std::string text = "info depth " + std::to_string(it.depth) + " score " + ScoreText(it.score) + " nodes " +
-                     std::to_string(it.nodes) + " time " + std::to_string(static_cast<long long>(ms)) + " nps " +
-                     std::to_string(static_cast<long long>(static_cast<double>(it.nodes) * 1000.0 / std::max(ms, 1.0))) +
-                     " pv";
+  std::string text =
+      "info depth " + std::to_string(it.depth) + " score " + ScoreText(it.score) + " nodes " +
+      std::to_string(it.nodes) + " time " + std::to_string(static_cast<long long>(ms)) + " nps " +
+      std::to_string(static_cast<long long>(static_cast<double>(it.nodes) * 1000.0 / std::max(ms, 1.0))) + " pv";
   for (int i = 0; i < it.pvLength; ++i) text += ' ' + engine_move::Text(it.pv[i]);
   session_.Send(text + '\n');
   line_.assign(it.pv, it.pv + it.pvLength);
@@ -372,8 +374,7 @@ void UciSearch::Bench() {
   const double ms = Since(start).count();
   session_.Send("\nTotal time (ms) : " + std::to_string(static_cast<long long>(ms)) +
                 "\nNodes searched  : " + std::to_string(total) + "\nNodes/second    : " +
-                std::to_string(static_cast<long long>(static_cast<double>(total) * 1000.0 / std::max(ms, 1.0))) +
-                '\n');
+                std::to_string(static_cast<long long>(static_cast<double>(total) * 1000.0 / std::max(ms, 1.0))) + '\n');
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ UciSession::UciSession(std::ostream& out) : out_(out) {
   commands_["pgn"] = [](UciSession& s, const Args&) { s.Pgn(); };
 }
 
-void UciSession::AddCommand(std::string name, CommandHandler handler) { commands_[std::move(name)] = std::move(handler); }
+void UciSession::AddCommand(std::string name, CommandHandler handler) {
+  commands_[std::move(name)] = std::move(handler);
+}
 
 void UciSession::AddIdentityLine(std::string line) { identity_.push_back(std::move(line)); }
 

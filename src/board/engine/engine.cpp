@@ -8,9 +8,7 @@
 namespace tabulim {
 
 std::string engine_move::Text(std::uint32_t m) {
-  auto name = [](int sq) {
-    return std::string{static_cast<char>('a' + sq % 8), static_cast<char>('8' - sq / 8)};
-  };
+  auto name = [](int sq) { return std::string{static_cast<char>('a' + sq % 8), static_cast<char>('8' - sq / 8)}; };
   std::string text = name(Origin(m)) + name(Destination(m));
   if ((Flags(m) & kPromotion) && Promotion(m) >= 1 && Promotion(m) <= 4) text += "?nbrq"[Promotion(m)];
   return text;

@@ -24,8 +24,8 @@ struct EngineLinks {
 // Reported after each completed iteration of FindBestMove (on the searching thread).
 struct SearchIteration {
   int depth = 0;
-  int score = 0;                 // for the side to move, hundredths of a pawn
-  std::uint64_t nodes = 0;       // AlphaBeta and CaptureSearch calls so far in this search
+  int score = 0;                      // for the side to move, hundredths of a pawn
+  std::uint64_t nodes = 0;            // AlphaBeta and CaptureSearch calls so far in this search
   const std::uint32_t* pv = nullptr;  // packed moves of the principal variation
   int pvLength = 0;
 };
@@ -33,8 +33,7 @@ struct SearchIteration {
 // A move packed in 32 bits: origin, destination, promotion piece code, flags
 // (lowest byte first). Squares are engine squares 0..63 (a8 = 0, h1 = 63).
 namespace engine_move {
-inline constexpr int kCapture = 1, kCastling = 2, kEnPassant = 4, kDoubleStep = 8, kPawnMove = 16,
-                     kPromotion = 32;
+inline constexpr int kCapture = 1, kCastling = 2, kEnPassant = 4, kDoubleStep = 8, kPawnMove = 16, kPromotion = 32;
 constexpr std::uint32_t Pack(int origin, int destination, int promotion, int flags) {
   return static_cast<std::uint32_t>(origin) | (static_cast<std::uint32_t>(destination) << 8) |
          (static_cast<std::uint32_t>(promotion) << 16) | (static_cast<std::uint32_t>(flags) << 24);
@@ -62,7 +61,7 @@ class Engine {
   // Copies the position through the links and searches; the best move is then
   // the first cell of the principal-variation table.
   void FindBestMove();
-  int BestOrigin() const;       // engine square 0..63 (Square ordinal - 1)
+  int BestOrigin() const;  // engine square 0..63 (Square ordinal - 1)
   int BestDestination() const;
   int BestPromotion() const;    // piece code 1..4, 0 when not a promotion
   std::uint64_t Nodes() const;  // nodes of the last search
@@ -185,8 +184,8 @@ class Engine {
   // attack tests need not scan the squares.
   std::uint64_t pieces_[2][6] = {};  // [colour][kind] square sets
   std::uint64_t occupied_[2] = {0, 0};
-  int material_[2] = {0, 0};        // score-table sum of every piece
-  int pawnsOnFile_[2][10] = {};     // files a..h in cells 1..8
+  int material_[2] = {0, 0};     // score-table sum of every piece
+  int pawnsOnFile_[2][10] = {};  // files a..h in cells 1..8
   int pawnScoreOnFile_[2][10] = {};
   unsigned pawnFiles_[2] = {0, 0};  // bit f set when file f (0 = a) holds a pawn
   // The pawn-structure part of Evaluate (White's minus Black's) only changes

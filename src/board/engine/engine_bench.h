@@ -20,7 +20,6 @@ std::span<const BenchPosition> BenchPositions();
 // Searches every bench position from a forgotten line (so that the order of the
 // set does not matter) and returns the total node count. `after` sees each
 // finished search.
-std::uint64_t RunBench(Engine& engine,
-                       const std::function<void(const BenchPosition&, const Engine&)>& after = {});
+std::uint64_t RunBench(Engine& engine, const std::function<void(const BenchPosition&, const Engine&)>& after = {});
 
 }  // namespace tabulim

@@ -121,8 +121,7 @@ void Engine::AddPromotions(int& end, int origin, int destination, int flags) {
 }
 
 void Engine::AddMove(int& end, int origin, int destination, int flags) {
-  if ((flags & engine_move::kPawnMove) &&
-      (side_ == kWhite ? destination <= 7 : destination >= 56)) {
+  if ((flags & engine_move::kPawnMove) && (side_ == kWhite ? destination <= 7 : destination >= 56)) {
     AddPromotions(end, origin, destination, flags);
     return;
   }
@@ -131,9 +130,8 @@ void Engine::AddMove(int& end, int origin, int destination, int flags) {
     return;
   }
   moves_[end] = engine_move::Pack(origin, destination, 0, flags);
-  scores_[end] = (flags & engine_move::kCapture)
-                          ? 1000000 + 10 * piece_[destination] - piece_[origin]
-                          : history_[origin][destination];
+  scores_[end] = (flags & engine_move::kCapture) ? 1000000 + 10 * piece_[destination] - piece_[origin]
+                                                 : history_[origin][destination];
   ++end;
 }
 
@@ -161,10 +159,8 @@ void Engine::Generate() {
   if (kCapturesOnly) {
     constexpr std::uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7;
     const std::uint64_t targets = occupied_[opponent];
-    if (side == kWhite)
-      busyPawns = (targets & ~kFileH) << 9 | (targets & ~kFileA) << 7 | (~all & 0xFFull) << 8;
-    else
-      busyPawns = (targets & ~kFileH) >> 7 | (targets & ~kFileA) >> 9 | (~all & (0xFFull << 56)) >> 8;
+    if (side == kWhite) busyPawns = (targets & ~kFileH) << 9 | (targets & ~kFileA) << 7 | (~all & 0xFFull) << 8;
+    else busyPawns = (targets & ~kFileH) >> 7 | (targets & ~kFileA) >> 9 | (~all & (0xFFull << 56)) >> 8;
     own &= ~pieces_[side][kPawn] | busyPawns;
   }
   while (own) {
@@ -207,10 +203,8 @@ void Engine::Generate() {
       for (int i = 0; i < count; ++i) {
         const int to = targets[i];
         const int c = colour_[to];
-        if (c == opponent)
-          AddPieceMove<1>(end, n, to);
-        else if (!kCapturesOnly && c == kEmpty)
-          AddPieceMove<0>(end, n, to);
+        if (c == opponent) AddPieceMove<1>(end, n, to);
+        else if (!kCapturesOnly && c == kEmpty) AddPieceMove<0>(end, n, to);
       }
       continue;
     }
@@ -285,8 +279,7 @@ void Engine::GenerateCaptures() { Generate<true>(); }
 bool Engine::SquareAttacked(int square, int by) const {
   // Looked at from the square outward; the same answer as walking every piece of `by`.
   const std::uint64_t* p = pieces_[by];
-  if ((pawnAttackers_[by][square] & p[kPawn]) || (knightMask_[square] & p[kKnight]) ||
-      (kingMask_[square] & p[kKing]))
+  if ((pawnAttackers_[by][square] & p[kPawn]) || (knightMask_[square] & p[kKnight]) || (kingMask_[square] & p[kKing]))
     return true;
   const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
   const std::uint64_t diagonal = p[kBishop] | p[kQueen];
@@ -321,8 +314,8 @@ std::uint64_t Engine::EvasionTargets() const {
   if (!kings) return ~std::uint64_t{0};
   const int king = std::countr_zero(kings);
   const std::uint64_t* p = pieces_[opponent_];
-  const std::uint64_t near = (pawnAttackers_[opponent_][king] & p[kPawn]) | (knightMask_[king] & p[kKnight]) |
-                             (kingMask_[king] & p[kKing]);
+  const std::uint64_t near =
+      (pawnAttackers_[opponent_][king] & p[kPawn]) | (knightMask_[king] & p[kKnight]) | (kingMask_[king] & p[kKing]);
   // Two checkers that do not slide cannot both be taken by one move.
   std::uint64_t targets = near == 0 ? ~std::uint64_t{0} : (near & (near - 1)) ? 0 : near;
   const std::uint64_t all = occupied_[kWhite] | occupied_[kBlack];
@@ -384,8 +377,7 @@ bool Engine::DoMove(std::uint32_t move) {
           return false;
         corner = kA8, rookTo = kD8;
         break;
-      default:
-        return false;
+      default: return false;
     }
     if (colour_[corner] != side || piece_[corner] != kRook) return false;
     Shift(corner, rookTo);

@@ -15,8 +15,7 @@ void PutStartPlacement(std::array<char, 66>& board) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
@@ -100,7 +99,9 @@ int ChessModel::Material(bool white) const {
     switch (std::tolower(static_cast<unsigned char>(c))) {
       case 'b': sum += 3; break;
       case 'n': sum += 2; break;
-      case 'p': case 'r': case 'q': sum += 5; break;
+      case 'p':
+      case 'r':
+      case 'q': sum += 5; break;
       default: break;
     }
   }

@@ -11,30 +11,82 @@ namespace tabulim {
 // Ordinal = (8 - rank) * 8 + file, a8 = 1 ... h1 = 64; None (0) is no square.
 enum class Square : std::uint8_t {
   None = 0,
-  A8, B8, C8, D8, E8, F8, G8, H8,
-  A7, B7, C7, D7, E7, F7, G7, H7,
-  A6, B6, C6, D6, E6, F6, G6, H6,
-  A5, B5, C5, D5, E5, F5, G5, H5,
-  A4, B4, C4, D4, E4, F4, G4, H4,
-  A3, B3, C3, D3, E3, F3, G3, H3,
-  A2, B2, C2, D2, E2, F2, G2, H2,
-  A1, B1, C1, D1, E1, F1, G1, H1,
+  A8,
+  B8,
+  C8,
+  D8,
+  E8,
+  F8,
+  G8,
+  H8,
+  A7,
+  B7,
+  C7,
+  D7,
+  E7,
+  F7,
+  G7,
+  H7,
+  A6,
+  B6,
+  C6,
+  D6,
+  E6,
+  F6,
+  G6,
+  H6,
+  A5,
+  B5,
+  C5,
+  D5,
+  E5,
+  F5,
+  G5,
+  H5,
+  A4,
+  B4,
+  C4,
+  D4,
+  E4,
+  F4,
+  G4,
+  H4,
+  A3,
+  B3,
+  C3,
+  D3,
+  E3,
+  F3,
+  G3,
+  H3,
+  A2,
+  B2,
+  C2,
+  D2,
+  E2,
+  F2,
+  G2,
+  H2,
+  A1,
+  B1,
+  C1,
+  D1,
+  E1,
+  F1,
+  G1,
+  H1,
 };
 
 constexpr int Ord(Square s) { return static_cast<int>(s); }
 // Any integer outside 1..64 gives None.
-constexpr Square SquareFromOrd(int n) {
-  return (n >= 1 && n <= 64) ? static_cast<Square>(n) : Square::None;
-}
+constexpr Square SquareFromOrd(int n) { return (n >= 1 && n <= 64) ? static_cast<Square>(n) : Square::None; }
 // 1 (file a) .. 8 (file h); 0 for None.
 constexpr int FileOf(Square s) { return s == Square::None ? 0 : ((Ord(s) - 1) % 8) + 1; }
 // 8 for the eighth rank .. 1 for the first; meaningful for real squares only.
 constexpr int RankOf(Square s) { return 8 - ((Ord(s) - 1) / 8); }
 // None when file or rank lies outside 1..8.
 constexpr Square SquareAt(int file, int rank) {
-  return (file >= 1 && file <= 8 && rank >= 1 && rank <= 8)
-             ? static_cast<Square>((8 - rank) * 8 + file)
-             : Square::None;
+  return (file >= 1 && file <= 8 && rank >= 1 && rank <= 8) ? static_cast<Square>((8 - rank) * 8 + file) : Square::None;
 }
 // "E2" style name; "--" for None.
 std::string SquareName(Square s);
@@ -47,7 +99,11 @@ enum class CanStillCastle : std::uint8_t { WhiteKingSide = 0, WhiteQueenSide, Bl
 class CastleSet {
  public:
   constexpr CastleSet() = default;
-  static constexpr CastleSet FromBits(std::uint8_t bits) { CastleSet c; c.bits_ = bits & 0x0F; return c; }
+  static constexpr CastleSet FromBits(std::uint8_t bits) {
+    CastleSet c;
+    c.bits_ = bits & 0x0F;
+    return c;
+  }
   static constexpr CastleSet All() { return FromBits(0x0F); }
   constexpr std::uint8_t Bits() const { return bits_; }
   constexpr bool Contains(CanStillCastle c) const { return (bits_ >> static_cast<int>(c)) & 1; }
@@ -59,8 +115,7 @@ class CastleSet {
   std::uint8_t bits_ = 0;
 };
 
-inline constexpr std::string_view kStartPosition =
-    "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
+inline constexpr std::string_view kStartPosition = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
 // The alphabet a position string may use.
 inline constexpr std::string_view kPositionAlphabet = " PNBRQKpnbrqk";
 // Order of the twelve piece images: white pawn..king, black pawn..king.

@@ -92,7 +92,13 @@ std::optional<FenPosition> ParseFen(std::string_view fen, FenCheck check) {
       p.castling.Include(right);
     }
   }
-  struct Home { CanStillCastle right; Square king; char kingLetter; Square rook; char rookLetter; };
+  struct Home {
+    CanStillCastle right;
+    Square king;
+    char kingLetter;
+    Square rook;
+    char rookLetter;
+  };
   static constexpr Home kHomes[] = {
       {CanStillCastle::WhiteKingSide, Square::E1, 'K', Square::H1, 'R'},
       {CanStillCastle::WhiteQueenSide, Square::E1, 'K', Square::A1, 'R'},
@@ -107,9 +113,8 @@ std::optional<FenPosition> ParseFen(std::string_view fen, FenCheck check) {
     const Square ep = SquareFromName(fields[3]);
     if (ep == Square::None || fields[3][0] < 'a') return std::nullopt;
     // The pawn that passed the square stands just beyond it, and the square is empty.
-    const bool ok = p.whiteToMove
-                        ? RankOf(ep) == 6 && At(p.placement, SquareAt(FileOf(ep), 5)) == 'p'
-                        : RankOf(ep) == 3 && At(p.placement, SquareAt(FileOf(ep), 4)) == 'P';
+    const bool ok = p.whiteToMove ? RankOf(ep) == 6 && At(p.placement, SquareAt(FileOf(ep), 5)) == 'p'
+                                  : RankOf(ep) == 3 && At(p.placement, SquareAt(FileOf(ep), 4)) == 'P';
     if (chess && (!ok || At(p.placement, ep) != ' ')) return std::nullopt;
     p.enPassant = ep;
   }

@@ -71,8 +71,7 @@ void ChessModel::GetMoveList(std::vector<std::string>& list) const {
     if (n == lastMove_ && lastWhite_) return;
     if (n == firstMove_ && !firstWhite_)
       list.push_back(std::to_string(n) + ".  ...   ");  // white made no move in this game
-    else
-      list.push_back(std::to_string(n) + ". " + squares(HistoryEntry(n, true)));
+    else list.push_back(std::to_string(n) + ". " + squares(HistoryEntry(n, true)));
     if (n == lastMove_ && !lastWhite_) return;
     list.push_back(std::string(14, ' ') + squares(HistoryEntry(n, false)));
   }

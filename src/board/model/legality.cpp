@@ -186,7 +186,10 @@ bool ChessModel::KingAttacked(bool whiteKing, Square oldSq, Square newSq) const 
   const char king = whiteKing ? 'K' : 'k';
   int at = 0;
   for (int i = 1; i <= 64; ++i)
-    if (cells[i] == king) { at = i; break; }
+    if (cells[i] == king) {
+      at = i;
+      break;
+    }
   if (at == 0) return !whiteKing;  // a missing white king is never attacked, a missing black one always
 
   const char pawn = whiteKing ? 'p' : 'P';

@@ -24,10 +24,8 @@ bool ChessModel::PerformMove(Square oldSq, Square newSq) {
 
   // A game loaded with black to move has no white entry for its first move.
   if (currentMove_ == firstMove_) {
-    if (whiteToMove_)
-      firstWhite_ = true;
-    else if (lastMove_ == firstMove_ && lastWhite_)
-      firstWhite_ = false;
+    if (whiteToMove_) firstWhite_ = true;
+    else if (lastMove_ == firstMove_ && lastWhite_) firstWhite_ = false;
   }
   MoveInfo& before = EntryForWrite(currentMove_, whiteToMove_);
   RecordPosition(before);
@@ -90,8 +88,7 @@ bool ChessModel::PerformMove(Square oldSq, Square newSq) {
   if ((piece == 'P' && RankOf(oldSq) == 2 && RankOf(newSq) == 4) ||
       (piece == 'p' && RankOf(oldSq) == 7 && RankOf(newSq) == 5))
     enPassant_ = static_cast<Square>((Ord(oldSq) + Ord(newSq)) / 2);
-  else
-    enPassant_ = Square::None;
+  else enPassant_ = Square::None;
 
   struct RookJump {
     char king;
@@ -194,22 +191,47 @@ bool ChessModel::ReplayMove(const LegalMove& move) {
     bool freeze;
     char piece;
     explicit Parked(ChessModel& model)
-        : m(model), legal(std::move(m.OnLegalMove)), castle(std::move(m.OnCastle)), check(std::move(m.OnCheck)),
-          mate(std::move(m.OnMate)), staleMate(std::move(m.OnStaleMate)), capture(std::move(m.OnCapture)),
-          promotion(std::move(m.OnPromotion)), noMaterial(std::move(m.OnNoMatingMaterial)),
-          threefold(std::move(m.OnThreefoldPosition)), draw(std::move(m.OnDraw)), paint(std::move(m.OnPaint)),
-          view(m.view_), freeze(m.repetitionFreeze_), piece(m.promotionPiece_) {
-      m.OnLegalMove = nullptr; m.OnCastle = nullptr; m.OnCheck = nullptr; m.OnMate = nullptr;
-      m.OnStaleMate = nullptr; m.OnCapture = nullptr; m.OnPromotion = nullptr; m.OnNoMatingMaterial = nullptr;
-      m.OnThreefoldPosition = nullptr; m.OnDraw = nullptr; m.OnPaint = nullptr;
+        : m(model),
+          legal(std::move(m.OnLegalMove)),
+          castle(std::move(m.OnCastle)),
+          check(std::move(m.OnCheck)),
+          mate(std::move(m.OnMate)),
+          staleMate(std::move(m.OnStaleMate)),
+          capture(std::move(m.OnCapture)),
+          promotion(std::move(m.OnPromotion)),
+          noMaterial(std::move(m.OnNoMatingMaterial)),
+          threefold(std::move(m.OnThreefoldPosition)),
+          draw(std::move(m.OnDraw)),
+          paint(std::move(m.OnPaint)),
+          view(m.view_),
+          freeze(m.repetitionFreeze_),
+          piece(m.promotionPiece_) {
+      m.OnLegalMove = nullptr;
+      m.OnCastle = nullptr;
+      m.OnCheck = nullptr;
+      m.OnMate = nullptr;
+      m.OnStaleMate = nullptr;
+      m.OnCapture = nullptr;
+      m.OnPromotion = nullptr;
+      m.OnNoMatingMaterial = nullptr;
+      m.OnThreefoldPosition = nullptr;
+      m.OnDraw = nullptr;
+      m.OnPaint = nullptr;
       m.view_ = nullptr;
       m.repetitionFreeze_ = false;
     }
     ~Parked() {
-      m.OnLegalMove = std::move(legal); m.OnCastle = std::move(castle); m.OnCheck = std::move(check);
-      m.OnMate = std::move(mate); m.OnStaleMate = std::move(staleMate); m.OnCapture = std::move(capture);
-      m.OnPromotion = std::move(promotion); m.OnNoMatingMaterial = std::move(noMaterial);
-      m.OnThreefoldPosition = std::move(threefold); m.OnDraw = std::move(draw); m.OnPaint = std::move(paint);
+      m.OnLegalMove = std::move(legal);
+      m.OnCastle = std::move(castle);
+      m.OnCheck = std::move(check);
+      m.OnMate = std::move(mate);
+      m.OnStaleMate = std::move(staleMate);
+      m.OnCapture = std::move(capture);
+      m.OnPromotion = std::move(promotion);
+      m.OnNoMatingMaterial = std::move(noMaterial);
+      m.OnThreefoldPosition = std::move(threefold);
+      m.OnDraw = std::move(draw);
+      m.OnPaint = std::move(paint);
       m.view_ = view;
       m.repetitionFreeze_ = freeze;
       m.promotionPiece_ = piece;

@@ -16,9 +16,7 @@ constexpr std::size_t kLineWidth = 80;
 
 bool IsRoster(std::string_view name) { return std::find(kRoster.begin(), kRoster.end(), name) != kRoster.end(); }
 
-bool IsResult(std::string_view token) {
-  return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
-}
+bool IsResult(std::string_view token) { return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*"; }
 
 std::string Quoted(std::string_view value) {
   std::string q = "\"";
@@ -187,8 +185,8 @@ class Reader {
     const std::size_t start = i_;
     while (i_ < t_.size()) {
       const char c = t_[i_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '}' || c == '(' || c == ')' ||
-          c == '[' || c == ']' || c == ';' || c == '$' || c == '\f' || c == '\v')
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' ||
+          c == ']' || c == ';' || c == '$' || c == '\f' || c == '\v')
         break;
       ++i_;
     }
@@ -244,8 +242,8 @@ class Reader {
   int depth_ = 0;
   int variationLine_ = 0;
   int fenLine_ = 0;
-  bool started_ = false;   // the current game has a tag or a move
-  bool inMoves_ = false;   // the current game has a move
+  bool started_ = false;  // the current game has a tag or a move
+  bool inMoves_ = false;  // the current game has a move
   PgnGame game_;
   ChessModel scratch_;
   std::vector<PgnGame> games_;
@@ -323,7 +321,9 @@ std::string WritePgn(const PgnGame& game) {
   return out;
 }
 
-std::string PgnErrorText(const PgnError& error) { return "Linha " + std::to_string(error.line) + ": " + error.what + "."; }
+std::string PgnErrorText(const PgnError& error) {
+  return "Linha " + std::to_string(error.line) + ": " + error.what + ".";
+}
 
 PgnReading ReadPgn(std::string_view text) {
   PgnReading reading;
@@ -341,7 +341,8 @@ PgnReading ReadPgnOrFen(std::string_view text) {
   while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
   while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.remove_suffix(1);
   const bool oneLine = trimmed.find_first_of("\r\n") == std::string_view::npos;
-  const bool fenLike = oneLine && trimmed.find('/') != std::string_view::npos && trimmed.find('[') == std::string_view::npos;
+  const bool fenLike =
+      oneLine && trimmed.find('/') != std::string_view::npos && trimmed.find('[') == std::string_view::npos;
   if (fenLike) {
     PgnReading reading;
     if (ParseFen(trimmed)) {
@@ -387,9 +388,9 @@ PgnGame GameFromModel(const ChessModel& model, std::string_view startFen) {
     LegalMove m{e.OldSq, e.NewSq, '\0'};
     const char piece = e.Position.size() == 64 ? e.Position[static_cast<std::size_t>(Ord(e.OldSq) - 1)] : ' ';
     if ((piece == 'P' && RankOf(e.NewSq) == 8) || (piece == 'p' && RankOf(e.NewSq) == 1))
-      m.promotion = next.Position.size() == 64
-                        ? static_cast<char>(std::tolower(static_cast<unsigned char>(next.Position[static_cast<std::size_t>(Ord(e.NewSq) - 1)])))
-                        : 'q';
+      m.promotion = next.Position.size() == 64 ? static_cast<char>(std::tolower(static_cast<unsigned char>(
+                                                     next.Position[static_cast<std::size_t>(Ord(e.NewSq) - 1)])))
+                                               : 'q';
     game.moves.push_back(m);
     n = nextN;
     white = !white;

@@ -31,8 +31,8 @@ struct PgnGame {
 std::string WritePgn(const PgnGame& game);
 
 struct PgnError {
-  int line = 0;           // 1-based line of the text
-  std::string what;       // in Portuguese
+  int line = 0;      // 1-based line of the text
+  std::string what;  // in Portuguese
 };
 // "Linha N: what."
 std::string PgnErrorText(const PgnError& error);

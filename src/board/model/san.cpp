@@ -11,9 +11,7 @@ namespace {
 
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-std::string Name(Square s) {
-  return {static_cast<char>('a' + FileOf(s) - 1), static_cast<char>('0' + RankOf(s))};
-}
+std::string Name(Square s) { return {static_cast<char>('a' + FileOf(s) - 1), static_cast<char>('0' + RankOf(s))}; }
 
 bool IsCastling(char piece, Square from, Square to) {
   const int df = FileOf(to) - FileOf(from);

@@ -25,8 +25,7 @@ QThread::Priority ToQtPriority(TThreadPriority priority) {
 }
 
 TChessThread::TChessThread(WorkerLinks links) : links_(std::move(links)) {
-  engine_.SetLinks(EngineLinks{links_.cells, links_.whiteToMove, links_.castling, links_.enPassant,
-                               &depthOfSearch_});
+  engine_.SetLinks(EngineLinks{links_.cells, links_.whiteToMove, links_.castling, links_.enPassant, &depthOfSearch_});
   // Running but parked: the first cycle waits for the first Resume.
   start();
 }
@@ -122,8 +121,7 @@ bool TChessThread::WaitWhileParked() {
 
 bool TChessThread::ComputerToMove() const {
   const bool whiteToMove = *links_.whiteToMove;
-  return (links_.computerPlaysWhite->load() && whiteToMove) ||
-         (links_.computerPlaysBlack->load() && !whiteToMove);
+  return (links_.computerPlaysWhite->load() && whiteToMove) || (links_.computerPlaysBlack->load() && !whiteToMove);
 }
 
 // A blocking queued call of our own rather than Qt's blocking connection: the

@@ -10,7 +10,7 @@ OutsideEngine::OutsideEngine(Clock& clock, QObject* parent) : QObject(parent), c
   deadline_.setSingleShot(true);
   connect(&deadline_, &QTimer::timeout, this, [this] {
     Fail(phase_ == Phase::Searching || phase_ == Phase::Stopping ? QStringLiteral("não respondeu no tempo do lance")
-                                                                  : QStringLiteral("não respondeu ao ser iniciado"));
+                                                                 : QStringLiteral("não respondeu ao ser iniciado"));
   });
 }
 
@@ -133,8 +133,7 @@ void OutsideEngine::Line(const std::string& line) {
       emit MoveFound(searching_, QString::fromLatin1(reply.text.data(), static_cast<qsizetype>(reply.text.size())));
       break;
     case Phase::Idle:
-    case Phase::Off:
-      break;
+    case Phase::Off: break;
   }
 }
 
@@ -168,9 +167,7 @@ void OutsideEngine::Send(const std::string& line) {
   process_->write(QByteArray::fromStdString(line + '\n'));
 }
 
-void OutsideEngine::ArmDeadline(int ms) {
-  deadline_.start(clock_.RealInterval(ms));
-}
+void OutsideEngine::ArmDeadline(int ms) { deadline_.start(clock_.RealInterval(ms)); }
 
 void OutsideEngine::Fail(const QString& reason) {
   if (phase_ == Phase::Off) return;

@@ -19,8 +19,8 @@ namespace tabulim {
 
 struct OutsideEngineSetup {
   QString program;
-  int elo = 0;              // UCI_Elo to play at; 0 for no limit
-  int moveTimeMs = 1000;    // time per move
+  int elo = 0;            // UCI_Elo to play at; 0 for no limit
+  int moveTimeMs = 1000;  // time per move
 };
 
 class OutsideEngine : public QObject {
@@ -92,7 +92,7 @@ class OutsideEngine : public QObject {
   int lastRequest_ = 0;
   // The question waiting to be sent (before Ready, or while a stopped search unwinds).
   std::optional<std::pair<int, std::string>> pending_;
-  int searching_ = 0;  // the request of the search in progress
+  int searching_ = 0;   // the request of the search in progress
   int generation_ = 0;  // counts the programs ended
 };
 

@@ -78,8 +78,7 @@ void ThinkingControl::AskCustomEngine() {
   Square destination = Square::None;
   OnCalculateMove(model_, origin, destination);
   if (model_.Halted()) return;
-  if (!model_.PerformMove(origin, destination) && OnCalculationFailed)
-    OnCalculationFailed(model_, origin, destination);
+  if (!model_.PerformMove(origin, destination) && OnCalculationFailed) OnCalculationFailed(model_, origin, destination);
 }
 
 void ThinkingControl::CustomEngineCheck() {
@@ -103,8 +102,8 @@ void ThinkingControl::StartPondering() {
   const std::uint32_t expected = engine.PrincipalLength() > 1 ? engine.PrincipalMove(1) : 0;
   const int deepest = ClampSearchDepth(ponderDepth_ > 0 ? ponderDepth_ : searchDepth_.load());
   ponderer_->Start(
-      BoardPosition::Read(model_.Cells(), model_.WhiteToMove(), model_.CastlingAllowed(), model_.EnPassant()),
-      *carried, expected, deepest);
+      BoardPosition::Read(model_.Cells(), model_.WhiteToMove(), model_.CastlingAllowed(), model_.EnPassant()), *carried,
+      expected, deepest);
 }
 
 void ThinkingControl::IdleStep() {

@@ -14,7 +14,12 @@ struct LevelRating {
 };
 
 inline constexpr std::array<LevelRating, 6> kLevelRatings{{
-    {1, 1213}, {2, 1324}, {3, 1430}, {4, 1648}, {5, 1565}, {6, 1642},
+    {1, 1213},
+    {2, 1324},
+    {3, 1430},
+    {4, 1648},
+    {5, 1565},
+    {6, 1642},
 }};
 
 constexpr int MinLevelElo() {

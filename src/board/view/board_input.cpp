@@ -16,9 +16,7 @@ constexpr quint64 Bit(Square s) { return quint64(1) << (Ord(s) - 1); }
 // Half-move index of a record entry, as the record orders them.
 constexpr long long EntryIndex(int moveNumber, bool white) { return 2LL * moveNumber + (white ? 0 : 1); }
 
-bool IsOwn(char piece, bool whiteToMove) {
-  return whiteToMove ? IsWhitePiece(piece) : IsBlackPiece(piece);
-}
+bool IsOwn(char piece, bool whiteToMove) { return whiteToMove ? IsWhitePiece(piece) : IsBlackPiece(piece); }
 
 QString PieceName(char piece) {
   switch (piece) {
@@ -275,8 +273,7 @@ void TChessBrd::keyPressEvent(QKeyEvent* e) {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   QWidget::keyPressEvent(e);
 }

@@ -243,8 +243,7 @@ bool TChessBrd::eventFilter(QObject* watched, QEvent* e) {
   }
   // A modal window over the board or another active window takes the mouse away: the
   // drag ends with it, as a cancelled drag.
-  if (dragging_ && watched == window() &&
-      (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowDeactivate))
+  if (dragging_ && watched == window() && (e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowDeactivate))
     CancelDrag(lastDragPos_);
   return QWidget::eventFilter(watched, e);
 }
@@ -252,8 +251,7 @@ bool TChessBrd::eventFilter(QObject* watched, QEvent* e) {
 void TChessBrd::ResizeMouseMove(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   const Qt::CursorShape shape = cursor().shape();
-  if (shape != Qt::SizeFDiagCursor && shape != Qt::SizeHorCursor && shape != Qt::SizeVerCursor)
-    savedCursor_ = cursor();
+  if (shape != Qt::SizeFDiagCursor && shape != Qt::SizeHorCursor && shape != Qt::SizeVerCursor) savedCursor_ = cursor();
   const int w = width();
   const int h = height();
   if (w - 10 <= pos.x() && pos.x() <= w && h - 10 <= pos.y() && pos.y() <= h) {

@@ -301,7 +301,7 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool cursorChoice_ = false;  // selected_ was chosen by the cursor standing on it
   Square pressSquare_ = Square::None;
   bool clickPending_ = false;
-  quint64 targets_ = 0;      // legal destinations of the chosen or dragged piece
+  quint64 targets_ = 0;  // legal destinations of the chosen or dragged piece
   // What the marks on the canvas were drawn from.
   struct MarkState {
     quint64 squares = 0;

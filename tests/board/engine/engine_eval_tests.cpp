@@ -48,8 +48,8 @@ TEST(EngineEval, PawnAndMinorTables) {
 
 struct KingCase {
   const char* fen;
-  int kingOnG1;   // White's king score on g1
-  int pawnOnG2;   // White's pawn score on g2
+  int kingOnG1;  // White's king score on g1
+  int pawnOnG2;  // White's pawn score on g2
 };
 
 TEST(EngineEval, KingTableAndShelterFollowTheOpponentsPieces) {
@@ -76,8 +76,7 @@ TEST(EngineEval, KingTableAndShelterFollowTheOpponentsPieces) {
       {Engine::kWhite, "f2", 100}, {Engine::kBlack, "g7", 120}, {Engine::kBlack, "f6", 113},
       {Engine::kBlack, "h5", 107}, {Engine::kBlack, "a7", 100},
   };
-  for (const auto& s : shelter)
-    EXPECT_EQ(e.ScoreTable(s.colour, Engine::kPawn, Sq(s.square)), s.score) << s.square;
+  for (const auto& s : shelter) EXPECT_EQ(e.ScoreTable(s.colour, Engine::kPawn, Sq(s.square)), s.score) << s.square;
   EXPECT_EQ(e.ScoreTable(Engine::kBlack, Engine::kKing, Sq("g8")), 10);
   EXPECT_EQ(e.ScoreTable(Engine::kWhite, Engine::kKing, Sq("e4")), -40);
 }
@@ -113,14 +112,17 @@ int PlainEvaluate(const Engine& e) {
 
 // Attack by walking every piece of the attacking colour.
 bool PlainAttacked(const Engine& e, int square, int by) {
-  static const int kMailbox[120] = {
-      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,  1,  2,
-      3,  4,  5,  6,  7,  -1, -1, 8,  9,  10, 11, 12, 13, 14, 15, -1, -1, 16, 17, 18, 19, 20, 21, 22,
-      23, -1, -1, 24, 25, 26, 27, 28, 29, 30, 31, -1, -1, 32, 33, 34, 35, 36, 37, 38, 39, -1, -1, 40,
-      41, 42, 43, 44, 45, 46, 47, -1, -1, 48, 49, 50, 51, 52, 53, 54, 55, -1, -1, 56, 57, 58, 59, 60,
-      61, 62, 63, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  static const int kSteps[6][8] = {{0}, {-21, -19, -12, -8, 8, 12, 19, 21}, {-11, -9, 9, 11},
-                                   {-10, -1, 1, 10}, {-11, -10, -9, -1, 1, 9, 10, 11},
+  static const int kMailbox[120] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                    -1, 0,  1,  2,  3,  4,  5,  6,  7,  -1, -1, 8,  9,  10, 11, 12, 13, 14, 15, -1,
+                                    -1, 16, 17, 18, 19, 20, 21, 22, 23, -1, -1, 24, 25, 26, 27, 28, 29, 30, 31, -1,
+                                    -1, 32, 33, 34, 35, 36, 37, 38, 39, -1, -1, 40, 41, 42, 43, 44, 45, 46, 47, -1,
+                                    -1, 48, 49, 50, 51, 52, 53, 54, 55, -1, -1, 56, 57, 58, 59, 60, 61, 62, 63, -1,
+                                    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  static const int kSteps[6][8] = {{0},
+                                   {-21, -19, -12, -8, 8, 12, 19, 21},
+                                   {-11, -9, 9, 11},
+                                   {-10, -1, 1, 10},
+                                   {-11, -10, -9, -1, 1, 9, 10, 11},
                                    {-11, -10, -9, -1, 1, 9, 10, 11}};
   static const int kCount[6] = {0, 8, 4, 4, 8, 8};
   for (int n = 0; n < 64; ++n) {

@@ -79,8 +79,8 @@ TEST(EngineMoves, CaptureListHoldsCapturesPromotionStepsAndEnPassantOnly) {
   EngineFixture f;
   Engine& e = f.Load("r3k3/1P6/8/3pP3/8/8/8/R3K2R w KQ d6 0 1");
   e.GenerateCaptures();
-  EXPECT_EQ(ListText(e), (std::vector<std::string>{"b7a8n", "b7a8b", "b7a8r", "b7a8q", "b7b8n", "b7b8b",
-                                                    "b7b8r", "b7b8q", "a1a8", "e5d6"}));
+  EXPECT_EQ(ListText(e), (std::vector<std::string>{"b7a8n", "b7a8b", "b7a8r", "b7a8q", "b7b8n", "b7b8b", "b7b8r",
+                                                   "b7b8q", "a1a8", "e5d6"}));
 }
 
 struct CastleCase {
@@ -93,7 +93,7 @@ TEST(EngineMoves, CastlingIsTestedWhenPlayed) {
   const CastleCase cases[] = {
       {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},  // in check
       {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},
-      {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},   // through f1
+      {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},  // through f1
       {"4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},
       {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},  // onto g1
       {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},   // through d1
@@ -161,9 +161,9 @@ TEST(EngineMoves, OddPlacementsGenerateNothingOffTheBoardAndSearchSafely) {
   EXPECT_EQ(ep.EnPassantSquare(), -1);
 
   const char* odd[] = {
-      "P3k3/8/8/8/8/8/8/p3K3 w - - 0 1", "p3k3/8/8/8/8/8/8/P3K3 b - - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1",
-      "k7/8/8/8/8/8/8/K6k w - - 0 1",    "K7/8/8/8/8/8/8/8 w KQkq - 0 1",  "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
-      "4k3/8/8/8/8/8/8/Q3K2q w KQkq - 0 1", "k7/8/8/8/8/8/8/K6k b - - 0 1", "kq6/8/8/8/8/8/8/7K w - - 0 1",
+      "P3k3/8/8/8/8/8/8/p3K3 w - - 0 1",    "p3k3/8/8/8/8/8/8/P3K3 b - - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1",
+      "k7/8/8/8/8/8/8/K6k w - - 0 1",       "K7/8/8/8/8/8/8/8 w KQkq - 0 1",   "4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",
+      "4k3/8/8/8/8/8/8/Q3K2q w KQkq - 0 1", "k7/8/8/8/8/8/8/K6k b - - 0 1",    "kq6/8/8/8/8/8/8/7K w - - 0 1",
   };
   for (const char* fen : odd) {
     EngineFixture g;
@@ -175,7 +175,6 @@ TEST(EngineMoves, OddPlacementsGenerateNothingOffTheBoardAndSearchSafely) {
     for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(g.engine->PieceAt(sq), original.PieceAt(sq)) << fen;
   }
 }
-
 
 // In check, a move by a piece other than the king that lands outside the evasion
 // squares is never accepted, and every accepted one lands inside them.

@@ -137,8 +137,8 @@ TEST(EngineSearch, MiddlegameSearchesArePinned) {
   } cases[] = {
       {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
        "b1c3 f8c5 d2d3 f6g4 h1f1 g4f2 f1f2 c5f2 e1f2", 14, 308345, 309465},
-      {"r4rk1/1b2qppp/p2bpn2/1p6/3N4/P1N1P3/1P2BPPP/R2Q1RK1 w - - 0 15", "c3b5 d6e5 a1c1 f8d8 e2d3", 120,
-       524842, 528057},
+      {"r4rk1/1b2qppp/p2bpn2/1p6/3N4/P1N1P3/1P2BPPP/R2Q1RK1 w - - 0 15", "c3b5 d6e5 a1c1 f8d8 e2d3", 120, 524842,
+       528057},
   };
   for (const auto& c : cases) {
     EngineFixture f;
@@ -207,7 +207,9 @@ TEST(EngineSearch, TablesBoundTheLineWithoutChangingResultsShortOfTheirEnds) {
   const struct {
     int ply;
     int firstIndex;
-  } ends[] = {{Engine::kMaxPly - 1, 0}, {Engine::kMaxPly - 3, 0}, {0, Engine::kMoveStackSize - 10},
+  } ends[] = {{Engine::kMaxPly - 1, 0},
+              {Engine::kMaxPly - 3, 0},
+              {0, Engine::kMoveStackSize - 10},
               {30, Engine::kMoveStackSize}};
   for (const auto& end : ends) {
     f.Load(fen);

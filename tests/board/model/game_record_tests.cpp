@@ -89,10 +89,11 @@ TEST(MoveList, WorkedExampleAppendsAfterExistingLines) {
   ASSERT_TRUE(Play(m, "e7e5 g1f3 b8c6 f1b5"));
   std::vector<std::string> list{"earlier"};
   m.GetMoveList(list);
-  EXPECT_EQ(list, (std::vector<std::string>{"earlier", "1. E2-E4", k14 + "E7-E5", "2. G1-F3", k14 + "B8-C6",
-                                            "3. F1-B5"}));
+  EXPECT_EQ(list,
+            (std::vector<std::string>{"earlier", "1. E2-E4", k14 + "E7-E5", "2. G1-F3", k14 + "B8-C6", "3. F1-B5"}));
   m.NewGame();
-  ASSERT_TRUE(Play(m, "h2h3 h7h6 g2g3 g7g6 f2f3 f7f6 e2e3 e7e6 d2d3 d7d6 c2c3 c7c6 b2b3 b7b6 h3h4 h6h5 g3g4 g6g5 a2a3"));
+  ASSERT_TRUE(
+      Play(m, "h2h3 h7h6 g2g3 g7g6 f2f3 f7f6 e2e3 e7e6 d2d3 d7d6 c2c3 c7c6 b2b3 b7b6 h3h4 h6h5 g3g4 g6g5 a2a3"));
   EXPECT_EQ(MoveList(m).back(), "10. A2-A3");
   EXPECT_EQ(MoveList(m)[16], "9. G3-G4");
   // Castling is written as the king's move.

@@ -96,10 +96,11 @@ TEST(KingAttack, EachAttackerKind) {
     const char* fen;
     bool attacked;
   };
-  for (const Case& c : {Case{"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", true}, Case{"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", false},
-                        Case{"4k3/8/8/8/8/5n2/8/4K3 w - - 0 1", true}, Case{"4k3/8/8/b7/8/8/8/4K3 w - - 0 1", true},
-                        Case{"4k3/8/8/b7/8/2P5/8/4K3 w - - 0 1", false}, Case{"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", true},
-                        Case{"4k3/8/8/8/4q3/8/8/4K3 w - - 0 1", true}, Case{"4k3/8/8/8/8/8/8/q1N1K3 w - - 0 1", false}}) {
+  for (const Case& c :
+       {Case{"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", true}, Case{"4k3/8/8/8/8/8/4p3/4K3 w - - 0 1", false},
+        Case{"4k3/8/8/8/8/5n2/8/4K3 w - - 0 1", true}, Case{"4k3/8/8/b7/8/8/8/4K3 w - - 0 1", true},
+        Case{"4k3/8/8/b7/8/2P5/8/4K3 w - - 0 1", false}, Case{"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", true},
+        Case{"4k3/8/8/8/4q3/8/8/4K3 w - - 0 1", true}, Case{"4k3/8/8/8/8/8/8/q1N1K3 w - - 0 1", false}}) {
     ChessModel m;
     ASSERT_TRUE(LoadFen(m, c.fen));
     EXPECT_EQ(m.WhiteKingAttacked(Square::E1, Square::E1), c.attacked) << c.fen;
@@ -129,7 +130,8 @@ TEST(Legality, LegalMovesListTheScanAndFollowTheFreeze) {
   std::string listed;
   for (const LegalMove& move : m.LegalMoves()) {
     EXPECT_TRUE(m.IsLegalMove(move.from, move.to));
-    listed += SquareName(move.from) + SquareName(move.to) + (move.promotion ? std::string(1, move.promotion) : "") + ' ';
+    listed +=
+        SquareName(move.from) + SquareName(move.to) + (move.promotion ? std::string(1, move.promotion) : "") + ' ';
   }
   EXPECT_EQ(listed, "A7A8q A7A8r A7A8b A7A8n A7B8q A7B8r A7B8b A7B8n H1G2 H1H2 H1G1 ");
 

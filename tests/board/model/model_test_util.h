@@ -70,14 +70,10 @@ class RecordingView : public BoardViewHooks {
 
   void Paint() override { calls.push_back("Paint"); }
   void RedrawSquare(Square s) override { calls.push_back("RedrawSquare " + SquareName(s)); }
-  void DrawPiece(Square s, char letter) override {
-    calls.push_back("DrawPiece " + SquareName(s) + " " + letter);
-  }
+  void DrawPiece(Square s, char letter) override { calls.push_back("DrawPiece " + SquareName(s) + " " + letter); }
   void DrawBoardLines() override { calls.push_back("Lines"); }
   void PlacePromotedPiece(Square s) override { calls.push_back("PlacePromotedPiece " + SquareName(s)); }
-  void RedrawChangedSquares(const std::string& earlier) override {
-    calls.push_back("RedrawChangedSquares " + earlier);
-  }
+  void RedrawChangedSquares(const std::string& earlier) override { calls.push_back("RedrawChangedSquares " + earlier); }
   void AnimateMove(Square o, Square n, int d) override {
     calls.push_back("Animate " + SquareName(o) + "-" + SquareName(n) + " " + std::to_string(d));
   }

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"EnPassantDiscoversCheck", "6k1/3p4/8/4P3/8/8/B7/4K3 b - - 0 1", "d7d5", "e5d6",
                   "LegalMove E5-D6, Capture E5-D6 p, Check E5-D6, Paint"},
         EventCase{"FoolsMate", kStart, "f2f3 e7e5 g2g4", "d8h4", "LegalMove D8-H4, Check D8-H4, Mate D8-H4, Paint"},
-        EventCase{"Stalemate", "k7/8/8/8/8/8/8/1Q5K w - - 0 1", "", "b1b6", "LegalMove B1-B6, StaleMate B1-B6, Draw, Paint"},
+        EventCase{"Stalemate", "k7/8/8/8/8/8/8/1Q5K w - - 0 1", "", "b1b6",
+                  "LegalMove B1-B6, StaleMate B1-B6, Draw, Paint"},
         EventCase{"NoMatingMaterial", "k7/8/8/8/8/8/r7/2N4K w - - 0 1", "", "c1a2",
                   "LegalMove C1-A2, Capture C1-A2 r, NoMatingMaterial, Draw, Paint"},
         EventCase{"NoMatingMaterialEveryMove", "k7/8/8/8/8/8/r7/2N4K w - - 0 1", "c1a2", "a8b8",
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "LegalMove F6-G8, ThreefoldPosition, Draw, Paint"},
         // Kings triangulate: the third placement comes with the other side to move.
         EventCase{"ThreefoldWithOtherSideToMove", "k6r/8/8/8/8/8/8/4K2R w - - 0 1",
-                  "e1d1 a8b8 d1e1 b8a8 e1d1 a8b8 d1d2 b8a8", "d2e1", "LegalMove D2-E1, ThreefoldPosition, Draw, Paint"}),
+                  "e1d1 a8b8 d1e1 b8a8 e1d1 a8b8 d1d2 b8a8", "d2e1",
+                  "LegalMove D2-E1, ThreefoldPosition, Draw, Paint"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PerformMove, FirstMovesSetEnPassantSideAndNumber) {
@@ -85,8 +87,12 @@ TEST(PerformMove, RefusedMoveChangesNothingAndFiresNothing) {
   EventLog log;
   log.Attach(m);
   const std::string fen = ToFen(m);
-  for (auto [o, n] : {std::pair{Square::E2, Square::E5}, {Square::E4, Square::E6}, {Square::A6, Square::A5},
-                      {Square::None, Square::E4}, {Square::E4, Square::None}, {Square::D1, Square::D3}}) {
+  for (auto [o, n] : {std::pair{Square::E2, Square::E5},
+                      {Square::E4, Square::E6},
+                      {Square::A6, Square::A5},
+                      {Square::None, Square::E4},
+                      {Square::E4, Square::None},
+                      {Square::D1, Square::D3}}) {
     EXPECT_FALSE(m.PerformMove(o, n));
     EXPECT_FALSE(m.MakeMove(o, n));
   }

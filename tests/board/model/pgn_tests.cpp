@@ -79,8 +79,8 @@ TEST(Pgn, RandomGamesRoundTripExactly) {
     ChessModel replay;
     for (const LegalMove& mv : game.moves) {
       const char piece = replay.PieceAt(mv.from);
-      enPassant = enPassant || ((piece == 'P' || piece == 'p') && mv.to == replay.EnPassant() &&
-                                FileOf(mv.from) != FileOf(mv.to));
+      enPassant = enPassant ||
+                  ((piece == 'P' || piece == 'p') && mv.to == replay.EnPassant() && FileOf(mv.from) != FileOf(mv.to));
       replay.ReplayMove(mv);
     }
   }
@@ -152,7 +152,11 @@ TEST(Pgn, RealWorldTextIsReadAndTheNoiseSkipped) {
 }
 
 TEST(Pgn, FaultsNameTheirLine) {
-  struct Bad { const char* text; int line; const char* what; };
+  struct Bad {
+    const char* text;
+    int line;
+    const char* what;
+  };
   constexpr Bad kBad[] = {
       {"", 1, "nenhuma partida encontrada"},
       {"\n\n   \n", 4, "nenhuma partida encontrada"},

@@ -49,14 +49,13 @@ const std::string kStart(kStartPosition);
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PositionWriteTest,
-    ::testing::Values(
-        WriteCase{"Init", "INIT", kStart}, WriteCase{"InitMixed", "Init", kStart},
-        WriteCase{"NewGame", "NewGame", kStart},
-        WriteCase{"NewGameWithBlank", "newgame ", WithAt(kEmpty, 0, 'n')},
-        WriteCase{"ForeignLetterEmptiesItsSquare", WithAt(kStart, 9, 'x'), WithAt(kStart, 9, ' ')},
-        WriteCase{"ShortText", "rnbqkbnrpp", "rnbqkbnrpp" + std::string(54, ' ')},
-        WriteCase{"NulEndsTheText", std::string("rnbq\0bnrpppppppp", 16), "rnbq" + std::string(60, ' ')},
-        WriteCase{"LongTextUsesItsStart", kStart + "KKKK", kStart}, WriteCase{"Empty", "", kEmpty}),
+    ::testing::Values(WriteCase{"Init", "INIT", kStart}, WriteCase{"InitMixed", "Init", kStart},
+                      WriteCase{"NewGame", "NewGame", kStart},
+                      WriteCase{"NewGameWithBlank", "newgame ", WithAt(kEmpty, 0, 'n')},
+                      WriteCase{"ForeignLetterEmptiesItsSquare", WithAt(kStart, 9, 'x'), WithAt(kStart, 9, ' ')},
+                      WriteCase{"ShortText", "rnbqkbnrpp", "rnbqkbnrpp" + std::string(54, ' ')},
+                      WriteCase{"NulEndsTheText", std::string("rnbq\0bnrpppppppp", 16), "rnbq" + std::string(60, ' ')},
+                      WriteCase{"LongTextUsesItsStart", kStart + "KKKK", kStart}, WriteCase{"Empty", "", kEmpty}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PositionString, WriteLeavesSideRightsAndNumbersAlone) {

@@ -25,8 +25,8 @@ inline PgnGame RandomGame(std::uint32_t seed, int maxHalfMoves = 240) {
     for (const LegalMove& mv : moves) {
       const char piece = m.PieceAt(mv.from);
       const bool pawn = piece == 'P' || piece == 'p';
-      const bool castles = (piece == 'K' || piece == 'k') && (FileOf(mv.to) - FileOf(mv.from) == 2 ||
-                                                             FileOf(mv.to) - FileOf(mv.from) == -2);
+      const bool castles = (piece == 'K' || piece == 'k') &&
+                           (FileOf(mv.to) - FileOf(mv.from) == 2 || FileOf(mv.to) - FileOf(mv.from) == -2);
       const bool enPassant = pawn && mv.to == m.EnPassant() && FileOf(mv.from) != FileOf(mv.to);
       if (castles || enPassant || mv.promotion != '\0') favoured.push_back(mv);
     }

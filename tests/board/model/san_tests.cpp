@@ -70,7 +70,11 @@ TEST(San, WriterAndReaderAgreeOnEveryCase) {
 }
 
 TEST(San, ReaderAcceptsTheUsualVariants) {
-  struct Variant { const char* fen; const char* text; const char* move; };
+  struct Variant {
+    const char* fen;
+    const char* text;
+    const char* move;
+  };
   constexpr Variant kVariants[] = {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-0", "e1g1"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "0-0-0+", "e1c1"},
@@ -94,7 +98,11 @@ TEST(San, ReaderAcceptsTheUsualVariants) {
 }
 
 TEST(San, ReaderRefusesWithAReason) {
-  struct Bad { const char* fen; const char* text; const char* why; };
+  struct Bad {
+    const char* fen;
+    const char* text;
+    const char* why;
+  };
   constexpr Bad kBad[] = {
       {"rnbqkb1r/ppp1pppp/5n2/3p4/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", "Nd7", "lance ambíguo"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "Ke2", "lance ilegal nesta posição"},

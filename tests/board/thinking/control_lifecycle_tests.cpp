@@ -94,8 +94,7 @@ TEST_P(DestructionTest, EndsTheWorkerAndDeliversNothing) {
   SetUpPosition(kBusyMiddlegame, true);
   control->SetSearchDepth(8);
   switch (GetParam()) {
-    case WorkerState::NeverStarted:
-      break;
+    case WorkerState::NeverStarted: break;
     case WorkerState::Cycling:
       control->StartThinking();
       ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= 3; }));
@@ -126,8 +125,8 @@ std::string StateName(const ::testing::TestParamInfo<WorkerState>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, DestructionTest,
-                         ::testing::Values(WorkerState::NeverStarted, WorkerState::Cycling,
-                                           WorkerState::Searching, WorkerState::Stopped),
+                         ::testing::Values(WorkerState::NeverStarted, WorkerState::Cycling, WorkerState::Searching,
+                                           WorkerState::Stopped),
                          StateName);
 
 }  // namespace

@@ -34,10 +34,8 @@ TEST_P(GameEndTest, HandlerStopReturnsAndNoLaterChangeOverlapsASearch) {
     control->SetComputerPlaysWhite(true);
     handled = true;
   };
-  if (c.mate)
-    model.OnMate = [&](ChessModel&, Square, Square) { handler(); };
-  else
-    model.OnDraw = [&](ChessModel&) { handler(); };
+  if (c.mate) model.OnMate = [&](ChessModel&, Square, Square) { handler(); };
+  else model.OnDraw = [&](ChessModel&) { handler(); };
   control->SetSearchDepth(2);
   control->StartThinking();
   control->SetComputerPlaysBlack(true);
@@ -58,20 +56,19 @@ TEST_P(GameEndTest, HandlerStopReturnsAndNoLaterChangeOverlapsASearch) {
   EXPECT_EQ(model.Position(), std::string(kStartPosition));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, GameEndTest,
-    ::testing::Values(
-        // 1.f3 e5 2.g4: Qh4 mates.
-        GameEndCase{"Mate",
-                    Ranks({"rnbqkbnr", "pppp ppp", "        ", "    p   ", "      P ", "     P  ", "PPPPP  P",
-                           "RNBQKBNR"}),
-                    true, CastleSet::All()},
-        // Taking the rook is black's only move and leaves the kings alone.
-        GameEndCase{"Draw",
-                    Ranks({"k       ", " R      ", "        ", "        ", "        ", "        ", "        ",
-                           "       K"}),
-                    false, CastleSet{}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, GameEndTest,
+                         ::testing::Values(
+                             // 1.f3 e5 2.g4: Qh4 mates.
+                             GameEndCase{"Mate",
+                                         Ranks({"rnbqkbnr", "pppp ppp", "        ", "    p   ", "      P ", "     P  ",
+                                                "PPPPP  P", "RNBQKBNR"}),
+                                         true, CastleSet::All()},
+                             // Taking the rook is black's only move and leaves the kings alone.
+                             GameEndCase{"Draw",
+                                         Ranks({"k       ", " R      ", "        ", "        ", "        ", "        ",
+                                                "        ", "       K"}),
+                                         false, CastleSet{}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tabulim::testing

@@ -52,7 +52,9 @@ PlayedGame PlayGame(bool pondering, unsigned seed) {
   const int deepest = DeepestSearchDepth(kLevel, false, false);
   control.SetPonderDepth(deepest);
   std::mt19937 generator(seed);
-  const RandomSource random = [&](int n) { return n <= 0 ? 0 : static_cast<int>(generator() % static_cast<unsigned>(n)); };
+  const RandomSource random = [&](int n) {
+    return n <= 0 ? 0 : static_cast<int>(generator() % static_cast<unsigned>(n));
+  };
   PlayedGame game;
   model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
     const bool computer = m.WhiteToMove();  // the computer plays black; the side has changed

@@ -22,8 +22,8 @@ inline std::string Ranks(const std::vector<std::string>& ranks) {
 }
 
 // A middlegame with many moves: a deep search of it takes long.
-inline const std::string kBusyMiddlegame = Ranks({
-    "r   k  r", "p ppqpb ", "bn  pnp ", "   PN   ", " p  P   ", "  N  Q p", "PPPBBPPP", "R   K  R"});
+inline const std::string kBusyMiddlegame =
+    Ranks({"r   k  r", "p ppqpb ", "bn  pnp ", "   PN   ", " p  P   ", "  N  Q p", "PPPBBPPP", "R   K  R"});
 
 // Plenty of time for anything that should happen; waits end as soon as it has.
 constexpr int kLongWaitMs = 60000;
@@ -40,7 +40,9 @@ class ThinkingTest : public ::testing::Test {
     return WaitProcessingEvents(done, timeoutMs);
   }
   // Lets the event loop run for a while; for checking that nothing happens.
-  static void ProcessEventsFor(int ms) { WaitProcessingEvents([] { return false; }, ms); }
+  static void ProcessEventsFor(int ms) {
+    WaitProcessingEvents([] { return false; }, ms);
+  }
 
   void SetUpPosition(const std::string& position, bool whiteToMove, CastleSet castling = CastleSet::All()) {
     model.SetPosition(position);

@@ -77,10 +77,8 @@ TEST_P(NoMoveTest, CyclesWithoutChangingAnythingAndStops) {
   SetUpPosition(c.position, c.whiteToMove, c.castling);
   control->SetSearchDepth(3);
   control->StartThinking();
-  if (c.whiteToMove)
-    control->SetComputerPlaysWhite(true);
-  else
-    control->SetComputerPlaysBlack(true);
+  if (c.whiteToMove) control->SetComputerPlaysWhite(true);
+  else control->SetComputerPlaysBlack(true);
   const auto cycles = control->WorkerCycles();
   ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= cycles + 5; }));
   control->StopThinking();
@@ -90,19 +88,18 @@ TEST_P(NoMoveTest, CyclesWithoutChangingAnythingAndStops) {
   EXPECT_EQ(model.WhiteToMove(), c.whiteToMove);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, NoMoveTest,
-    ::testing::Values(
-        // After 1.f3 e5 2.g4 Qh4#.
-        NoMoveCase{"WhiteMated",
-                   Ranks({"rnb kbnr", "pppp ppp", "        ", "    p   ", "      Pq", "     P  ", "PPPPP  P",
-                          "RNBQKBNR"}),
-                   true, CastleSet::All()},
-        NoMoveCase{"BlackStalemated",
-                   Ranks({"       k", "     Q  ", "      K ", "        ", "        ", "        ", "        ",
-                          "        "}),
-                   false, CastleSet{}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, NoMoveTest,
+                         ::testing::Values(
+                             // After 1.f3 e5 2.g4 Qh4#.
+                             NoMoveCase{"WhiteMated",
+                                        Ranks({"rnb kbnr", "pppp ppp", "        ", "    p   ", "      Pq", "     P  ",
+                                               "PPPPP  P", "RNBQKBNR"}),
+                                        true, CastleSet::All()},
+                             NoMoveCase{"BlackStalemated",
+                                        Ranks({"       k", "     Q  ", "      K ", "        ", "        ", "        ",
+                                               "        ", "        "}),
+                                        false, CastleSet{}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorkerCycleTest, StopDuringSearchDeliversNothing) {
   SetUpPosition(kBusyMiddlegame, true);

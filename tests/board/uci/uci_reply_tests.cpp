@@ -52,8 +52,7 @@ TEST(UciReply, SpinOptionsNeedSoundNumbers) {
   for (const char* bad : {"option name UCI_Elo type spin default 1 min 3000 max 2000",
                           "option name UCI_Elo type spin default 1 min 1x max 2000",
                           "option name UCI_Elo type spin default 1 min 99999999999 max 2000",
-                          "option name UCI_Elo type spin min 1 max",
-                          "option name UCI_Elo type check default true"}) {
+                          "option name UCI_Elo type spin min 1 max", "option name UCI_Elo type check default true"}) {
     const UciReply r = ParseUciReply(bad);
     EXPECT_EQ(r.kind, UciReplyKind::Option) << bad;
     EXPECT_FALSE(r.spin) << bad;
@@ -84,7 +83,8 @@ TEST(EngineLevels, StepsSpanTheRangeAtMeasurableDistances) {
     names.push_back(s.name);
   }
   EXPECT_EQ(elos, (std::vector<int>{1350, 1650, 2250, 2550, 2850, 0}));
-  EXPECT_EQ(names, (std::vector<std::string>{"Iniciante", "Amador", "Forte", "Mestre", "Grande Mestre", "Força máxima"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Iniciante", "Amador", "Forte", "Mestre", "Grande Mestre", "Força máxima"}));
 
   // A narrow range gets fewer steps, never closer than the measurement can tell apart.
   const auto narrow = EngineSteps(1500, 1700);

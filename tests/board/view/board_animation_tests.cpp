@@ -35,9 +35,11 @@ class BoardAnimation : public ::testing::Test {
 };
 
 TEST_F(BoardAnimation, StraightSlidesMoveOnePixelAlongTheLongerAxis) {
-  struct Case { Square from, to; } cases[] = {
-      {Square::A1, Square::A8}, {Square::A1, Square::H1}, {Square::A1, Square::H8}, {Square::H8, Square::A1},
-      {Square::H8, Square::A2},  // not a straight line: the longer axis drives
+  struct Case {
+    Square from, to;
+  } cases[] = {
+      {Square::A1, Square::A8}, {Square::A1, Square::H1}, {Square::A1, Square::H8},
+      {Square::H8, Square::A1}, {Square::H8, Square::A2},  // not a straight line: the longer axis drives
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(SquareName(c.from) + SquareName(c.to));

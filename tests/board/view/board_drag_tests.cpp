@@ -42,7 +42,7 @@ TEST_F(BoardDrag, LegalDropPlaysTheMove) {
 }
 
 TEST_F(BoardDrag, RefusedDropsRestoreThePieceAndReportIt) {
-  const QPoint offBoard(500, 200);   // in the parent window, right of the board
+  const QPoint offBoard(500, 200);  // in the parent window, right of the board
   const QPoint inBorder(10, 200);
   struct Case {
     const char* what;
@@ -125,9 +125,7 @@ TEST_F(BoardDrag, EventsFireInOrderAndTheImageFollowsThePointer) {
   };
   b.board->OnDragDrop = [&](TChessBrd&, QObject*, int, int) { events.push_back("drop"); };
   b.board->OnEndDrag = [&](TChessBrd&, QObject*, int, int) { events.push_back("end"); };
-  b.board->OnMouseUp = [&](TChessBrd&, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-    events.push_back("up");
-  };
+  b.board->OnMouseUp = [&](TChessBrd&, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { events.push_back("up"); };
 
   const QPoint d2 = b.Centre(Square::D2);
   const QPoint at = d2 + QPoint(7, -33);

@@ -58,8 +58,8 @@ TEST_F(BoardInput, AModalWindowMidDragCancelsItAndNothingFollowsThePointer) {
   EXPECT_EQ(ends, std::vector<QObject*>{nullptr});
 
   // Moving and clicking afterwards plays nothing.
-  QMouseEvent hover(QEvent::MouseMove, b.Centre(Square::E4), b.board->mapToGlobal(b.Centre(Square::E4)),
-                    Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent hover(QEvent::MouseMove, b.Centre(Square::E4), b.board->mapToGlobal(b.Centre(Square::E4)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(b.board, &hover);
   ClickOn(Square::E4);
   EXPECT_TRUE(moves.empty());
@@ -71,8 +71,8 @@ TEST_F(BoardInput, AMoveWithoutAButtonEndsALostDrag) {
   b.Press(e2);
   b.Move(e2 + QPoint(QApplication::startDragDistance() + 4, 0));
   ASSERT_TRUE(b.board->Dragging());
-  QMouseEvent lost(QEvent::MouseMove, b.Centre(Square::E4), b.board->mapToGlobal(b.Centre(Square::E4)),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent lost(QEvent::MouseMove, b.Centre(Square::E4), b.board->mapToGlobal(b.Centre(Square::E4)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(b.board, &lost);
   EXPECT_FALSE(b.board->Dragging());
   EXPECT_EQ(b.board->PieceAt(Square::E2), 'P');

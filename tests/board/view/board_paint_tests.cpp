@@ -59,17 +59,19 @@ TEST_F(BoardPaint, NewBoardHasItsDefaultGeometryAndColours) {
   board->SetBorderColor(Qt::blue);
   const QImage img = Grab();
   ASSERT_EQ(img.size(), QSize(368, 368));
-  struct Probe { int x, y; QRgb rgb; } probes[] = {
-      {0, 100, kBlack},     // outer frame
-      {5, 100, 0x0000FF},   // border ring
-      {23, 100, kBlack},    // inner frame at B - 1
-      {24, 106, kSilver},   // a6, first pixel of the grid
-      {66, 106, kGray},     // b6
-      {26, 146, kGray},     // a5
-      {343, 106, kGray},    // h6, last pixel of the grid
-      {344, 106, kBlack},   // inner frame at W - B
-      {345, 106, 0x0000FF},
-      {367, 106, kBlack},
+  struct Probe {
+    int x, y;
+    QRgb rgb;
+  } probes[] = {
+      {0, 100, kBlack},    // outer frame
+      {5, 100, 0x0000FF},  // border ring
+      {23, 100, kBlack},   // inner frame at B - 1
+      {24, 106, kSilver},  // a6, first pixel of the grid
+      {66, 106, kGray},    // b6
+      {26, 146, kGray},    // a5
+      {343, 106, kGray},   // h6, last pixel of the grid
+      {344, 106, kBlack},  // inner frame at W - B
+      {345, 106, 0x0000FF}, {367, 106, kBlack},
   };
   for (const auto& p : probes) EXPECT_EQ(Rgb(img, p.x, p.y), p.rgb) << p.x << "," << p.y;
 }
@@ -103,20 +105,28 @@ TEST_F(BoardPaint, PaintMakesTheBoardSquareFromTheMeanOfWidthAndHeight) {
 }
 
 TEST_F(BoardPaint, SquareAtPixelAndSquareOriginFollowTheOrientation) {
-  struct AtPixel { bool whiteOnTop; int x, y; Square s; } atPixel[] = {
-      {false, 24, 24, Square::A8},   {false, 63, 63, Square::A8},   {false, 64, 63, Square::B8},
-      {false, 343, 343, Square::H1}, {false, 23, 24, Square::None}, {false, 24, 23, Square::None},
+  struct AtPixel {
+    bool whiteOnTop;
+    int x, y;
+    Square s;
+  } atPixel[] = {
+      {false, 24, 24, Square::A8},     {false, 63, 63, Square::A8},     {false, 64, 63, Square::B8},
+      {false, 343, 343, Square::H1},   {false, 23, 24, Square::None},   {false, 24, 23, Square::None},
       {false, 344, 100, Square::None}, {false, 100, 344, Square::None}, {false, 0, 0, Square::None},
-      {true, 24, 24, Square::H1},    {true, 64, 24, Square::G1},    {true, 343, 343, Square::A8},
+      {true, 24, 24, Square::H1},      {true, 64, 24, Square::G1},      {true, 343, 343, Square::A8},
       {true, 344, 343, Square::None},
   };
   for (const auto& c : atPixel) {
     board->SetWhiteOnTop(c.whiteOnTop);
     EXPECT_EQ(board->SquareAtPixel(c.x, c.y), c.s) << c.whiteOnTop << " " << c.x << "," << c.y;
   }
-  struct Origin { bool whiteOnTop; Square s; QPoint at; } origins[] = {
-      {false, Square::A8, {24, 24}}, {false, Square::H1, {304, 304}}, {false, Square::E2, {184, 264}},
-      {true, Square::A8, {304, 304}}, {true, Square::H1, {24, 24}},   {true, Square::E2, {144, 64}},
+  struct Origin {
+    bool whiteOnTop;
+    Square s;
+    QPoint at;
+  } origins[] = {
+      {false, Square::A8, {24, 24}},  {false, Square::H1, {304, 304}}, {false, Square::E2, {184, 264}},
+      {true, Square::A8, {304, 304}}, {true, Square::H1, {24, 24}},    {true, Square::E2, {144, 64}},
   };
   for (const auto& c : origins) {
     board->SetWhiteOnTop(c.whiteOnTop);
@@ -193,7 +203,11 @@ TEST_F(BoardPaint, CoordinatesArePlacedInTheBorder) {
   const QImage img = Grab();
   for (int i = 0; i < 8; ++i) {
     const int along = i * 40 + 24;
-    struct Label { const char* side; QRect strip; QPoint topLeft; } labels[] = {
+    struct Label {
+      const char* side;
+      QRect strip;
+      QPoint topLeft;
+    } labels[] = {
         {"West", {1, along, 22, 40}, {b, along + a}},
         {"East", {345, along, 22, 40}, {344 + b, along + a}},
         {"North", {along, 1, 40, 22}, {along + a, b - c}},
@@ -241,17 +255,17 @@ TEST_F(BoardPaint, LinesTakeTheLineStyleInAFullPaintAndBlackOnARedrawnSquare) {
   QImage img = Grab();
   const QPoint e5 = board->SquareOrigin(Square::E5);  // (184, 144)
   const QPoint e4 = board->SquareOrigin(Square::E4);
-  EXPECT_EQ(Rgb(img, 0, 100), 0xFF0000u);                 // frames in LineStyle
+  EXPECT_EQ(Rgb(img, 0, 100), 0xFF0000u);  // frames in LineStyle
   EXPECT_EQ(Rgb(img, 23, 100), 0xFF0000u);
-  EXPECT_EQ(Rgb(img, e5.x(), e5.y() + 10), 0xFF0000u);    // vertical line
-  EXPECT_EQ(Rgb(img, e5.x() + 10, e5.y()), 0xFF0000u);    // horizontal line
+  EXPECT_EQ(Rgb(img, e5.x(), e5.y() + 10), 0xFF0000u);  // vertical line
+  EXPECT_EQ(Rgb(img, e5.x() + 10, e5.y()), 0xFF0000u);  // horizontal line
   EXPECT_EQ(Rgb(img, e5.x() + 1, e5.y() + 10), Rgb(TChessBrd::IsLightSquare(Square::E5) ? kSilver : kGray));
 
   board->RedrawSquare(Square::E5);
   img = board->grab().toImage();
-  EXPECT_EQ(Rgb(img, e5.x(), e5.y() + 10), kBlack);       // the square's own edges
+  EXPECT_EQ(Rgb(img, e5.x(), e5.y() + 10), kBlack);  // the square's own edges
   EXPECT_EQ(Rgb(img, e5.x() + 10, e5.y()), kBlack);
-  EXPECT_EQ(Rgb(img, e4.x(), e4.y() + 10), 0xFF0000u);    // its neighbours keep red
+  EXPECT_EQ(Rgb(img, e4.x(), e4.y() + 10), 0xFF0000u);  // its neighbours keep red
   EXPECT_EQ(Rgb(img, e5.x() + 40, e5.y() + 10), 0xFF0000u);
 
   board->DrawBoardLines();
@@ -294,7 +308,7 @@ TEST_F(BoardPaint, CustomPieceSetIsTakenOnlyWhenValid) {
   QImage img = board->grab().toImage();
   EXPECT_EQ(board->PieceCellSize(), 40);
   EXPECT_EQ(Rgb(img, e2.x() + 30, e2.y() + 20), 0xFF0000u);  // mask black: image shown
-  EXPECT_EQ(Rgb(img, e2.x() + 5, e2.y() + 20), square);       // mask white: transparent
+  EXPECT_EQ(Rgb(img, e2.x() + 5, e2.y() + 20), square);      // mask white: transparent
 
   board->SetCustomPieceSet(HalfMaskedSet(240, 240, Qt::green));  // not 3 : 2
   img = board->grab().toImage();
@@ -331,8 +345,10 @@ TEST_F(BoardPaint, BuiltInPieceSetHasTheLayoutAndTwelveImages) {
   EXPECT_EQ(grey, 0);
   EXPECT_EQ(showing, 0);
 
-  struct Index { char letter; int index; } indexes[] = {
-      {'P', 0}, {'N', 1}, {'K', 5}, {'p', 6}, {'q', 10}, {'k', 11}, {' ', -1}, {'x', -1}, {'\0', -1}};
+  struct Index {
+    char letter;
+    int index;
+  } indexes[] = {{'P', 0}, {'N', 1}, {'K', 5}, {'p', 6}, {'q', 10}, {'k', 11}, {' ', -1}, {'x', -1}, {'\0', -1}};
   for (const auto& c : indexes) EXPECT_EQ(board->PieceImageIndex(c.letter), c.index) << c.letter;
   for (int i = 0; i < 12; ++i) {
     const QImage piece = board->PieceImage(i).toImage();
@@ -345,7 +361,11 @@ TEST_F(BoardPaint, BuiltInPieceSetHasTheLayoutAndTwelveImages) {
 TEST_F(BoardPaint, RepaintingPropertiesPaintAtOnce) {
   int paints = 0;
   board->OnPaint = [&](ChessModel&) { ++paints; };
-  struct Case { const char* what; std::function<void(TChessBrd&)> write; int paints; } cases[] = {
+  struct Case {
+    const char* what;
+    std::function<void(TChessBrd&)> write;
+    int paints;
+  } cases[] = {
       {"WhiteOnTop", [](TChessBrd& b) { b.SetWhiteOnTop(true); }, 1},
       {"DisplayCoords", [](TChessBrd& b) { b.SetDisplayCoords(DisplayCoord::South); }, 1},
       {"CoordFont", [](TChessBrd& b) { b.SetCoordFont(QFont("Arial", 9)); }, 1},
