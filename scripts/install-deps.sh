@@ -14,5 +14,7 @@ packages=(
 )
 # The fuzz build (clang with libFuzzer) and the check of the Debian packages.
 packages+=(clang libclang-rt-14-dev lintian file)
+# The house format, checked by ./test.
+packages+=(clang-format)
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
