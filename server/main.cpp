@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
   relayLimits.probeIntervalMs = o.relayProbeSeconds * 1000;
   relayLimits.pairIdleMs = o.relayIdleSeconds * 1000;
   relayLimits.stallMs = o.requestTimeoutSeconds * 3000;
+  relayLimits.resumeWaitMs = o.relayResumeWaitSeconds * 1000;
 
   std::unique_ptr<RedisClient> redis;
   std::unique_ptr<WaitingList> list;

@@ -37,8 +37,6 @@ QString ResumeMessage::Reconnected() { return QString(kReconnect) + kOk; }
 
 QString ResumeMessage::ReconnectHead() { return QString(kReconnect); }
 
-std::optional<QString> ResumeMessage::ReconnectToken(const QString& message) {
-  return TokenAfter(message, kReconnect);
-}
+std::optional<QString> ResumeMessage::ReconnectToken(const QString& message) { return TokenAfter(message, kReconnect); }
 
 }  // namespace tabulim
