@@ -59,6 +59,10 @@ TcpConnection& BoundedTcpServer::AdoptOutgoing(QTcpSocket* socket) {
   std::unique_ptr<TcpConnection> c = hooks_.adopt(socket);
   c->socket = socket;
   TcpConnection& ref = *c;
+  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { hooks_.readable(ref); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 bytes) { hooks_.written(ref, bytes); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { hooks_.closed(ref); });
+  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { hooks_.closed(ref); });
   connections_.emplace(socket, std::move(c));
   ++live_;
   return ref;

@@ -34,10 +34,14 @@ class BoundedTcpServer : public QObject {
     int sweepMs = 250;
   };
   struct Hooks {
-    // Makes the record of a new connection and connects the socket's signals.
+    // Makes the record of a new connection.
     std::function<std::unique_ptr<TcpConnection>(QTcpSocket* socket)> adopt;
     // Called once the record is held: reads what may already be there.
     std::function<void(TcpConnection& c)> started;
+    // The socket's own events, until the connection is forgotten.
+    std::function<void(TcpConnection& c)> readable;
+    std::function<void(TcpConnection& c, qint64 bytes)> written;
+    std::function<void(TcpConnection& c)> closed;  // by the peer or by an error
     // At the cap: the connection to give way, or nullptr to refuse the newcomer.
     std::function<TcpConnection*()> victim;
     // Ends a connection the owner's way; it must come to Forget.

@@ -40,9 +40,12 @@ HttpGetServer::HttpGetServer(HttpServerLimits limits, Handler handler, Log log, 
       handler_(std::move(handler)),
       log_(log),
       server_({QStringLiteral("http"), limits.maxConnections, kSocketReadBuffer},
-              {[this](QTcpSocket* socket) { return Adopt(socket); },
-               [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
-               [this]() -> TcpConnection* {
+              {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
+               .started = [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
+               .readable = [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
+               .written = [this](TcpConnection& c, qint64) { Serve(static_cast<Connection&>(c)); },
+               .closed = [this](TcpConnection& c) { Drop(static_cast<Connection&>(c)); },
+               .victim = [this]() -> TcpConnection* {
                  // The connection that has waited longest for its next request.
                  Connection* oldest = nullptr;
                  server_.ForEach([&](TcpConnection& t) {
@@ -51,11 +54,12 @@ HttpGetServer::HttpGetServer(HttpServerLimits limits, Handler handler, Log log, 
                  });
                  return oldest;
                },
-               [this](TcpConnection& c) {
-                 c.socket->abort();
-                 Drop(static_cast<Connection&>(c));
-               },
-               [this] { Sweep(); }},
+               .evict =
+                   [this](TcpConnection& c) {
+                     c.socket->abort();
+                     Drop(static_cast<Connection&>(c));
+                   },
+               .sweep = [this] { Sweep(); }},
               std::move(log)) {}
 
 bool HttpGetServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
@@ -67,11 +71,6 @@ std::unique_ptr<TcpConnection> HttpGetServer::Adopt(QTcpSocket* socket) {
   c->peer = socket->peerAddress();
   c->deadline = NowMs() + limits_.requestTimeoutMs;
   c->serial = ++nextSerial_;
-  Connection& ref = *c;
-  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { Serve(ref); });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref] { Serve(ref); });
-  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { Drop(ref); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { Drop(ref); });
   return c;
 }
 

@@ -41,11 +41,15 @@ RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
       limits_(limits),
       log_(log),
       server_({QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
-              {[this](QTcpSocket* socket) { return Adopt(socket); },
-               [this](TcpConnection& c) {
-                 if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
-               },
-               [this]() -> TcpConnection* {
+              {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
+               .started =
+                   [this](TcpConnection& c) {
+                     if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
+                   },
+               .readable = [this](TcpConnection& c) { OnReadable(static_cast<Side&>(c)); },
+               .written = [this](TcpConnection& c, qint64 bytes) { OnWritten(static_cast<Side&>(c), bytes); },
+               .closed = [this](TcpConnection& c) { OnClosed(static_cast<Side&>(c)); },
+               .victim = [this]() -> TcpConnection* {
                  // Only a connection that still owes its nick message gives way.
                  Side* oldest = nullptr;
                  server_.ForEach([&](TcpConnection& t) {
@@ -56,7 +60,8 @@ RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
                  });
                  return oldest;
                },
-               [this](TcpConnection& c) { Close(static_cast<Side&>(c)); }, [this] { Sweep(); }},
+               .evict = [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
+               .sweep = [this] { Sweep(); }},
               std::move(log)) {}
 
 bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
@@ -68,11 +73,6 @@ std::unique_ptr<TcpConnection> RelayServer::Adopt(QTcpSocket* socket) {
   side->address = socket->peerAddress();
   side->deadline = NowMs() + limits_.nickTimeoutMs;
   DetectDeadPeers(*socket);
-  Side& ref = *side;
-  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { OnReadable(ref); });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 n) { OnWritten(ref, n); });
-  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { OnClosed(ref); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { OnClosed(ref); });
   return side;
 }
 
