@@ -25,9 +25,7 @@ QByteArray ReasonPhrase(int status) {
 }  // namespace
 
 struct HttpGetServer::Connection : TcpConnection {
-  QHostAddress peer;
   QByteArray buffer;
-  long long deadline = 0;
   bool closing = false;
   bool answering = false;  // a reply is being made
   bool inHandler = false;
@@ -45,15 +43,8 @@ HttpGetServer::HttpGetServer(HttpServerLimits limits, Handler handler, Log log, 
                .readable = [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
                .written = [this](TcpConnection& c, qint64) { Serve(static_cast<Connection&>(c)); },
                .closed = [this](TcpConnection& c) { Drop(static_cast<Connection&>(c)); },
-               .victim = [this]() -> TcpConnection* {
-                 // The connection that has waited longest for its next request.
-                 Connection* oldest = nullptr;
-                 server_.ForEach([&](TcpConnection& t) {
-                   auto& c = static_cast<Connection&>(t);
-                   if (!oldest || c.deadline < oldest->deadline) oldest = &c;
-                 });
-                 return oldest;
-               },
+               // Any connection: the one that has waited longest for its next request.
+               .mayGiveWay = {},
                .evict =
                    [this](TcpConnection& c) {
                      c.socket->abort();
@@ -62,13 +53,8 @@ HttpGetServer::HttpGetServer(HttpServerLimits limits, Handler handler, Log log, 
                .sweep = [this] { Sweep(); }},
               std::move(log)) {}
 
-bool HttpGetServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  return server_.Listen(address, port, error);
-}
-
-std::unique_ptr<TcpConnection> HttpGetServer::Adopt(QTcpSocket* socket) {
+std::unique_ptr<TcpConnection> HttpGetServer::Adopt(QTcpSocket*) {
   auto c = std::make_unique<Connection>();
-  c->peer = socket->peerAddress();
   c->deadline = NowMs() + limits_.requestTimeoutMs;
   c->serial = ++nextSerial_;
   return c;

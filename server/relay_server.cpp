@@ -21,14 +21,13 @@ const QByteArray kProbeAnswer = PeerMessage::Text(PeerMessage::Kind::IAmWaiting)
 
 struct RelayServer::Side : TcpConnection {
   enum class State { AwaitingNick, Waiting, Probing, Paired, Closing };
-  QHostAddress address;
   State state = State::AwaitingNick;
   bool closed = false;  // set first thing when it closes, before its partner is told
   QByteArray nick;
   Side* partner = nullptr;
   std::list<Side*>::iterator queuePos;
   bool queued = false;
-  long long deadline = 0;  // of the nick, of a probe's answer, or of a closing side
+  // The deadline is of the nick, of a probe's answer, or of a closing side.
   long long nextProbeAt = 0;
   long long waitingSince = 0;
   long long lastTraffic = 0;  // of the pair
@@ -40,37 +39,25 @@ RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
     : QObject(parent),
       limits_(limits),
       log_(log),
-      server_({QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
-              {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
-               .started =
-                   [this](TcpConnection& c) {
-                     if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
-                   },
-               .readable = [this](TcpConnection& c) { OnReadable(static_cast<Side&>(c)); },
-               .written = [this](TcpConnection& c, qint64 bytes) { OnWritten(static_cast<Side&>(c), bytes); },
-               .closed = [this](TcpConnection& c) { OnClosed(static_cast<Side&>(c)); },
-               .victim = [this]() -> TcpConnection* {
-                 // Only a connection that still owes its nick message gives way.
-                 Side* oldest = nullptr;
-                 server_.ForEach([&](TcpConnection& t) {
-                   auto& side = static_cast<Side&>(t);
-                   if (side.state == Side::State::AwaitingNick && (!oldest || side.deadline < oldest->deadline)) {
-                     oldest = &side;
-                   }
-                 });
-                 return oldest;
+      server_(
+          {QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
+          {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
+           .started =
+               [this](TcpConnection& c) {
+                 if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
                },
-               .evict = [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
-               .sweep = [this] { Sweep(); }},
-              std::move(log)) {}
-
-bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  return server_.Listen(address, port, error);
-}
+           .readable = [this](TcpConnection& c) { OnReadable(static_cast<Side&>(c)); },
+           .written = [this](TcpConnection& c, qint64 bytes) { OnWritten(static_cast<Side&>(c), bytes); },
+           .closed = [this](TcpConnection& c) { OnClosed(static_cast<Side&>(c)); },
+           // Only a connection that still owes its nick message gives way.
+           .mayGiveWay =
+               [](const TcpConnection& c) { return static_cast<const Side&>(c).state == Side::State::AwaitingNick; },
+           .evict = [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
+           .sweep = [this] { Sweep(); }},
+          std::move(log)) {}
 
 std::unique_ptr<TcpConnection> RelayServer::Adopt(QTcpSocket* socket) {
   auto side = std::make_unique<Side>();
-  side->address = socket->peerAddress();
   side->deadline = NowMs() + limits_.nickTimeoutMs;
   DetectDeadPeers(*socket);
   return side;
@@ -160,7 +147,7 @@ void RelayServer::MakePair(Side& a, Side& b) {
   a.partner = &b;
   b.partner = &a;
   ++pairs_;
-  log_(QStringLiteral("relay pair %1 <-> %2 (%3 pairs)").arg(a.address.toString(), b.address.toString()).arg(pairs_));
+  log_(QStringLiteral("relay pair %1 <-> %2 (%3 pairs)").arg(a.peer.toString(), b.peer.toString()).arg(pairs_));
   // The earlier player learns who has come; its own nick message has no reader.
   Send(a, b.nick);
   a.nick.clear();
@@ -185,9 +172,9 @@ bool RelayServer::Bridge(const QString& host, quint16 port) {
   if (!lone) return false;
   auto* socket = new QTcpSocket;
   auto& bridge = static_cast<Side&>(server_.AdoptOutgoing(socket));
-  bridge.address = QHostAddress(host);
+  bridge.peer = QHostAddress(host);
   socket->connectToHost(host, port);  // what is sent meanwhile waits for the connection
-  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(lone->address.toString(), host).arg(port));
+  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(lone->peer.toString(), host).arg(port));
   // The other relay takes the bridge as a newcomer: its waiting player is the earlier one
   // and hears this player's nick message; this one, as any later player, hears nothing
   // until its partner speaks.
