@@ -38,7 +38,6 @@ bool LowerHex(QByteArrayView text) {
 struct RelayServer::Side : TcpConnection {
   // AwaitingNick: the first message, a nick or a resume token, is still due.
   enum class State { AwaitingNick, Waiting, Probing, Resuming, Paired, Closing };
-  QHostAddress address;
   State state = State::AwaitingNick;
   bool closed = false;  // set first thing when it closes, before its partner is told
   QByteArray nick;      // or the resume message, until it is paired
@@ -47,7 +46,8 @@ struct RelayServer::Side : TcpConnection {
   Side* partner = nullptr;
   std::list<Side*>::iterator queuePos;
   bool queued = false;
-  long long deadline = 0;  // of the nick, of a probe's answer, or of a closing side
+  // The deadline is of the first message, of a probe's answer, of a resume wait, or of a
+  // closing side.
   long long nextProbeAt = 0;
   long long waitingSince = 0;
   long long lastTraffic = 0;  // of the pair
@@ -59,40 +59,28 @@ RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
     : QObject(parent),
       limits_(limits),
       log_(log),
-      server_({QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
-              {[this](QTcpSocket* socket) { return Adopt(socket); },
+      server_(
+          {QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
+          {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
+           .started =
                [this](TcpConnection& c) {
                  if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
                },
-               [this]() -> TcpConnection* {
-                 // Only a connection that still owes its nick message gives way.
-                 Side* oldest = nullptr;
-                 server_.ForEach([&](TcpConnection& t) {
-                   auto& side = static_cast<Side&>(t);
-                   if (side.state == Side::State::AwaitingNick && (!oldest || side.deadline < oldest->deadline)) {
-                     oldest = &side;
-                   }
-                 });
-                 return oldest;
-               },
-               [this](TcpConnection& c) { Close(static_cast<Side&>(c)); }, [this] { Sweep(); }},
-              std::move(log)) {}
-
-bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  return server_.Listen(address, port, error);
-}
+           .readable = [this](TcpConnection& c) { OnReadable(static_cast<Side&>(c)); },
+           .written = [this](TcpConnection& c, qint64 bytes) { OnWritten(static_cast<Side&>(c), bytes); },
+           .closed = [this](TcpConnection& c) { OnClosed(static_cast<Side&>(c)); },
+           // Only a connection that still owes its nick message gives way.
+           .mayGiveWay =
+               [](const TcpConnection& c) { return static_cast<const Side&>(c).state == Side::State::AwaitingNick; },
+           .evict = [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
+           .sweep = [this] { Sweep(); }},
+          std::move(log)) {}
 
 std::unique_ptr<TcpConnection> RelayServer::Adopt(QTcpSocket* socket) {
   auto side = std::make_unique<Side>();
-  side->address = socket->peerAddress();
   side->deadline = NowMs() + limits_.nickTimeoutMs;
   side->serial = ++serials_;
   DetectDeadPeers(*socket);
-  Side& ref = *side;
-  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { OnReadable(ref); });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 n) { OnWritten(ref, n); });
-  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { OnClosed(ref); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { OnClosed(ref); });
   return side;
 }
 
@@ -169,8 +157,8 @@ void RelayServer::BeginResume(Side& side) {
   }
   resumeWaiting_.insert(side.key, &side);
   // A short prefix of the key ties the two holders' lines together; the token stays unsaid.
-  log_(QStringLiteral("relay resume wait of %1 (%2)")
-           .arg(side.address.toString(), QString::fromLatin1(side.key.first(8))));
+  log_(
+      QStringLiteral("relay resume wait of %1 (%2)").arg(side.peer.toString(), QString::fromLatin1(side.key.first(8))));
   if (directory_.locate) {
     directory_.locate(side.key, [self = QPointer<RelayServer>(this), key = side.key,
                                  serial = side.serial](std::optional<ResumeDirectory::Elsewhere> elsewhere) {
@@ -233,7 +221,7 @@ void RelayServer::Link(Side& a, Side& b, const char* what) {
   b.partner = &a;
   ++pairs_;
   log_(QStringLiteral("relay %1 %2 <-> %3 (%4 pairs)")
-           .arg(QLatin1String(what), a.address.toString(), b.address.toString())
+           .arg(QLatin1String(what), a.peer.toString(), b.peer.toString())
            .arg(pairs_));
 }
 
@@ -248,9 +236,9 @@ void RelayServer::MakePair(Side& a, Side& b) {
 void RelayServer::OpenBridge(const QString& host, quint16 port, Side& local, const QByteArray& introduction) {
   auto* socket = new QTcpSocket;
   auto& bridge = static_cast<Side&>(server_.AdoptOutgoing(socket));
-  bridge.address = QHostAddress(host);
+  bridge.peer = QHostAddress(host);
   socket->connectToHost(host, port);  // what is sent meanwhile waits for the connection
-  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(local.address.toString(), host).arg(port));
+  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(local.peer.toString(), host).arg(port));
   Link(bridge, local, "pair");
   Send(bridge, introduction);
   local.nick.clear();

@@ -66,7 +66,9 @@ class RelayServer : public QObject {
 
   RelayServer(RelayLimits limits, Log log, QObject* parent = nullptr);
 
-  bool Listen(const QHostAddress& address, quint16 port, QString* error);
+  bool Listen(const QHostAddress& address, quint16 port, QString* error) {
+    return server_.Listen(address, port, error);
+  }
   quint16 Port() const { return server_.Port(); }
   int ConnectionCount() const { return server_.Live(); }
   int PairCount() const { return pairs_; }
