@@ -229,8 +229,7 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
        [](Rig& s) {
          s.ToTheList();
          s.fetch.Answer(Body(EmptyList()));
-         ASSERT_EQ(s.view.statuses.last(),
-                   "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde...");
+         ASSERT_EQ(s.view.statuses.last(), "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde...");
          ASSERT_TRUE(s.Reply("the next list", {Outcome::Unreachable, {}}));
        },
        kUnreachable},
@@ -346,15 +345,35 @@ TEST_F(LobbySearchFlow, MalformedRepliesAreToldOrRetried) {
     int closes;
   };
   const Case cases[] = {
-      {"check-in refused", QLatin1String(lobby::kMissingCheckInData), {}, {"Erro n 23 : Não foi possível manter a conexão"},
-       "Conectando ao servidor", false, 0},
-      {"list refused", CheckInText(), {"Faltam dados"}, {"Erro n 23b : Não foi possível manter a conexão"},
-       "Conectando ao servidor", false, 0},
+      {"check-in refused",
+       QLatin1String(lobby::kMissingCheckInData),
+       {},
+       {"Erro n 23 : Não foi possível manter a conexão"},
+       "Conectando ao servidor",
+       false,
+       0},
+      {"list refused",
+       CheckInText(),
+       {"Faltam dados"},
+       {"Erro n 23b : Não foi possível manter a conexão"},
+       "Conectando ao servidor",
+       false,
+       0},
       {"no list, twice", CheckInText(), {"Sem lista", "Sem lista"}, {error22}, "Codigo interno nº 22c", true, 1},
-      {"no list, then a list", CheckInText(), {"Sem lista", EmptyList()}, {},
-       "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde...", true, 0},
-      {"a version that is no number", CheckInText(QStringLiteral("5.x")), {EmptyList()}, {},
-       "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde...", true, 0},
+      {"no list, then a list",
+       CheckInText(),
+       {"Sem lista", EmptyList()},
+       {},
+       "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde...",
+       true,
+       0},
+      {"a version that is no number",
+       CheckInText(QStringLiteral("5.x")),
+       {EmptyList()},
+       {},
+       "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde...",
+       true,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -479,7 +498,8 @@ TEST_F(LobbySearchFlow, TheRelayRefusedOrSilentLeadsToTheList) {
     // Without the "c" of a server that offered no relay.
     s.fetch.Answer(Body(QStringLiteral("Sem lista")));
     s.fetch.Answer(Body(QStringLiteral("Sem lista")));
-    EXPECT_TRUE(s.view.boxes.value(0).startsWith("Erro codigo interno nº 22\r\r")) << s.view.boxes.join('|').toStdString();
+    EXPECT_TRUE(s.view.boxes.value(0).startsWith("Erro codigo interno nº 22\r\r"))
+        << s.view.boxes.join('|').toStdString();
   }
 }
 
