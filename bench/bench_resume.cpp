@@ -32,9 +32,7 @@ namespace {
 using Move = std::pair<Square, Square>;
 
 // Where the measured state shows: the game's own notice of a lost connection.
-bool Reconnecting(TestGame& g) {
-  return g.Main().Label1->text().startsWith(QStringLiteral("Conexão perdida"));
-}
+bool Reconnecting(TestGame& g) { return g.Main().Label1->text().startsWith(QStringLiteral("Conexão perdida")); }
 
 // Quiet moves of a fixed pseudo-random game (as the model tests' long game), never a
 // capture, a promotion (a box would ask for the piece), a mate or a third repetition.
@@ -46,7 +44,8 @@ std::vector<Move> Plan(int halfMoves) {
     std::vector<Move> quiet;
     for (const LegalMove& m : model.LegalMoves()) {
       const char piece = model.PieceAt(m.from);
-      const bool promotes = m.promotion != '\0' || ((piece == 'P' || piece == 'p') && (RankOf(m.to) == 1 || RankOf(m.to) == 8));
+      const bool promotes =
+          m.promotion != '\0' || ((piece == 'P' || piece == 'p') && (RankOf(m.to) == 1 || RankOf(m.to) == 8));
       if (model.PieceAt(m.to) == ' ' && !promotes) quiet.emplace_back(m.from, m.to);
     }
     bool done = false;
