@@ -41,7 +41,10 @@ void BoundedTcpServer::Accept() {
   while (server_.hasPendingConnections()) {
     QTcpSocket* socket = server_.nextPendingConnection();
     if (live_ >= settings_.maxConnections) {
-      TcpConnection* victim = hooks_.victim();
+      TcpConnection* victim = nullptr;
+      ForEach([&](TcpConnection& c) {
+        if ((!victim || c.deadline < victim->deadline) && (!hooks_.mayGiveWay || hooks_.mayGiveWay(c))) victim = &c;
+      });
       if (!victim) {
         socket->abort();
         socket->deleteLater();
@@ -58,7 +61,12 @@ TcpConnection& BoundedTcpServer::AdoptOutgoing(QTcpSocket* socket) {
   socket->setReadBufferSize(settings_.readBufferBytes);
   std::unique_ptr<TcpConnection> c = hooks_.adopt(socket);
   c->socket = socket;
+  c->peer = socket->peerAddress();
   TcpConnection& ref = *c;
+  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { hooks_.readable(ref); });
+  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 bytes) { hooks_.written(ref, bytes); });
+  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { hooks_.closed(ref); });
+  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { hooks_.closed(ref); });
   connections_.emplace(socket, std::move(c));
   ++live_;
   return ref;

@@ -20,7 +20,9 @@ namespace tabulim::server {
 struct TcpConnection {
   virtual ~TcpConnection() = default;
   QTcpSocket* socket = nullptr;
-  bool dropped = false;  // forgotten; the record goes once the socket's signals unwind
+  QHostAddress peer;       // as accepted; the owner names it for one it opened
+  bool dropped = false;    // forgotten; the record goes once the socket's signals unwind
+  long long deadline = 0;  // the owner's next one for it; at the cap the earliest gives way
 };
 
 class BoundedTcpServer : public QObject {
@@ -34,12 +36,17 @@ class BoundedTcpServer : public QObject {
     int sweepMs = 250;
   };
   struct Hooks {
-    // Makes the record of a new connection and connects the socket's signals.
+    // Makes the record of a new connection.
     std::function<std::unique_ptr<TcpConnection>(QTcpSocket* socket)> adopt;
     // Called once the record is held: reads what may already be there.
     std::function<void(TcpConnection& c)> started;
-    // At the cap: the connection to give way, or nullptr to refuse the newcomer.
-    std::function<TcpConnection*()> victim;
+    // The socket's own events, until the connection is forgotten.
+    std::function<void(TcpConnection& c)> readable;
+    std::function<void(TcpConnection& c, qint64 bytes)> written;
+    std::function<void(TcpConnection& c)> closed;  // by the peer or by an error
+    // At the cap: whether this connection may give way to the newcomer (unset: any may).
+    // With none that may, the newcomer is refused.
+    std::function<bool(const TcpConnection& c)> mayGiveWay;
     // Ends a connection the owner's way; it must come to Forget.
     std::function<void(TcpConnection& c)> evict;
     std::function<void()> sweep;

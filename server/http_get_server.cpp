@@ -25,9 +25,7 @@ QByteArray ReasonPhrase(int status) {
 }  // namespace
 
 struct HttpGetServer::Connection : TcpConnection {
-  QHostAddress peer;
   QByteArray buffer;
-  long long deadline = 0;
   bool closing = false;
   bool answering = false;  // a reply is being made
   bool inHandler = false;
@@ -40,38 +38,25 @@ HttpGetServer::HttpGetServer(HttpServerLimits limits, Handler handler, Log log, 
       handler_(std::move(handler)),
       log_(log),
       server_({QStringLiteral("http"), limits.maxConnections, kSocketReadBuffer},
-              {[this](QTcpSocket* socket) { return Adopt(socket); },
-               [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
-               [this]() -> TcpConnection* {
-                 // The connection that has waited longest for its next request.
-                 Connection* oldest = nullptr;
-                 server_.ForEach([&](TcpConnection& t) {
-                   auto& c = static_cast<Connection&>(t);
-                   if (!oldest || c.deadline < oldest->deadline) oldest = &c;
-                 });
-                 return oldest;
-               },
-               [this](TcpConnection& c) {
-                 c.socket->abort();
-                 Drop(static_cast<Connection&>(c));
-               },
-               [this] { Sweep(); }},
+              {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
+               .started = [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
+               .readable = [this](TcpConnection& c) { Serve(static_cast<Connection&>(c)); },
+               .written = [this](TcpConnection& c, qint64) { Serve(static_cast<Connection&>(c)); },
+               .closed = [this](TcpConnection& c) { Drop(static_cast<Connection&>(c)); },
+               // Any connection: the one that has waited longest for its next request.
+               .mayGiveWay = {},
+               .evict =
+                   [this](TcpConnection& c) {
+                     c.socket->abort();
+                     Drop(static_cast<Connection&>(c));
+                   },
+               .sweep = [this] { Sweep(); }},
               std::move(log)) {}
 
-bool HttpGetServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  return server_.Listen(address, port, error);
-}
-
-std::unique_ptr<TcpConnection> HttpGetServer::Adopt(QTcpSocket* socket) {
+std::unique_ptr<TcpConnection> HttpGetServer::Adopt(QTcpSocket*) {
   auto c = std::make_unique<Connection>();
-  c->peer = socket->peerAddress();
   c->deadline = NowMs() + limits_.requestTimeoutMs;
   c->serial = ++nextSerial_;
-  Connection& ref = *c;
-  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { Serve(ref); });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref] { Serve(ref); });
-  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { Drop(ref); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { Drop(ref); });
   return c;
 }
 

@@ -41,7 +41,9 @@ class HttpGetServer : public QObject {
 
   HttpGetServer(HttpServerLimits limits, Handler handler, Log log, QObject* parent = nullptr);
 
-  bool Listen(const QHostAddress& address, quint16 port, QString* error);
+  bool Listen(const QHostAddress& address, quint16 port, QString* error) {
+    return server_.Listen(address, port, error);
+  }
   quint16 Port() const { return server_.Port(); }
   int ConnectionCount() const { return server_.Live(); }
 

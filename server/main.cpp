@@ -84,6 +84,7 @@ int main(int argc, char* argv[]) {
   relayLimits.probeIntervalMs = o.relayProbeSeconds * 1000;
   relayLimits.pairIdleMs = o.relayIdleSeconds * 1000;
   relayLimits.stallMs = o.requestTimeoutSeconds * 3000;
+  relayLimits.resumeWaitMs = o.relayResumeWaitSeconds * 1000;
 
   std::unique_ptr<RedisClient> redis;
   std::unique_ptr<WaitingList> list;
@@ -113,14 +114,25 @@ int main(int argc, char* argv[]) {
                                 : RelayAddress{AddressText(o.relayAddress), relay->Port()};
     if (redis) {
       RelayServer* r = relay.get();
+      RelayPoolTiming timing;
+      timing.resumeWaitMs = relayLimits.resumeWaitMs;
       member = std::make_unique<RelayPoolMember>(
           *redis, relayPublic,
           [r] {
             return RelayPoolMember::State{r->ConnectionCount(), r->WaitingCount(), r->LongestWaitMs()};
           },
-          [r](const RelayAddress& to) { r->Bridge(to.host, to.port); });
+          [r](const RelayAddress& to) { r->Bridge(to.host, to.port); }, timing);
       RelayPoolMember* m = member.get();
       relay->OnChange([m](bool arrival) { arrival ? m->Arrived() : m->Changed(); });
+      relay->SetResumeDirectory({.locate =
+                                     [m](const QByteArray& key, ResumeDirectory::Located located) {
+                                       m->LocateResume(
+                                           key, [located = std::move(located)](std::optional<RelayAddress> elsewhere) {
+                                             if (!elsewhere) return located(std::nullopt);
+                                             located(ResumeDirectory::Elsewhere{elsewhere->host, elsewhere->port});
+                                           });
+                                     },
+                                 .gone = [m](const QByteArray& key) { m->ResumeGone(key); }});
     }
   }
 

@@ -88,6 +88,28 @@ redis.call('SET', marked, '1', 'PX', ARGV[2])
 return target.address
 )";
 
+// ARGV: the token's key, the asking relay's address, how long a holder waits in ms.
+// Returns the address of the live relay named for the key, which is then forgotten (its
+// holder is about to be met there); else names the asking relay, whose holder waits,
+// and returns nil. A relay out of the pool is never named: its key is taken over.
+constexpr const char* kResumeScript = R"(
+local key = 'tabulim:resume:' .. ARGV[1]
+local holder = redis.call('GET', key)
+if holder and holder ~= ARGV[2] and redis.call('EXISTS', 'tabulim:relay:' .. holder) == 1 then
+  redis.call('DEL', key)
+  return holder
+end
+redis.call('SET', key, ARGV[2], 'PX', ARGV[3])
+return nil
+)";
+
+// ARGV: the token's key, the asking relay's address. Forgets the key if it names that relay.
+constexpr const char* kResumeGoneScript = R"(
+local key = 'tabulim:resume:' .. ARGV[1]
+if redis.call('GET', key) == ARGV[2] then redis.call('DEL', key) end
+return 1
+)";
+
 std::optional<RelayAddress> ParseAddress(const QByteArray& text) {
   const qsizetype colon = text.lastIndexOf(':');
   if (colon <= 0) return std::nullopt;
@@ -150,6 +172,19 @@ void RelayPoolMember::Leave(std::function<void()> done) {
   const QByteArray key = "tabulim:relay:" + address_;
   redis_.Command({"SREM", "tabulim:relays", address_});
   redis_.Command({"DEL", key, key + ":sent"}, [done = std::move(done)](std::optional<RedisValue>) { done(); });
+}
+
+void RelayPoolMember::LocateResume(const QByteArray& key, Located located) {
+  // Nothing of this object is touched on the answer: the relay may stop meanwhile.
+  redis_.Command({"EVAL", kResumeScript, "0", key, address_, QByteArray::number(timing_.resumeWaitMs)},
+                 [located = std::move(located)](std::optional<RedisValue> reply) {
+                   if (!reply || reply->type != RedisValue::Type::String) return located(std::nullopt);
+                   located(ParseAddress(reply->text));
+                 });
+}
+
+void RelayPoolMember::ResumeGone(const QByteArray& key) {
+  redis_.Command({"EVAL", kResumeGoneScript, "0", key, address_});
 }
 
 }  // namespace tabulim::server

@@ -10,7 +10,9 @@
 // "tabulim:relay:<address>" (load, waiting), which expires unless refreshed, and the
 // sorted set "tabulim:relay:<address>:sent" of the names of players sent there and not
 // yet arrived, scored by when that promise lapses (a player who asks again is counted
-// once).
+// once). A game coming back with a resume token is known by the key
+// "tabulim:resume:<SHA-256 of the token in hex>", naming the relay where the holder who
+// came first waits; the second holder is bridged there.
 
 #include "lobby_service.h"
 #include "redis_client.h"
@@ -27,6 +29,7 @@ struct RelayPoolTiming {
   int entryLifetimeMs = 6000;  // a relay not heard from this long is out of the pool
   int promiseMs = 10000;       // the game gives up on the relay after about 8 s
   int bridgeAfterMs = 3000;    // a player alone this long is bridged to another relay's
+  int resumeWaitMs = 120000;   // how long the holder of a resume token waits alone
 };
 
 class RedisRelayPool : public RelayChooser {
@@ -62,6 +65,15 @@ class RelayPoolMember : public QObject {
   // Takes the relay out of the pool at once, as when it stops; `done` when Redis has
   // answered or the bound has passed.
   void Leave(std::function<void()> done);
+
+  // A holder of the resume token known by `key` has come here. `located` gets the live
+  // relay where the other holder waits, or nullopt: then this relay is named for the key
+  // and the holder waits here (also when Redis cannot be reached). One script decides,
+  // so two holders arriving at once on two relays never both wait or both bridge.
+  using Located = std::function<void(std::optional<RelayAddress> elsewhere)>;
+  void LocateResume(const QByteArray& key, Located located);
+  // No holder of the key waits here any more.
+  void ResumeGone(const QByteArray& key);
 
  private:
   void Publish(bool arrival);

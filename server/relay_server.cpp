@@ -3,9 +3,13 @@
 #include "socket_tuning.h"
 
 #include "protocol/peer_message.h"
+#include "protocol/resume_messages.h"
 
+#include <QCryptographicHash>
+#include <QPointer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <vector>
 
 namespace tabulim::server {
@@ -16,19 +20,34 @@ constexpr qsizetype kSocketReadBuffer = 64 * 1024;
 const QByteArray kNickPrefix = PeerMessage::Head(PeerMessage::Kind::Nick).toLatin1();
 const QByteArray kProbe = PeerMessage::Text(PeerMessage::Kind::AreYouWaiting).toLatin1();
 const QByteArray kProbeAnswer = PeerMessage::Text(PeerMessage::Kind::IAmWaiting).toLatin1();
+const QByteArray kResumeHead = ResumeMessage::ReconnectHead().toLatin1();
+const QByteArray kResumed = ResumeMessage::Reconnected().toLatin1();
+
+// Whether `data` can still become `head` or begins with it.
+bool Agrees(const QByteArray& data, const QByteArray& head) {
+  const qsizetype n = std::min(data.size(), head.size());
+  return data.first(n) == head.first(n);
+}
+
+bool LowerHex(QByteArrayView text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 }  // namespace
 
 struct RelayServer::Side : TcpConnection {
-  enum class State { AwaitingNick, Waiting, Probing, Paired, Closing };
-  QHostAddress address;
+  // AwaitingNick: the first message, a nick or a resume token, is still due.
+  enum class State { AwaitingNick, Waiting, Probing, Resuming, Paired, Closing };
   State state = State::AwaitingNick;
   bool closed = false;  // set first thing when it closes, before its partner is told
-  QByteArray nick;
+  QByteArray nick;      // or the resume message, until it is paired
+  QByteArray key;       // Resuming: the SHA-256 of the token, in hex
+  quint64 serial = 0;
   Side* partner = nullptr;
   std::list<Side*>::iterator queuePos;
   bool queued = false;
-  long long deadline = 0;  // of the nick, of a probe's answer, or of a closing side
+  // The deadline is of the first message, of a probe's answer, of a resume wait, or of a
+  // closing side.
   long long nextProbeAt = 0;
   long long waitingSince = 0;
   long long lastTraffic = 0;  // of the pair
@@ -40,39 +59,28 @@ RelayServer::RelayServer(RelayLimits limits, Log log, QObject* parent)
     : QObject(parent),
       limits_(limits),
       log_(log),
-      server_({QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
-              {[this](QTcpSocket* socket) { return Adopt(socket); },
+      server_(
+          {QStringLiteral("relay"), limits.maxConnections, kSocketReadBuffer},
+          {.adopt = [this](QTcpSocket* socket) { return Adopt(socket); },
+           .started =
                [this](TcpConnection& c) {
                  if (c.socket->bytesAvailable() > 0) OnReadable(static_cast<Side&>(c));
                },
-               [this]() -> TcpConnection* {
-                 // Only a connection that still owes its nick message gives way.
-                 Side* oldest = nullptr;
-                 server_.ForEach([&](TcpConnection& t) {
-                   auto& side = static_cast<Side&>(t);
-                   if (side.state == Side::State::AwaitingNick && (!oldest || side.deadline < oldest->deadline)) {
-                     oldest = &side;
-                   }
-                 });
-                 return oldest;
-               },
-               [this](TcpConnection& c) { Close(static_cast<Side&>(c)); }, [this] { Sweep(); }},
-              std::move(log)) {}
-
-bool RelayServer::Listen(const QHostAddress& address, quint16 port, QString* error) {
-  return server_.Listen(address, port, error);
-}
+           .readable = [this](TcpConnection& c) { OnReadable(static_cast<Side&>(c)); },
+           .written = [this](TcpConnection& c, qint64 bytes) { OnWritten(static_cast<Side&>(c), bytes); },
+           .closed = [this](TcpConnection& c) { OnClosed(static_cast<Side&>(c)); },
+           // Only a connection that still owes its nick message gives way.
+           .mayGiveWay =
+               [](const TcpConnection& c) { return static_cast<const Side&>(c).state == Side::State::AwaitingNick; },
+           .evict = [this](TcpConnection& c) { Close(static_cast<Side&>(c)); },
+           .sweep = [this] { Sweep(); }},
+          std::move(log)) {}
 
 std::unique_ptr<TcpConnection> RelayServer::Adopt(QTcpSocket* socket) {
   auto side = std::make_unique<Side>();
-  side->address = socket->peerAddress();
   side->deadline = NowMs() + limits_.nickTimeoutMs;
+  side->serial = ++serials_;
   DetectDeadPeers(*socket);
-  Side& ref = *side;
-  connect(socket, &QTcpSocket::readyRead, this, [this, &ref] { OnReadable(ref); });
-  connect(socket, &QTcpSocket::bytesWritten, this, [this, &ref](qint64 n) { OnWritten(ref, n); });
-  connect(socket, &QTcpSocket::disconnected, this, [this, &ref] { OnClosed(ref); });
-  connect(socket, &QTcpSocket::errorOccurred, this, [this, &ref] { OnClosed(ref); });
   return side;
 }
 
@@ -82,12 +90,12 @@ void RelayServer::OnReadable(Side& side) {
   switch (side.state) {
     case Side::State::AwaitingNick: {
       side.nick += s->read(limits_.maxNickBytes + 1 - side.nick.size());
-      const qsizetype known = std::min(side.nick.size(), kNickPrefix.size());
-      if (side.nick.first(known) != kNickPrefix.first(known) || side.nick.size() > limits_.maxNickBytes) {
-        Close(side);
-        return;
+      switch (ReadFirstMessage(side)) {
+        case FirstMessage::Refused: Close(side); return;
+        case FirstMessage::Partial: return;
+        case FirstMessage::Resume: BeginResume(side); return;
+        case FirstMessage::Nick: break;
       }
-      if (side.nick.size() <= kNickPrefix.size()) return;  // only part of the prefix so far
       side.state = Side::State::Waiting;
       side.nextProbeAt = NowMs() + limits_.probeIntervalMs;
       side.waitingSince = NowMs();
@@ -109,12 +117,64 @@ void RelayServer::OnReadable(Side& side) {
       return;
     }
     case Side::State::Waiting:
+    case Side::State::Resuming:
       // A waiting player has nothing to say until it has a partner.
       Close(side);
       return;
     case Side::State::Paired: Forward(side); return;
     case Side::State::Closing: s->readAll(); return;
   }
+}
+
+RelayServer::FirstMessage RelayServer::ReadFirstMessage(const Side& side) const {
+  const QByteArray& first = side.nick;
+  if (Agrees(first, kResumeHead) && first.size() >= kResumeHead.size()) {
+    // Exactly the head and the token: anything longer, or not a token, is not ours.
+    const QByteArrayView token = QByteArrayView(first).sliced(kResumeHead.size());
+    if (token.size() > ResumeMessage::kTokenDigits || !LowerHex(token)) return FirstMessage::Refused;
+    return token.size() == ResumeMessage::kTokenDigits ? FirstMessage::Resume : FirstMessage::Partial;
+  }
+  if (first.size() > limits_.maxNickBytes) return FirstMessage::Refused;
+  // A nick message needs one byte past its head.
+  if (Agrees(first, kNickPrefix)) return first.size() > kNickPrefix.size() ? FirstMessage::Nick : FirstMessage::Partial;
+  return Agrees(first, kResumeHead) ? FirstMessage::Partial : FirstMessage::Refused;
+}
+
+void RelayServer::BeginResume(Side& side) {
+  side.state = Side::State::Resuming;
+  side.deadline = NowMs() + limits_.resumeWaitMs;
+  side.key = QCryptographicHash::hash(QByteArrayView(side.nick).sliced(kResumeHead.size()), QCryptographicHash::Sha256)
+                 .toHex();
+  if (Side* first = resumeWaiting_.value(side.key)) {
+    resumeWaiting_.remove(side.key);
+    if (directory_.gone) directory_.gone(side.key);
+    Link(*first, side, "resume pair");
+    first->nick.clear();
+    side.nick.clear();
+    Send(*first, kResumed);
+    Send(side, kResumed);
+    return;
+  }
+  resumeWaiting_.insert(side.key, &side);
+  // A short prefix of the key ties the two holders' lines together; the token stays unsaid.
+  log_(
+      QStringLiteral("relay resume wait of %1 (%2)").arg(side.peer.toString(), QString::fromLatin1(side.key.first(8))));
+  if (directory_.locate) {
+    directory_.locate(side.key, [self = QPointer<RelayServer>(this), key = side.key,
+                                 serial = side.serial](std::optional<ResumeDirectory::Elsewhere> elsewhere) {
+      if (self) self->OnLocated(key, serial, std::move(elsewhere));
+    });
+  }
+}
+
+void RelayServer::OnLocated(const QByteArray& key, quint64 serial,
+                            std::optional<ResumeDirectory::Elsewhere> elsewhere) {
+  Side* side = resumeWaiting_.value(key);
+  // Met here meanwhile, or gone: the answer is for no one.
+  if (!side || side->serial != serial || !elsewhere) return;
+  resumeWaiting_.remove(key);
+  // That relay pairs the bridge with its holder and tells both; this side hears it there.
+  OpenBridge(elsewhere->host, elsewhere->port, *side, side->nick);
 }
 
 bool RelayServer::CanQueue(const Side& to) const {
@@ -150,7 +210,7 @@ void RelayServer::OnWritten(Side& side, qint64 bytes) {
   if (side.state == Side::State::Paired && side.partner) Forward(*side.partner);
 }
 
-void RelayServer::MakePair(Side& a, Side& b) {
+void RelayServer::Link(Side& a, Side& b, const char* what) {
   for (Side* p : {&a, &b}) {
     if (p->queued) waiting_.erase(p->queuePos);
     p->queued = false;
@@ -160,11 +220,28 @@ void RelayServer::MakePair(Side& a, Side& b) {
   a.partner = &b;
   b.partner = &a;
   ++pairs_;
-  log_(QStringLiteral("relay pair %1 <-> %2 (%3 pairs)").arg(a.address.toString(), b.address.toString()).arg(pairs_));
+  log_(QStringLiteral("relay %1 %2 <-> %3 (%4 pairs)")
+           .arg(QLatin1String(what), a.peer.toString(), b.peer.toString())
+           .arg(pairs_));
+}
+
+void RelayServer::MakePair(Side& a, Side& b) {
+  Link(a, b, "pair");
   // The earlier player learns who has come; its own nick message has no reader.
   Send(a, b.nick);
   a.nick.clear();
   b.nick.clear();
+}
+
+void RelayServer::OpenBridge(const QString& host, quint16 port, Side& local, const QByteArray& introduction) {
+  auto* socket = new QTcpSocket;
+  auto& bridge = static_cast<Side&>(server_.AdoptOutgoing(socket));
+  bridge.peer = QHostAddress(host);
+  socket->connectToHost(host, port);  // what is sent meanwhile waits for the connection
+  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(local.peer.toString(), host).arg(port));
+  Link(bridge, local, "pair");
+  Send(bridge, introduction);
+  local.nick.clear();
 }
 
 long long RelayServer::LongestWaitMs() const {
@@ -183,15 +260,10 @@ bool RelayServer::Bridge(const QString& host, quint16 port) {
     }
   }
   if (!lone) return false;
-  auto* socket = new QTcpSocket;
-  auto& bridge = static_cast<Side&>(server_.AdoptOutgoing(socket));
-  bridge.address = QHostAddress(host);
-  socket->connectToHost(host, port);  // what is sent meanwhile waits for the connection
-  log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(lone->address.toString(), host).arg(port));
   // The other relay takes the bridge as a newcomer: its waiting player is the earlier one
   // and hears this player's nick message; this one, as any later player, hears nothing
   // until its partner speaks.
-  MakePair(bridge, *lone);
+  OpenBridge(host, port, *lone, lone->nick);
   if (changed_) changed_(false);
   return true;
 }
@@ -221,6 +293,10 @@ void RelayServer::Close(Side& side) {
 void RelayServer::OnClosed(Side& side) {
   if (side.closed) return;
   side.closed = true;
+  if (side.state == Side::State::Resuming && resumeWaiting_.value(side.key) == &side) {
+    resumeWaiting_.remove(side.key);
+    if (directory_.gone) directory_.gone(side.key);
+  }
   if (side.queued) {
     waiting_.erase(side.queuePos);
     side.queued = false;
@@ -250,6 +326,7 @@ void RelayServer::Sweep() {
     switch (s.state) {
       case Side::State::AwaitingNick:
       case Side::State::Probing:
+      case Side::State::Resuming:
       case Side::State::Closing:
         if (s.deadline <= now) expired.push_back(&s);
         break;

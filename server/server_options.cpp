@@ -28,6 +28,8 @@ constexpr OptionSpec kOptions[] = {
     {"request-timeout", "SECONDS", "Time for an HTTP request, a relay nick or a wait answer (default 10)."},
     {"relay-idle", "SECONDS", "A relayed pair silent this long is closed (default 1800)."},
     {"relay-probe", "SECONDS", "Interval of the relay's check of a waiting player, 0 for none (default 30)."},
+    {"relay-resume-wait", "SECONDS",
+     "How long a game coming back with its resume token waits for the other side (default 120)."},
 };
 
 std::optional<quint16> ParsePort(const QString& text, bool allowZero) {
@@ -150,7 +152,8 @@ ParsedOptions ParseServerOptions(const QStringList& arguments) {
   for (const Seconds& s :
        {Seconds{"entry-ttl", &o.entryTtlSeconds, 1, 86400},
         Seconds{"request-timeout", &o.requestTimeoutSeconds, 1, 3600},
-        Seconds{"relay-idle", &o.relayIdleSeconds, 1, 86400}, Seconds{"relay-probe", &o.relayProbeSeconds, 0, 86400}}) {
+        Seconds{"relay-idle", &o.relayIdleSeconds, 1, 86400}, Seconds{"relay-probe", &o.relayProbeSeconds, 0, 86400},
+        Seconds{"relay-resume-wait", &o.relayResumeWaitSeconds, 1, 3600}}) {
     if (!isSet(s.name)) continue;
     const auto seconds = ParseSeconds(value(s.name), s.min, s.max);
     if (!seconds) return bad(s.name, value(s.name));

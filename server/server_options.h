@@ -33,6 +33,7 @@ struct ServerOptions {
   int requestTimeoutSeconds = 10;
   int relayIdleSeconds = 1800;
   int relayProbeSeconds = 30;
+  int relayResumeWaitSeconds = 120;
   bool help = false;
 };
 

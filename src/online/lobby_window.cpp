@@ -1,13 +1,16 @@
 #include "online/lobby_window.h"
 
+#include "design/style_sheet.h"
+
 #include "game/design_dialog.h"
 #include "game/main_window.h"
 #include "game/new_game_dialog.h"
 #include "game/picture_box.h"
-#include "online/lobby_background.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
 #include "platform/event_wait.h"
+#include "platform/shell.h"
+#include "storage/settings_store.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,7 +19,10 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace tabulim {
 
@@ -34,26 +40,24 @@ TFrmConnect::TFrmConnect(TForm1& main)
   CreateControls();
 
   Inet1 = new TInet(this);
-  SetTimer(Timer1, 500);
-  // The handshake's time-out is network time.
-  Timer2.setInterval(kHandshakeMs);
+  search_ = std::make_unique<LobbySearch>(state_, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
+                                          networkClock_);
+  SetTimer(tick_, kTickMs);
+  connect(&tick_, &QTimer::timeout, this, [this] { main_.Guarded([this] { search_->Tick(); }); });
   SetTimer(Timer3, 500);
-  SetTimer(TimerSair, 300);
-  connect(&Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
-  connect(&Timer2, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer2Timer(); }); });
   connect(&Timer3, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer3Timer(); }); });
-  connect(&TimerSair, &QTimer::timeout, this, [this] { main_.Guarded([this] { TimerSairTimer(); }); });
   Timer3.start();
 }
 
 TFrmConnect::~TFrmConnect() {
-  for (QTimer* t : {&Timer1, &Timer2, &Timer3, &TimerSair}) t->stop();
+  tick_.stop();
+  Timer3.stop();
+  // The fetch goes with this window; the search must not outlive it.
+  search_->Cancel();
 }
 
 void TFrmConnect::CreateControls() {
-  Image1 = new PictureBox(this);
-  Image1->setGeometry(0, 0, width(), height());
-  Image1->SetPicture(LobbyBackground(size()));
+  Image1 = Backdrop(this, QStringLiteral(":/images/lobby/background.png"));
   Image1->OnMouseDown = [this](QPoint global) {
     const QPoint local = mapFromGlobal(global);
     // The strip across the top moves the window, its last row included.
@@ -67,25 +71,25 @@ void TFrmConnect::CreateControls() {
   Label4->setWordWrap(true);
   Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Label4->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
-  Label4->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  Label4->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
 
   Label2 = new QLabel(QStringLiteral("Aguarde......"), this);
   Label2->setGeometry(24, 150, 200, 18);
   Label2->setTextFormat(Qt::PlainText);
   Label2->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
-  Label2->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  Label2->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
   Label2->hide();
 
   SpeedButton1 = new QPushButton(QStringLiteral("&Cancelar"), this);
   SpeedButton1->setGeometry(307, 152, 100, 32);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
   SpeedButton1->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
-  SpeedButton1->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #f3ead7; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a2a1d, "
-      "stop:1 #241910); border: 1px solid #c9a35b; border-radius: 3px; }"
-      "QPushButton:hover { color: #1d1510; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e6c987, "
-      "stop:1 #c9a35b); }"
-      "QPushButton:disabled { color: rgba(243, 234, 215, 100); border-color: #8a6a32; }"));
+  SpeedButton1->setStyleSheet(StyleSheet(QStringLiteral(
+      "QPushButton { color: @ivory; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @walnutRaised, "
+      "stop:1 @walnutRaisedShade); border: 1px solid @brass; border-radius: 3px; }"
+      "QPushButton:hover { color: @walnut; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @brassLight, "
+      "stop:1 @brass); }"
+      "QPushButton:disabled { color: @ivoryDisabled; border-color: @brassDark; }")));
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { SpeedButton1Click(); }); });
 
   Label5 = new PictureBox(this);
@@ -96,8 +100,8 @@ void TFrmConnect::CreateControls() {
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
   Label5->setStyleSheet(
-      QStringLiteral("QLabel { color: #e6c987; background: transparent; text-decoration: underline; }"
-                     "QLabel:hover { color: #f3ead7; }"));
+      StyleSheet(QStringLiteral("QLabel { color: @brassLight; background: transparent; text-decoration: underline; }"
+                                "QLabel:hover { color: @ivory; }")));
   Label5->OnClick = [this] { main_.Guarded([this] { Label5Click(); }); };
 
   List1 = new QListWidget(this);
@@ -117,18 +121,10 @@ QString TFrmConnect::DownloadAddress() const {
 }
 
 void TFrmConnect::status(const QString& text) {
-  if (LobbyAction != QLatin1String(lobby::kLeave)) {
-    statusText_ = text;
-    // A carriage return is a line break of the status line.
-    Label4->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-    emit statusShown(text);
-  }
-  ProcessMessages();
-}
-
-void TFrmConnect::CloseSockets() {
-  if (main_.WS->SocketState() != TWinsock::sckClosed) main_.WS->Close();
-  if (main_.WS2->SocketState() != TWinsock::sckClosed) main_.WS2->Close();
+  statusText_ = text;
+  // A carriage return is a line break of the status line.
+  Label4->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+  emit statusShown(text);
 }
 
 void TFrmConnect::ToNormalState(QWidget* w) {
@@ -136,6 +132,83 @@ void TFrmConnect::ToNormalState(QWidget* w) {
   if (w && (w->windowState() & Qt::WindowMinimized)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
   ProcessMessages();
 }
+
+// --- What the search shows and does ---
+
+void TFrmConnect::ShowWaiting(bool shown) { Label2->setVisible(shown); }
+
+void TFrmConnect::ShowWaitMinimised(bool shown) { Label5->setVisible(shown); }
+
+void TFrmConnect::ShowFailure(const QString& text, const QString& message) {
+  // Nothing is left to wait for, minimised or not.
+  Label2->hide();
+  Label5->hide();
+  status(text);
+  SpeedButton1->setText(QStringLiteral("Sair"));
+  Inform(message);
+}
+
+void TFrmConnect::ShowCandidates(const QStringList& entries) {
+  List1->clear();
+  List1->addItems(entries);
+}
+
+void TFrmConnect::Inform(const QString& text) { main_.Platform().boxes->Inform(text, QStringLiteral("Tabulim")); }
+
+void TFrmConnect::Ask(const QString& text, std::function<void(bool yes)> answer) {
+  answer(main_.Platform().boxes->Confirm(text, QStringLiteral("Tabulim")));
+}
+
+void TFrmConnect::OpenDownload() { main_.Platform().shell->Open(QUrl(DownloadAddress())); }
+
+void TFrmConnect::EndProgram() { main_.EndProcess(1); }
+
+void TFrmConnect::SetSuggestedPort(const QString& port) {
+  main_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), port);
+}
+
+QString TFrmConnect::SuggestedPort() const { return QString::number(main_.Settings().GetPortaSugerida()); }
+
+void TFrmConnect::DeixaNaEspera() {
+  TWinsock& ws = *main_.WS;
+  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
+  const SettingsStore& settings = main_.Settings();
+  const int chosen = settings.GetPortaLocal();
+  // A port the player typed in the port field is his to choose (it may be the one his
+  // router forwards). Otherwise a second copy on this machine waits on one of the next
+  // ports; the list request hands the port on, so callers still find it.
+  const bool typed = settings.ReadConfig(QStringLiteral("txtporta"), QStringLiteral("False")) == QStringLiteral("True");
+  const int last = typed || chosen <= 0 ? chosen : std::min(chosen + kSpareListeningPorts, 65535);
+  for (int port = chosen;; ++port) {
+    ws.SetLocalPort(port);
+    try {
+      ws.StartListening();
+      return;
+    } catch (const PortInUseError&) {
+      if (port >= last) throw PortInUseError(QString(), chosen);
+    }
+  }
+}
+
+bool TFrmConnect::Listening() const { return main_.WS->SocketState() != TWinsock::sckClosed; }
+
+int TFrmConnect::ListeningPort() const { return main_.WS->LocalPort(); }
+
+QString TFrmConnect::ListeningAddress() const { return main_.WS->LocalAddress(); }
+
+void TFrmConnect::Call(const QString& host, const QString& port) { main_.WS2->Connect(host, port); }
+
+bool TFrmConnect::CallFailed() const { return main_.WS2->SocketState() == TWinsock::sckError; }
+
+void TFrmConnect::CloseSocket(int which) {
+  for (TWinsock* socket : {main_.WS, main_.WS2}) {
+    if (which == 1 && socket != main_.WS) continue;
+    if (which == 2 && socket != main_.WS2) continue;
+    if (socket->SocketState() != TWinsock::sckClosed) socket->Close();
+  }
+}
+
+void TFrmConnect::HandshakeAbandoned() { main_.LbNome_Down->clear(); }
 
 // --- Showing and closing ---
 
@@ -150,7 +223,7 @@ void TFrmConnect::showEvent(QShowEvent* e) {
 
 bool TFrmConnect::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate && open_ && !started_)
-    // Outside the activation event itself: the flow runs for as long as the search.
+    // Outside the activation event itself.
     QTimer::singleShot(0, this, [this] { FormActivate(); });
   return QDialog::event(e);
 }
@@ -162,7 +235,6 @@ void TFrmConnect::FormShow() {
   SpeedButton1->setEnabled(true);
   // An earlier showing may have ended with it hidden.
   Label5->show();
-  LobbyAction.clear();
   state_.ConnectionClosed = false;
   Timer3.start();
   started_ = false;
@@ -172,7 +244,8 @@ void TFrmConnect::FormShow() {
 void TFrmConnect::FormActivate() {
   if (!open_ || started_) return;
   started_ = true;
-  main_.Guarded([this] { Conectar(false); });
+  search_->Start();
+  tick_.start();
 }
 
 void TFrmConnect::done(int result) {
@@ -183,9 +256,9 @@ void TFrmConnect::done(int result) {
       Abandon();
       // Sent without waiting: the player is leaving, and its failure changes nothing for
       // him (the entry expires at the server).
-      if (listed_) SendAndForget(lobby::LeaveUrl(Identity()), kLeaveTimeoutMs, this);
+      if (search_->Listed()) SendAndForget(lobby::LeaveUrl(Identity()), kLeaveTimeoutMs, this);
     }
-    listed_ = false;
+    search_->Cancel();
     FormClose();
   }
   QDialog::done(result);
@@ -193,11 +266,9 @@ void TFrmConnect::done(int result) {
 
 void TFrmConnect::FormClose() {
   open_ = false;
-  Timer2.stop();
-  TimerSair.stop();
-  // Its only work is closing this window; left running it would close the sockets of
-  // a later game whenever one of them closes.
-  Timer1.stop();
+  // Left running, the search's watch would close the sockets of a later game whenever
+  // one of them closes.
+  tick_.stop();
   // As the tray icon would: the windows come back whatever the window manager did with them.
   main_.Icon1Click();
 }
@@ -208,14 +279,12 @@ void TFrmConnect::SpeedButton1Click() {
   // A second press, or one queued behind the window's close, has nothing left to end.
   if (!open_) return;
   if (state_.RelayMode) {
-    if (main_.WS2->SocketState() != TWinsock::sckClosed) main_.WS2->Close();
-    if (main_.WS->SocketState() != TWinsock::sckClosed) main_.WS->Close();
+    CloseSocket(0);
     close();
     return;
   }
   status(QStringLiteral("Cancelando"));
   Abandon();
-  Timer1.start();
   SpeedButton1->setEnabled(false);
   ToNormalState(&main_);
   ToNormalState(static_cast<QWidget*>(main_.Windows().newGame));
@@ -225,62 +294,10 @@ void TFrmConnect::SpeedButton1Click() {
 }
 
 void TFrmConnect::Abandon() {
-  LobbyAction = QLatin1String(lobby::kLeave);
+  search_->Cancel();
   state_.ConnectionClosed = true;
-  Timer2.stop();
   Timer3.stop();
-  Inet1->CancelTransfer();
-  CloseSockets();
-}
-
-void TFrmConnect::TimerSairTimer() {
-  TimerSair.stop();
-  if (!open_) return;
-  Abandon();
-  close();
-}
-
-void TFrmConnect::Timer1Timer() {
-  if (state_.Online || state_.ConnectionClosed) {
-    ToNormalState(&main_);
-    ToNormalState(this);
-  }
-  // The relay dropped the connection the player was waiting on; the cancel sets
-  // "Deletar" first.
-  if (!state_.Online && state_.ConnectionClosed && state_.RelayMode && LobbyAction != QLatin1String(lobby::kLeave)) {
-    Timer1.stop();
-    main_.Platform().boxes->Inform(QStringLiteral("A conexão com o servidor caiu. Tente de novo mais tarde."),
-                                   QStringLiteral("Tabulim"));
-    if (!open_) return;
-  }
-  if (state_.Online) {
-    Timer1.stop();
-    Timer2.stop();
-    state_.OnlineRequested = true;
-    close();
-  } else if (state_.ConnectionClosed) {
-    Timer1.stop();
-    state_.OnlineRequested = false;
-    CloseSockets();
-    close();
-  }
-}
-
-void TFrmConnect::Timer2Timer() {
-  Timer2.stop();
-  if (state_.Online) return;
-  try {
-    Inet1->CancelTransfer();
-    CloseSockets();
-    main_.LbNome_Down->clear();
-  } catch (const std::exception&) {
-    // The rest of this step is skipped; the search resumes all the same.
-  }
-  Timer1.stop();
-  Timer3.start();
-  state_.ConnectedSocket = 0;
-  state_.Online = false;
-  Conectar(true);
+  CloseSocket(0);
 }
 
 void TFrmConnect::Timer3Timer() {

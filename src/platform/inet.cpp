@@ -10,7 +10,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace tabulim {
 
@@ -44,16 +47,20 @@ bool IsWebUrl(const QUrl& url) {
          (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-// One GET straight from the server, waiting while events are processed.
-Fetched Get(QNetworkAccessManager& manager, const QUrl& url, int timeoutMs, QPointer<QNetworkReply>* current) {
+// Straight from the server, never from a cache.
+QNetworkRequest FreshRequest(const QUrl& url) {
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
   request.setRawHeader("Cache-Control", "no-cache");
   request.setRawHeader("Pragma", "no-cache");
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  return request;
+}
 
-  QNetworkReply* reply = manager.get(request);
+// One GET straight from the server, waiting while events are processed.
+Fetched GetWaiting(QNetworkAccessManager& manager, const QUrl& url, int timeoutMs, QPointer<QNetworkReply>* current) {
+  QNetworkReply* reply = manager.get(FreshRequest(url));
   if (current) *current = reply;
   bool finished = false;
   {
@@ -85,6 +92,9 @@ struct TInet::Impl {
   QNetworkAccessManager manager;
   QPointer<QNetworkReply> current;
   bool busy = false;
+  // Holds the connections of the request that nobody waits for; its end cuts them, so
+  // that an abandoned request answers nothing.
+  std::unique_ptr<QObject> pending;
 };
 
 TInet::TInet(QObject* parent) : QObject(parent), impl_(new Impl) { UseSystemProxies(impl_->manager); }
@@ -99,7 +109,7 @@ QString TInet::FetchUrl(const QString& url) {
   if (!IsWebUrl(target)) throw TabulimError(CannotOpen(url));
   impl_->busy = true;
   const int timeoutMs = timeoutSeconds_ > 0 ? timeoutSeconds_ * 1000 : -1;
-  const Fetched got = Get(impl_->manager, target, timeoutMs, &impl_->current);
+  const Fetched got = GetWaiting(impl_->manager, target, timeoutMs, &impl_->current);
   impl_->busy = false;
   impl_->current = nullptr;
   switch (got.outcome) {
@@ -116,7 +126,52 @@ QString TInet::FetchUrl(const QString& url) {
 }
 
 void TInet::CancelTransfer() {
+  if (impl_->pending) {
+    impl_->pending.reset();
+    impl_->busy = false;
+  }
   if (impl_->current) impl_->current->abort();
+}
+
+void TInet::Get(const QString& url, int timeoutMs, std::function<void(const HttpReply&)> done) {
+  CancelTransfer();
+  impl_->busy = true;
+  impl_->pending = std::make_unique<QObject>();
+  QObject* pending = impl_->pending.get();
+  // Clears the request before `done` runs, which may start the next one.
+  auto deliver = [this, done = std::move(done)](const HttpReply& reply) {
+    impl_->busy = false;
+    impl_->current = nullptr;
+    if (impl_->pending) impl_->pending.release()->deleteLater();
+    done(reply);
+  };
+  const QUrl target(url.trimmed());
+  if (!IsWebUrl(target)) {
+    QTimer::singleShot(0, pending, [deliver] { deliver({}); });
+    return;
+  }
+  QNetworkReply* reply = impl_->manager.get(FreshRequest(target));
+  impl_->current = reply;
+  QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+  auto timedOut = std::make_shared<bool>(false);
+  if (timeoutMs > 0) {
+    QTimer::singleShot(timeoutMs, pending, [reply = QPointer<QNetworkReply>(reply), timedOut] {
+      *timedOut = true;
+      if (reply) reply->abort();
+    });
+  }
+  QObject::connect(reply, &QNetworkReply::finished, pending, [reply, timedOut, deliver] {
+    HttpReply got;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (*timedOut) got.outcome = HttpReply::Outcome::TimedOut;
+    else if (error == QNetworkReply::NoError) {
+      got.outcome = HttpReply::Outcome::Body;
+      got.body = FromWindows1252(reply->readAll());
+    } else if (error == QNetworkReply::HostNotFoundError || error == QNetworkReply::ConnectionRefusedError) {
+      got.outcome = HttpReply::Outcome::Unreachable;
+    }
+    deliver(got);
+  });
 }
 
 void SendAndForget(const QString& url, int timeoutMs, QObject* owner) {
@@ -136,7 +191,7 @@ QString GetUrlContent(const QString& url, int timeoutMs) {
   if (!IsWebUrl(target)) throw TabulimError(CannotOpen(url));
   QNetworkAccessManager manager;
   UseSystemProxies(manager);
-  const Fetched got = Get(manager, target, timeoutMs, nullptr);
+  const Fetched got = GetWaiting(manager, target, timeoutMs, nullptr);
   if (got.outcome != Outcome::Body) throw TabulimError(CannotOpen(url));
   return got.body;
 }

@@ -3,6 +3,7 @@
 // the lobby, play by IP and the main window, and the direct fetch used as a second try.
 
 #include "platform/clock.h"
+#include "platform/http_fetch.h"
 #include "tabulim_version.h"
 
 #include <QObject>
@@ -20,7 +21,7 @@ inline constexpr const char* kRequestTimedOut = "Request timed out";
 inline constexpr const char* kNameNotResolved = "Name not resolved";
 inline constexpr const char* kCannotConnect = "Cannot connect to remote host";
 
-class TInet : public QObject {
+class TInet : public QObject, public HttpFetch {
   Q_OBJECT
  public:
   explicit TInet(QObject* parent = nullptr);
@@ -34,8 +35,11 @@ class TInet : public QObject {
   // address ("Cannot open URL <url>") raise TabulimError. A time-out of 0 waits for
   // good. A transfer abandoned by CancelTransfer returns empty text.
   QString FetchUrl(const QString& url);
-  // Abandons the transfer in progress, if any.
+  // Abandons the transfer in progress, if any, waited for or not.
   void CancelTransfer();
+  // The same fetch without waiting (the failures as outcomes); busy until `done` runs.
+  void Get(const QString& url, int timeoutMs, std::function<void(const HttpReply&)> done) override;
+  void Abort() override { CancelTransfer(); }
   // True while FetchUrl waits for its reply; a second FetchUrl then raises an error.
   bool StillExecuting() const;
 

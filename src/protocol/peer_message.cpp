@@ -1,6 +1,7 @@
 #include "protocol/peer_message.h"
 
 #include "protocol/fields.h"
+#include "protocol/resume_messages.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -22,10 +23,7 @@ constexpr QLatin1String kNickSeparator("|||");
 constexpr QLatin1String kConfigSeparator("(#!)");
 constexpr QLatin1String kMoveSeparator("(/)");
 constexpr QLatin1String kMarker("A");
-constexpr QLatin1String kResumeOffer("Retomada:1:");
-constexpr QLatin1String kResume("Retomar:");
 constexpr QLatin1String kResumeState("Retomada:Estado:");
-constexpr int kTokenDigits = 32;
 constexpr int kHashDigits = 16;
 
 bool IsHex(QStringView text, int digits) {
@@ -79,10 +77,10 @@ const QList<PeerHead>& PeerHeads() {
       {QStringLiteral("Empate:Terminate:Sim"), K::DrawAgreed, Shape::Whole, Qt::CaseSensitive, true},
       {QStringLiteral("Empate:Terminate:Nao"), K::DrawRefusalSeen, Shape::Whole, Qt::CaseSensitive, true},
       {QStringLiteral("Informacao"), K::VersionQuery, Shape::Whole, Qt::CaseSensitive, false},
-      {QStringLiteral("Retomada:1:OK"), K::ResumeAccepted, Shape::Whole, Qt::CaseSensitive, false},
-      {QString(kResumeOffer), K::ResumeOffer, Shape::FreeText, Qt::CaseSensitive, false},
-      {QStringLiteral("Retomar:OK"), K::ResumeOk, Shape::Whole, Qt::CaseSensitive, false},
-      {QString(kResume), K::Resume, Shape::FreeText, Qt::CaseSensitive, false},
+      {ResumeMessage::OfferAccepted(), K::ResumeAccepted, Shape::Whole, Qt::CaseSensitive, false},
+      {ResumeMessage::Offer(QString()), K::ResumeOffer, Shape::FreeText, Qt::CaseSensitive, false},
+      {ResumeMessage::Reconnected(), K::ResumeOk, Shape::Whole, Qt::CaseSensitive, false},
+      {ResumeMessage::ReconnectHead(), K::Resume, Shape::FreeText, Qt::CaseSensitive, false},
       {QString(kResumeState), K::ResumeState, Shape::FreeText, Qt::CaseSensitive, false},
       {QStringLiteral("Retomada:Diferente"), K::ResumeMismatch, Shape::Whole, Qt::CaseSensitive, false},
       {QStringLiteral("Retomada:Sair"), K::Leave, Shape::Whole, Qt::CaseSensitive, false},
@@ -138,12 +136,8 @@ PeerMessage PeerMessage::Parse(const QString& message) {
       m.numbersValid = okFrom && okTo;
       break;
     }
-    case K::ResumeOffer:
-    case K::Resume: {
-      const QStringView token = QStringView(message).sliced((m.kind == K::Resume ? kResume : kResumeOffer).size());
-      if (IsToken(token)) m.token = token.toString();
-      break;
-    }
+    case K::ResumeOffer: m.token = ResumeMessage::OfferToken(message).value_or(QString()); break;
+    case K::Resume: m.token = ResumeMessage::ReconnectToken(message).value_or(QString()); break;
     case K::ResumeState: m.stateValid = ParseState(QStringView(message).sliced(kResumeState.size()), m); break;
     default: break;
   }
@@ -172,9 +166,9 @@ QString PeerMessage::VersionReply(int major, int minor, int release) {
   return Chat(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release));
 }
 
-QString PeerMessage::ResumeOffer(const QString& token) { return QString(kResumeOffer) + token; }
+QString PeerMessage::ResumeOffer(const QString& token) { return ResumeMessage::Offer(token); }
 
-QString PeerMessage::Resume(const QString& token) { return QString(kResume) + token; }
+QString PeerMessage::Resume(const QString& token) { return ResumeMessage::Reconnect(token); }
 
 QString PeerMessage::ResumeState(int game, int plies, const QString& hash, bool senderWhite) {
   return QString(kResumeState) + QString::number(game) + QLatin1Char(':') + QString::number(plies) + QLatin1Char(':') +
@@ -194,7 +188,9 @@ QString PeerMessage::NewToken() {
   return token;
 }
 
-bool PeerMessage::IsToken(QStringView text) { return IsHex(text, kTokenDigits); }
+bool PeerMessage::IsToken(QStringView text) {
+  return text.size() == ResumeMessage::kTokenDigits && ResumeMessage::IsToken(text.toLatin1());
+}
 
 bool PeerMessage::SameToken(const QString& a, const QString& b) {
   if (a.size() != b.size()) return false;

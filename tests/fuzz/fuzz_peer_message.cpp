@@ -5,6 +5,7 @@
 
 #include "protocol/peer_framing.h"
 #include "protocol/peer_message.h"
+#include "protocol/resume_messages.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,6 +29,11 @@ void Check(const QString& message) {
   if ((m.kind == PeerMessage::Kind::Nick || m.kind == PeerMessage::Kind::Config) && !message.contains(m.name))
     std::abort();
   if (m.kind == PeerMessage::Kind::Unknown && !(m.name.isEmpty() && m.text.isEmpty())) std::abort();
+  // A resume message is taken only whole and exact.
+  if (const auto token = ResumeMessage::OfferToken(message); token && ResumeMessage::Offer(*token) != message)
+    std::abort();
+  if (const auto token = ResumeMessage::ReconnectToken(message); token && ResumeMessage::Reconnect(*token) != message)
+    std::abort();
 }
 
 }  // namespace

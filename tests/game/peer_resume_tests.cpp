@@ -84,9 +84,9 @@ struct Side final : PeerView, PeerTransport {
   QStringList sent;  // every message, whoever was listening
   QString status;
   bool boardEnabled = false;
-  bool twisted = false;       // the board went its own way: positions differ
-  QString mateOn;             // the peer's move that mates this side
-  bool whiteNext = false;     // this side's colour in the next game after a mate
+  bool twisted = false;    // the board went its own way: positions differ
+  QString mateOn;          // the peer's move that mates this side
+  bool whiteNext = false;  // this side's colour in the next game after a mate
   std::optional<std::uint32_t> beginAt;
   std::vector<std::function<void(bool)>> questions;
   std::optional<SeriesEnd> ended;
@@ -264,8 +264,8 @@ TEST(Resume, ACutAtEachPointOfAGameResumesTheSameGame) {
       {"on Ana's turn", [](Pair& p) { p.ana.Move(53, 37), p.Flow(), p.bia.Move(13, 29), p.Flow(); }, nullptr, true},
       {"on Bia's turn", [](Pair& p) { p.ana.Move(53, 37), p.Flow(); }, nullptr, false},
       {"Ana's move in flight", [](Pair& p) { p.ana.Move(53, 37), p.up = false; }, nullptr, false},
-      {"Bia's move in flight", [](Pair& p) { p.ana.Move(53, 37), p.Flow(), p.bia.Move(13, 29), p.up = false; },
-       nullptr, true},
+      {"Bia's move in flight", [](Pair& p) { p.ana.Move(53, 37), p.Flow(), p.bia.Move(13, 29), p.up = false; }, nullptr,
+       true},
       {"Ana's draw offer, the box open on Bia's side",
        [](Pair& p) {
          p.ana.Move(53, 37), p.Flow(), p.bia.Move(13, 29), p.Flow();

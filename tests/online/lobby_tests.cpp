@@ -7,7 +7,6 @@
 #include "platform/inet.h"
 #include "platform/tabulim_error.h"
 
-#include <QListWidget>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -21,22 +20,7 @@ using Kind = ScriptedMessageBoxes::Kind;
 
 QByteArray FreeLocalPort() { return "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"; }
 
-TEST(LobbyReplies, CandidatesVersionsAndMasking) {
-  TestGame game;
-  TFrmConnect& lobby = LobbyOf(game);
-  game.State().LocalName = "Ana";
-  // The first entry, the own name and a repeat of the entry before are no candidates.
-  EXPECT_EQ(lobby.CarregaIpstoList("Lista**!!10.0.0.1:2001**!!10.0.0.1:2001****!!Lista**!!Ana**x**!!10.0.0.2**!!10.0.0."
-                                   "1:2001"),
-            3);
-  QStringList entries;
-  for (int i = 0; i < lobby.List1->count(); ++i) entries << lobby.List1->item(i)->text();
-  EXPECT_EQ(entries, QStringList({"10.0.0.1:2001", "10.0.0.2", "10.0.0.1:2001"}));
-  EXPECT_EQ(lobby.FirstEntry, "Lista");
-  EXPECT_EQ(lobby.CarregaIpstoList("Lista**!!Lista"), 0);
-  game.State().ConnectedSocket = 1;  // a caller got through meanwhile
-  EXPECT_EQ(lobby.CarregaIpstoList("Lista**!!10.0.0.9"), 0);
-
+TEST(LobbyReplies, VersionsAndMasking) {
   EXPECT_EQ(Mascara("192.168.0.1:2001"), "???.???.?.?:????");
   const int own = OwnVersionNumber(5, 9, 1);
   EXPECT_EQ(own, 50901);

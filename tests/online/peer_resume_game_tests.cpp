@@ -41,8 +41,8 @@ class ResumeGame : public ::testing::Test {
          });
     ana->Main().show();
     ASSERT_TRUE(WaitFor([&] {
-      return ana->State().Online && bia->State().Online && !ana->NewGame().isVisible() &&
-             !bia->NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
+      return ana->State().Online && bia->State().Online && !ana->NewGame().isVisible() && !bia->NewGame().isVisible() &&
+             QApplication::activeModalWidget() == nullptr;
     })) << "both games on-line";
     ASSERT_TRUE(WaitFor([&] { return ana->Main().Session().ResumeAgreed() && bia->Main().Session().ResumeAgreed(); }))
         << "the two copies agreeing on resuming";
@@ -68,7 +68,7 @@ class ResumeGame : public ::testing::Test {
   // Cuts the connection; both sides find out from their sockets and lock the board.
   // The way opens again `outageMs` later; true once both play again.
   bool CutAndResume(int outageMs = 1000) {
-    proxy->Cut();
+    proxy->Down();
     if (!WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) {
       ADD_FAILURE() << "both sides noticing the cut";
       return false;
@@ -78,7 +78,10 @@ class ResumeGame : public ::testing::Test {
       EXPECT_FALSE(g->Main().Panel1->isEnabled());
       EXPECT_TRUE(g->State().Online);
     }
-    QTimer::singleShot(outageMs, [this] { proxy->Restore(); });
+    QTimer::singleShot(outageMs, [this] {
+      proxy->Stall(false);
+      proxy->Up();
+    });
     // Retries back off to 5 s apart: a few of them, with room for a loaded machine.
     if (!WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 30000)) {
       ADD_FAILURE() << "both sides playing again";
@@ -135,7 +138,7 @@ TEST_F(ResumeGame, AMoveInFlightArrivesOnceAfterTheCut) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
   Move(*bia, *ana, Square::E7, Square::E5);
-  proxy->Stall();
+  proxy->Stall(true);
   DragPiece(*ana->Main().ChessBrd1, Square::G1, Square::F3);
   ASSERT_EQ(At(*ana, Square::F3), 'N');
   EXPECT_EQ(At(*bia, Square::F3), ' ');
@@ -151,7 +154,7 @@ TEST_F(ResumeGame, ADrawOfferLapsesWithTheCut) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
   Move(*bia, *ana, Square::E7, Square::E5);
-  proxy->Stall();
+  proxy->Stall(true);
   Click(ana->Main().Img_Menu_Online[1]);
   EXPECT_FALSE(ana->Main().Panel1->isEnabled());
   ASSERT_TRUE(CutAndResume());
@@ -167,11 +170,11 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
   Begin();
   Move(*ana, *bia, Square::F2, Square::F3);
   Move(*bia, *ana, Square::E7, Square::E5);
-  proxy->Stall();
+  proxy->Stall(true);
   DragPiece(*ana->Main().ChessBrd1, Square::G2, Square::G4);
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::G4) == 'P'; })) << "the replayed move";
-  proxy->Stall();  // the mate goes out, and is lost
+  proxy->Stall(true);  // the mate goes out, and is lost
   DragPiece(*bia->Main().ChessBrd1, Square::D8, Square::H4);
   ASSERT_TRUE(WaitFor([&] { return bia->State().LocalScore == 1; })) << "Bia's mate on her own board";
   ASSERT_TRUE(CutAndResume());
@@ -189,9 +192,8 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
 TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
   Begin(kShortWait);
   Move(*ana, *bia, Square::E2, Square::E4);
-  for (TestGame* g : {ana.get(), bia.get()})
-    WhenModal(&g->NewGame(), [g] { Click(g->NewGame().Label8); });
-  proxy->Cut();
+  for (TestGame* g : {ana.get(), bia.get()}) WhenModal(&g->NewGame(), [g] { Click(g->NewGame().Label8); });
+  proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
   ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
       << "the new game dialogs closing";
@@ -207,10 +209,10 @@ TEST_F(ResumeGame, AnIntruderGetsNothingAndChangesNothing) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
   const quint16 anaPort = quint16(ana->Main().WS->LocalPort());
-  proxy->Cut();
+  proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the cut";
-  for (const QByteArray& knock : {QByteArray("Retomar:0123456789abcdef0123456789abcdef"), QByteArray("Nick:Ivo|||5|||A"),
-                                  QByteArray()}) {
+  for (const QByteArray& knock :
+       {QByteArray("Retomar:0123456789abcdef0123456789abcdef"), QByteArray("Nick:Ivo|||5|||A"), QByteArray()}) {
     ASSERT_TRUE(WaitFor([&] { return IsListening(*ana); })) << "Ana listening again";
     QTcpSocket intruder;
     QByteArray got;
@@ -225,7 +227,7 @@ TEST_F(ResumeGame, AnIntruderGetsNothingAndChangesNothing) {
     EXPECT_TRUE(Reconnecting(*ana));
     EXPECT_EQ(At(*ana, Square::E4), 'P');
   }
-  proxy->Restore();
+  proxy->Up();
   ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 30000)) << "Bia's return";
   ExpectSameGame();
   Move(*bia, *ana, Square::E7, Square::E5);

@@ -298,7 +298,9 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
                                                 "--relay-idle",
                                                 "60",
                                                 "--relay-probe",
-                                                "0"});
+                                                "0",
+                                                "--relay-resume-wait",
+                                                "45"});
   ASSERT_TRUE(all.options) << all.error.toStdString();
   const ServerOptions& o = *all.options;
   EXPECT_EQ(o.listenAddress, QHostAddress(QHostAddress::AnyIPv4));
@@ -314,6 +316,7 @@ TEST(ServerOptions, DefaultsAndEveryOption) {
   EXPECT_EQ(o.redis->host, "localhost");
   EXPECT_EQ(o.redis->port, 6379);
   EXPECT_EQ(o.relayProbeSeconds, 0);
+  EXPECT_EQ(o.relayResumeWaitSeconds, 45);
 }
 
 TEST(ServerOptions, RefusesBadArguments) {
@@ -332,6 +335,7 @@ TEST(ServerOptions, RefusesBadArguments) {
       {"--notice-blocking"},
       {"--entry-ttl", "0"},
       {"--entry-ttl", "ten"},
+      {"--relay-resume-wait", "0"},
       {"--store", "redis://nohost"},
       {"--store", "disk"},
       {"--unknown"},

@@ -1,10 +1,12 @@
 // Several server processes on one real Redis: two HTTP instances and two relays as
 // separate processes. Players who ask either HTTP instance meet on one relay; a relay
 // that dies or falls silent leaves the pool; a stalled Redis holds up no relayed game,
-// and list requests are told to try again within a second.
+// and list requests are told to try again within a second. The two holders of a resume
+// token meet whichever relays they reach.
 
 #include "server_process.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSet>
@@ -21,6 +23,26 @@ namespace {
 
 QByteArray ModeTarget(const QByteArray& name) { return LobbyTarget("Server", name, "&versao=5.9.1&compatibilidade=4"); }
 
+// Redis's own answer to one inline command, as sent on the wire.
+QByteArray AskRedis(const RedisProcess& redis, const QByteArray& command) {
+  RawClient r;
+  return r.Connect(redis.Port()) && r.Send(command + "\r\n") ? r.ReadSome() : QByteArray();
+}
+
+// Waits until Redis answers the command so.
+bool WaitForRedis(const RedisProcess& redis, const QByteArray& command, const QByteArray& answer, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired() && AskRedis(redis, command) != answer) QThread::msleep(50);
+  return AskRedis(redis, command) == answer;
+}
+
+// Each relay registers at its start. Asking the mode would send a player there, who
+// would never come: Redis is asked instead.
+void ExpectRelaysInPool(const RedisProcess& redis, int n) {
+  const QByteArray count = ":" + QByteArray::number(n) + "\r\n";
+  ASSERT_TRUE(WaitForRedis(redis, "SCARD tabulim:relays", count, 5000)) << "the relays did not register within 5 s";
+}
+
 class Pool : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,18 +53,10 @@ class Pool : public ::testing::Test {
     }
     for (const auto& s : http_) ASSERT_TRUE(s->Running()) << s->Log().constData();
     for (const auto& s : relays_) ASSERT_TRUE(s->Running()) << s->Log().constData();
-    // Each relay registers at its start. Asking the mode would send a player there, who
-    // would never come: Redis is asked instead.
-    const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired() && RelaysInPool() != ":2\r\n") QThread::msleep(50);
-    ASSERT_EQ(RelaysInPool(), ":2\r\n") << "the relays did not register within 5 s";
+    ExpectRelaysInPool(redis_, 2);
   }
 
-  // Redis's own answer, as sent on the wire.
-  QByteArray RelaysInPool() const {
-    RawClient r;
-    return r.Connect(redis_.Port()) && r.Send("SCARD tabulim:relays\r\n") ? r.ReadSome() : QByteArray();
-  }
+  QByteArray RelaysInPool() const { return AskRedis(redis_, "SCARD tabulim:relays"); }
 
   void TearDown() override {
     // A stopped process neither ends nor lets its children be reaped.
@@ -267,6 +281,137 @@ TEST_F(Pool, AStalledRedisHoldsUpNoGameAndListRequestsAreToldToTryAgainWithinASe
   ASSERT_NO_FATAL_FAILURE(Arrive(*http_[1], d));
   ExpectMet(c, d);
   for (int i = 0; i < kPairs; ++i) ExpectRelays(*players[2 * i], *players[2 * i + 1], "Desisto");
+}
+
+// Two relays on one Redis, and the holders of resume tokens who come back to them.
+class ResumePool : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(redis_.Running()) << redis_.Error().toStdString(); }
+
+  void StartRelays(QStringList extra = {}) {
+    extra << QStringLiteral("--relay-only") << QStringLiteral("--store") << redis_.Url();
+    for (int i = 0; i < 2; ++i) {
+      relays_.push_back(std::make_unique<ServerProcess>(extra));
+      ASSERT_TRUE(relays_.back()->Running()) << relays_.back()->Log().constData();
+    }
+    ExpectRelaysInPool(redis_, 2);
+  }
+
+  quint16 Port(int relay) const { return relays_[relay]->RelayPort(); }
+  qsizetype Bridges() const {
+    return relays_[0]->Log().count("relay bridge") + relays_[1]->Log().count("relay bridge");
+  }
+
+  // Redis's GET of the token's key, as sent on the wire.
+  QByteArray KeyCommand(const QByteArray& token) const {
+    return "GET tabulim:resume:" + QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+  }
+  static QByteArray Names(quint16 port) {
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(port);
+    return "$" + QByteArray::number(address.size()) + "\r\n" + address + "\r\n";
+  }
+
+  // Comes to the relay with the token; with `waitFor`, until Redis names that relay for it.
+  void Come(RawClient& c, int relay, const QByteArray& token, bool waitFor = true) {
+    ASSERT_TRUE(c.Connect(Port(relay)) && c.Send("Retomar:" + token));
+    if (waitFor) {
+      ASSERT_TRUE(WaitForRedis(redis_, KeyCommand(token), Names(Port(relay)), 5000))
+          << "the holder who came first was not registered";
+    }
+  }
+
+  void ExpectNoTokenKept(const QByteArray& token) {
+    EXPECT_FALSE(AskRedis(redis_, "KEYS *").contains(token)) << "a token is in Redis";
+    for (const auto& r : relays_) EXPECT_FALSE(r->Log().contains(token)) << "a token was logged";
+  }
+
+  RedisProcess redis_;
+  std::vector<std::unique_ptr<ServerProcess>> relays_;
+};
+
+QByteArray PoolToken(int n) {
+  return QCryptographicHash::hash("pool" + QByteArray::number(n), QCryptographicHash::Md5).toHex();
+}
+
+void ExpectResumedAndRelaying(RawClient& a, RawClient& b) {
+  EXPECT_EQ(a.ReadExactly(10, 10000), "Retomar:OK") << "the first holder was not told";
+  EXPECT_EQ(b.ReadExactly(10, 10000), "Retomar:OK") << "the second holder was not told";
+  const QByteArray move = "Jogada:>:>:53(/)37";
+  ASSERT_TRUE(a.Send(move));
+  EXPECT_EQ(b.ReadExactly(move.size()), move);
+  ASSERT_TRUE(b.Send("Retomar:OK"));  // the game's own texts pass as they are
+  EXPECT_EQ(a.ReadExactly(10), "Retomar:OK");
+  EXPECT_TRUE(a.ReadSome(100).isEmpty());
+}
+
+TEST_F(ResumePool, HoldersMeetOnTheSameRelayOrAcrossTwoAndLeavingCrossesTheBridge) {
+  ASSERT_NO_FATAL_FAILURE(StartRelays());
+  struct Case {
+    int first;
+    int second;
+    bool atOnce;  // the second comes before the first is registered
+  };
+  const Case cases[] = {{0, 1, false}, {1, 0, false}, {0, 0, false}, {1, 1, true}, {0, 1, true}, {1, 0, true}};
+  int n = 0;
+  qsizetype bridges = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "relays " << c.first << " then " << c.second << (c.atOnce ? " at once" : ""));
+    const QByteArray token = PoolToken(++n);
+    RawClient a, b;
+    ASSERT_NO_FATAL_FAILURE(Come(a, c.first, token, !c.atOnce));
+    ASSERT_NO_FATAL_FAILURE(Come(b, c.second, token, false));
+    ExpectResumedAndRelaying(a, b);
+    EXPECT_EQ(Bridges(), bridges + (c.first != c.second ? 1 : 0)) << "a bridge was made or missed";
+    bridges = Bridges();
+    // Met: the key is forgotten, so that the next cut starts afresh.
+    EXPECT_TRUE(WaitForRedis(redis_, KeyCommand(token), "$-1\r\n", 5000)) << "the key outlived the meeting";
+    ExpectNoTokenKept(token);
+    (n % 2 ? a : b).Socket().disconnectFromHost();
+    EXPECT_TRUE((n % 2 ? b : a).WaitClosed()) << "leaving did not reach the other holder";
+  }
+}
+
+TEST_F(ResumePool, AnIntruderOnEitherRelayGetsNothingAndChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartRelays());
+  const QByteArray token = PoolToken(1);
+  RawClient a, wrongHere, wrongThere, malformed, b;
+  ASSERT_NO_FATAL_FAILURE(Come(a, 0, token));
+  ASSERT_NO_FATAL_FAILURE(Come(wrongHere, 0, PoolToken(2), false));
+  ASSERT_NO_FATAL_FAILURE(Come(wrongThere, 1, PoolToken(3), false));
+  ASSERT_TRUE(malformed.Connect(Port(1)) && malformed.Send("Retomar:" + token.toUpper()));
+  EXPECT_TRUE(malformed.WaitClosed()) << "a malformed token was kept";
+  EXPECT_TRUE(a.ReadSome(300).isEmpty()) << "the holder heard an intruder";
+  EXPECT_EQ(AskRedis(redis_, KeyCommand(token)), Names(Port(0))) << "an intruder moved the holder's key";
+  ASSERT_NO_FATAL_FAILURE(Come(b, 1, token, false));
+  ExpectResumedAndRelaying(a, b);
+  for (RawClient* intruder : {&wrongHere, &wrongThere, &malformed})
+    EXPECT_TRUE(intruder->ReadSome(100).isEmpty()) << "an intruder heard something";
+}
+
+TEST_F(ResumePool, AHolderWhosePartnerNeverComesIsReleasedAndItsKeyLapses) {
+  ASSERT_NO_FATAL_FAILURE(StartRelays({"--relay-resume-wait", "3"}));
+  const QByteArray token = PoolToken(1);
+  RawClient alone;
+  ASSERT_NO_FATAL_FAILURE(Come(alone, 1, token));
+  EXPECT_TRUE(alone.WaitClosed(20000)) << "a holder alone was held past its wait";
+  EXPECT_TRUE(alone.ReadSome(10).isEmpty());
+  EXPECT_TRUE(WaitForRedis(redis_, KeyCommand(token), "$-1\r\n", 10000)) << "the key outlived the wait";
+}
+
+TEST_F(ResumePool, AHolderIsNotSentToARelayThatLeftThePool) {
+  ASSERT_NO_FATAL_FAILURE(StartRelays());
+  const QByteArray token = PoolToken(1);
+  RawClient a;
+  ASSERT_NO_FATAL_FAILURE(Come(a, 0, token));
+  EXPECT_EQ(relays_[0]->Stop(SIGTERM), 0);
+  EXPECT_TRUE(a.WaitClosed()) << "the stopped relay kept its holder";
+  // The other holder waits where it is, and the first comes back there.
+  RawClient b, again;
+  ASSERT_NO_FATAL_FAILURE(Come(b, 1, token));
+  EXPECT_FALSE(relays_[1]->Log().contains("bridge")) << "bridged to a relay out of the pool";
+  EXPECT_TRUE(b.ReadSome(300).isEmpty());
+  ASSERT_NO_FATAL_FAILURE(Come(again, 1, token, false));
+  ExpectResumedAndRelaying(b, again);
 }
 
 TEST(PoolCommandLine, SplitProcessesNeedRedis) {

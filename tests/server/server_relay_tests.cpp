@@ -1,7 +1,10 @@
 // The relay of the running server over raw TCP: pairing, forwarding in both directions
-// byte for byte, the waiting check, close propagation and many pairs at once.
+// byte for byte, the waiting check, close propagation and many pairs at once; games
+// that come back with a resume token.
 
 #include "server_process.h"
+
+#include <QCryptographicHash>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,122 @@ TEST(Relay, HoldsManyPairsAtOnceWithoutCrossingThem) {
     EXPECT_EQ(pairs[i]->first.ReadExactly(chat.size()), chat);
   }
   EXPECT_TRUE(s.Log().contains("(150 pairs)"));
+}
+
+// A resume token as the game draws it: 32 lowercase hex digits.
+QByteArray Token(int n) { return QCryptographicHash::hash(QByteArray::number(n), QCryptographicHash::Md5).toHex(); }
+
+QByteArray Resume(const QByteArray& token) { return "Retomar:" + token; }
+
+// Both holders are told, and each hears nothing else.
+void ExpectResumed(RawClient& a, RawClient& b) {
+  for (RawClient* c : {&a, &b}) EXPECT_EQ(c->ReadExactly(10), "Retomar:OK") << "a holder was not told";
+}
+
+TEST(RelayResume, PairsTheTwoHoldersOfATokenAndNoOneElse) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Running());
+  const quint16 relay = s.RelayPort();
+  RawClient first, intruder, player, second;
+  ASSERT_TRUE(first.Connect(relay) && first.Send(Resume(Token(1))));
+  // One with another token, and a player looking for a new game, come meanwhile.
+  ASSERT_TRUE(intruder.Connect(relay) && intruder.Send(Resume(Token(2))));
+  ASSERT_TRUE(player.Connect(relay) && player.Send("Nick:Ana|||5"));
+  EXPECT_TRUE(first.ReadSome(300).isEmpty()) << "a token holder heard someone else";
+  ASSERT_TRUE(second.Connect(relay) && second.Send(Resume(Token(1))));
+  ExpectResumed(first, second);
+
+  // From then on everything passes unchanged, as for any pair.
+  const std::pair<bool, QByteArray> messages[] = {
+      {true, "Jogada:>:>:53(/)37"},
+      {false, "Na espera?"},
+      {false, Resume(Token(1))},
+      {true, QByteArray(40000, 'x')},
+  };
+  for (const auto& [fromFirst, message] : messages) {
+    RawClient& from = fromFirst ? first : second;
+    RawClient& to = fromFirst ? second : first;
+    ASSERT_TRUE(from.Send(message));
+    EXPECT_EQ(to.ReadExactly(message.size()), message) << message.left(40).toStdString();
+  }
+  EXPECT_TRUE(intruder.ReadSome(100).isEmpty()) << "the intruder heard something";
+  EXPECT_TRUE(player.ReadSome(100).isEmpty()) << "the player heard something";
+
+  // A third holder while the pair holds waits as a new one, and meets a fourth.
+  RawClient third, fourth;
+  ASSERT_TRUE(third.Connect(relay) && third.Send(Resume(Token(1))));
+  EXPECT_TRUE(third.ReadSome(300).isEmpty());
+  ASSERT_TRUE(fourth.Connect(relay) && fourth.Send(Resume(Token(1))));
+  ExpectResumed(third, fourth);
+  ASSERT_TRUE(first.Send("Conectado"));
+  EXPECT_EQ(second.ReadExactly(9), "Conectado") << "the first pair was disturbed";
+
+  // The player still meets a player; the intruder still waits alone.
+  RawClient other;
+  ASSERT_TRUE(other.Connect(relay) && other.Send("Nick:Bia|||5"));
+  EXPECT_EQ(player.ReadExactly(12), "Nick:Bia|||5");
+  EXPECT_TRUE(intruder.ReadSome(100).isEmpty());
+  EXPECT_FALSE(s.Log().contains(Token(1))) << "a token was logged";
+  EXPECT_FALSE(s.Log().contains(Token(2))) << "a token was logged";
+}
+
+TEST(RelayResume, ClosesEveryOtherMessageThatBeginsAsAResumeAndTakesOneSentInPieces) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Running());
+  const QByteArray token = Token(3);
+  const QByteArray bad[] = {
+      "Retomar:OK",
+      "Retomar:" + token.left(31) + "g",
+      "Retomar:" + token.toUpper(),
+      "Retomar:" + token + "0",
+      "Retomar:" + token + "\n",
+      "Retomar:" + token + "Jogada:>:>:53(/)37",  // nothing may come with the token
+      "Retomar: " + token,
+      "Retomar:" + token.left(16) + "-" + token.right(16),
+  };
+  for (const QByteArray& message : bad) {
+    RawClient c;
+    ASSERT_TRUE(c.Connect(s.RelayPort()) && c.Send(message));
+    EXPECT_TRUE(c.WaitClosed()) << message.toStdString();
+    EXPECT_TRUE(c.ReadSome(10).isEmpty()) << message.toStdString();
+  }
+  // A holder that speaks before it has a partner is closed too.
+  {
+    RawClient eager;
+    ASSERT_TRUE(eager.Connect(s.RelayPort()) && eager.Send(Resume(token)));
+    EXPECT_TRUE(eager.ReadSome(300).isEmpty());
+    ASSERT_TRUE(eager.Send("Jogada:>:>:53(/)37"));
+    EXPECT_TRUE(eager.WaitClosed());
+  }
+  // TCP may cut the message anywhere.
+  RawClient a, b;
+  ASSERT_TRUE(a.Connect(s.RelayPort()) && a.Send("Ret"));
+  ASSERT_TRUE(a.ReadSome(200).isEmpty() && a.Send("omar:" + token.left(5)));
+  ASSERT_TRUE(a.ReadSome(200).isEmpty() && a.Send(token.mid(5)));
+  ASSERT_TRUE(b.Connect(s.RelayPort()) && b.Send(Resume(token)));
+  ExpectResumed(a, b);
+}
+
+TEST(RelayResume, AHolderAloneIsNeverAskedAndIsReleasedAfterTheWait) {
+  ServerProcess s({"--relay-resume-wait", "3", "--relay-probe", "1"});
+  ASSERT_TRUE(s.Running());
+  RawClient alone;
+  ASSERT_TRUE(alone.Connect(s.RelayPort()) && alone.Send(Resume(Token(4))));
+  EXPECT_TRUE(alone.WaitClosed(20000)) << "a holder alone was held past its wait";
+  EXPECT_TRUE(alone.ReadSome(10).isEmpty()) << "a holder alone was asked or told something";
+
+  // One that leaves is not paired with the next holder of its token.
+  {
+    RawClient gone;
+    ASSERT_TRUE(gone.Connect(s.RelayPort()) && gone.Send(Resume(Token(5))));
+    ASSERT_EQ(::shutdown(static_cast<int>(gone.Socket().socketDescriptor()), SHUT_WR), 0);
+    ASSERT_TRUE(gone.WaitClosed());
+  }
+  RawClient late, later;
+  ASSERT_TRUE(late.Connect(s.RelayPort()) && late.Send(Resume(Token(5))));
+  EXPECT_TRUE(late.ReadSome(300).isEmpty()) << "paired with one that had left";
+  ASSERT_TRUE(later.Connect(s.RelayPort()) && later.Send(Resume(Token(5))));
+  ExpectResumed(late, later);
 }
 
 }  // namespace
