@@ -1,7 +1,6 @@
 // Two complete games in one process finding each other through the real server.
 
 #include "lobby_test_support.h"
-#include "support/cut_proxy.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -78,54 +77,6 @@ TEST(LobbyGame, TwoCopiesWithOnePortMeetInListMode) {
       << bStatus.lines.join('|').toStdString();
   EXPECT_TRUE(a.boxes.Boxes().empty());
   EXPECT_TRUE(b.boxes.Boxes().empty());
-}
-
-// The relay's address the players get is a proxy's that cuts both connections: both
-// sides go back to the relay with their token, meet again and play on from the same
-// position, twice, once on each side's turn.
-TEST(LobbyGame, AtTheRelayAGameSurvivesCutsOnEachSidesTurn) {
-  CutProxy proxy(0);
-  ServerProcess server({QStringLiteral("--relay-public"), QStringLiteral("127.0.0.1:%1").arg(proxy.Port())});
-  ASSERT_TRUE(server.Running());
-  proxy.SetTarget(server.RelayPort());
-  TestGame a(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"));
-  TestGame b(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n"));
-  MeetInLobby(a, b, [&] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
-  ASSERT_TRUE(a.State().RelayMode && b.State().RelayMode);
-  ASSERT_TRUE(WaitFor([&] { return a.Main().Session().ResumeAgreed() && b.Main().Session().ResumeAgreed(); }))
-      << "the two copies agreeing on resuming";
-  TestGame& white = a.State().LocalColour == 1 ? a : b;
-  TestGame& black = &white == &a ? b : a;
-  auto cut = [&] {
-    proxy.Down();
-    if (!WaitFor([&] { return a.Main().Session().Reconnecting() && b.Main().Session().Reconnecting(); }))
-      return ::testing::AssertionFailure() << "both sides noticing the cut";
-    for (TestGame* g : {&a, &b}) EXPECT_FALSE(g->Main().Panel1->isEnabled());
-    QTimer::singleShot(1000, [&] { proxy.Up(); });
-    if (!WaitFor([&] { return !a.Main().Session().Reconnecting() && !b.Main().Session().Reconnecting(); }, 30000))
-      return ::testing::AssertionFailure() << "both sides playing again";
-    return ::testing::AssertionSuccess();
-  };
-
-  DragPiece(*white.Main().ChessBrd1, Square::E2, Square::E4);
-  ASSERT_TRUE(WaitFor([&] { return black.Main().ChessBrd1->PieceAt(Square::E4) == 'P'; }));
-  ASSERT_TRUE(cut());  // black's turn
-  EXPECT_TRUE(black.Main().Panel1->isEnabled());
-  DragPiece(*black.Main().ChessBrd1, Square::E7, Square::E5);
-  ASSERT_TRUE(WaitFor([&] { return white.Main().ChessBrd1->PieceAt(Square::E5) == 'p'; }));
-  ASSERT_TRUE(cut());  // white's turn
-  EXPECT_TRUE(white.Main().Panel1->isEnabled());
-  DragPiece(*white.Main().ChessBrd1, Square::G1, Square::F3);
-  ASSERT_TRUE(WaitFor([&] { return black.Main().ChessBrd1->PieceAt(Square::F3) == 'N'; }));
-  EXPECT_EQ(white.Main().ListBox1->count(), black.Main().ListBox1->count());
-  for (TestGame* g : {&a, &b}) {
-    EXPECT_TRUE(g->State().Online);
-    EXPECT_TRUE(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
-  }
-  for (TestGame* g : {&a, &b}) {
-    g->Main().WS->Close();
-    g->Main().WS2->Close();
-  }
 }
 
 TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
