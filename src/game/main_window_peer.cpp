@@ -3,7 +3,7 @@
 
 #include "game/main_window.h"
 #include "board/model/fen.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "protocol/peer_message.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
