@@ -328,6 +328,9 @@ class TForm1 : public QWidget, private PeerView {
   // The texts of the peer's questions open now.
   QStringList peerQuestions_;
   void WithdrawPeerQuestions();
+  // A notice over the board (the countdown of a lost connection); hidden when empty.
+  void ShowOverBoard(const QString& text);
+  QLabel* overBoard_ = nullptr;
   bool closing_ = false;
   bool shownOnce_ = false;
 };

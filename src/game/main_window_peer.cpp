@@ -4,6 +4,7 @@
 #include "game/main_window.h"
 #include "board/model/fen.h"
 #include "design/picture_box.h"
+#include "design/style_sheet.h"
 #include "protocol/peer_message.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
@@ -235,7 +236,36 @@ void TForm1::RestartGame(bool localPlaysWhite, const QString& status) {
   NextGameKeepingColours(status, false);
 }
 
-void TForm1::ShowStatus(const QString& text) { Label1->setText(text); }
+void TForm1::ShowStatus(const QString& text) {
+  // The countdown of a lost connection does not fit the status box: it goes over the
+  // board, which it also shows to be locked, and the box says the short form.
+  const bool away = session_ && state_.Online && session_->Reconnecting();
+  ShowOverBoard(away ? text : QString());
+  Label1->setText(away ? QStringLiteral("Reconectando…") : text);
+}
+
+void TForm1::ShowOverBoard(const QString& text) {
+  if (text.isEmpty()) {
+    if (overBoard_) overBoard_->hide();
+    return;
+  }
+  if (!overBoard_) {
+    overBoard_ = new QLabel(this);
+    overBoard_->setObjectName(QStringLiteral("AvisoSobreTabuleiro"));
+    overBoard_->setAlignment(Qt::AlignCenter);
+    overBoard_->setTextFormat(Qt::PlainText);
+    overBoard_->setFont(PixelFont(QStringLiteral("Liberation Sans"), 14, true));
+    overBoard_->setStyleSheet(StyleSheet(
+        QStringLiteral("color: @ivory; background: @inset; border: 1px solid @brassDark; border-radius: 4px;")));
+    overBoard_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  overBoard_->setText(text);
+  QRect at(0, 0, 380, 48);
+  at.moveCenter(Panel1->geometry().center());
+  overBoard_->setGeometry(at);
+  overBoard_->show();
+  overBoard_->raise();
+}
 
 void TForm1::Inform(const QString& text) {
   QTimer::singleShot(0, this,
@@ -261,6 +291,7 @@ void TForm1::WithdrawPeerQuestions() {
 
 void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
   ++series_;
+  ShowOverBoard(QString());
   WithdrawPeerQuestions();
   if (why == SeriesEnd::WeLeft) return;  // the leave command goes on from here itself
   QTimer::singleShot(0, this, [this, notice] {

@@ -675,8 +675,8 @@ void PeerSession::Resumed() {
   std::deque<QString> said;
   said.swap(awaySends_);
   for (const QString& message : said) Send(message);
-  view_.ShowStatus(drawLapsed_ ? QStringLiteral("Conexão restabelecida. O pedido de empate foi cancelado.")
-                               : QStringLiteral("Conexão restabelecida."));
+  view_.ShowStatus(QStringLiteral("Reconectado."));
+  if (drawLapsed_) view_.Inform(QStringLiteral("A conexão caiu e o pedido de empate foi cancelado."));
   drawLapsed_ = false;
   view_.SetBoardEnabled(MayAct());
 }

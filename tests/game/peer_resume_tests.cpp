@@ -275,7 +275,7 @@ TEST(Resume, ACutAtEachPointOfAGameResumesTheSameGame) {
        },
        [](Pair& p) {
          // The offer lapsed on both sides and a late answer changes nothing.
-         EXPECT_TRUE(p.ana.status.contains(QStringLiteral("empate foi cancelado")));
+         EXPECT_TRUE(p.ana.shown.contains(QStringLiteral("box: A conexão caiu e o pedido de empate foi cancelado.")));
          p.bia.questions[0](true);
          p.Flow();
          EXPECT_EQ(p.ana.board.size(), 2);

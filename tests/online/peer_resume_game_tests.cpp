@@ -67,7 +67,7 @@ TEST_F(ResumeGame, ADrawOfferLapsesWithTheCut) {
   Click(ana->Main().Img_Menu_Online[1]);
   EXPECT_FALSE(ana->Main().Panel1->isEnabled());
   ASSERT_TRUE(CutAndResume());
-  EXPECT_TRUE(ana->Main().Label1->text().contains("empate foi cancelado")) << ana->Main().Label1->text().toStdString();
+  EXPECT_EQ(ana->boxes.Texts(Kind::Inform), QStringList{"A conexão caiu e o pedido de empate foi cancelado."});
   EXPECT_TRUE(bia->boxes.Texts(Kind::Confirm).isEmpty());
   ExpectSameGame();
   Move(*ana, *bia, Square::G1, Square::F3);

@@ -7,6 +7,8 @@
 #include "online_test_support.h"
 #include "support/cut_proxy.h"
 
+#include <QLabel>
+
 namespace tabulim::testing {
 
 // No matchmaking server is asked: the address query fails at once.
@@ -70,7 +72,10 @@ class ResumeGame : public ::testing::Test {
       return false;
     }
     for (TestGame* g : {ana.get(), bia.get()}) {
-      EXPECT_TRUE(g->Main().Label1->text().startsWith(kReconnecting)) << g->Main().Label1->text().toStdString();
+      // The countdown shows over the board; the status box has the short form.
+      const auto* notice = g->Main().findChild<QLabel*>(QStringLiteral("AvisoSobreTabuleiro"));
+      EXPECT_TRUE(notice && notice->isVisible() && notice->text().startsWith(kReconnecting));
+      EXPECT_EQ(g->Main().Label1->text(), QStringLiteral("Reconectando…"));
       EXPECT_FALSE(g->Main().Panel1->isEnabled());
       EXPECT_TRUE(g->State().Online);
     }
@@ -82,6 +87,10 @@ class ResumeGame : public ::testing::Test {
     if (!WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 30000)) {
       ADD_FAILURE() << "both sides playing again";
       return false;
+    }
+    for (TestGame* g : {ana.get(), bia.get()}) {
+      const auto* notice = g->Main().findChild<QLabel*>(QStringLiteral("AvisoSobreTabuleiro"));
+      EXPECT_TRUE(notice && !notice->isVisible()) << "the countdown left over the board";
     }
     return true;
   }
