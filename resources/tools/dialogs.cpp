@@ -144,11 +144,12 @@ constexpr QRectF kAbrirBoard(244, 62, 296, 296);
 constexpr std::array<QRectF, 3> kAbrirButtons = {QRectF(244, 374, 92, 30), QRectF(346, 374, 92, 30),
                                                  QRectF(448, 374, 92, 30)};
 
-// Options dialog (client 300 x 340): four groups and OK.
-constexpr QSizeF kOpcoes(300, 340);
-constexpr std::array<QRectF, 4> kOpcoesGroups = {QRectF(12, 12, 276, 72), QRectF(12, 94, 276, 86),
-                                                 QRectF(12, 190, 276, 46), QRectF(12, 246, 276, 46)};
-constexpr QRectF kOpcoesOk(204, 302, 84, 28);
+// Options dialog (client 300 x 466): five groups and OK.
+constexpr QSizeF kOpcoes(300, 466);
+constexpr std::array<QRectF, 5> kOpcoesGroups = {QRectF(12, 12, 276, 72), QRectF(12, 94, 276, 86),
+                                                 QRectF(12, 190, 276, 46), QRectF(12, 246, 276, 46),
+                                                 QRectF(12, 302, 276, 112)};
+constexpr QRectF kOpcoesOk(204, 426, 84, 28);
 
 // Play by IP (client 440 x 220).
 constexpr QSizeF kIp(440, 220);

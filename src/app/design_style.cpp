@@ -1,36 +1,13 @@
 #include "app/design_style.h"
 
-#include "game/design_palette.h"
+#include "design/style_sheet.h"
 
 #include <QApplication>
 
 namespace tabulim {
 
-namespace {
-
-// The design's colours by name, for the style sheet below.
-QString Colours(QString sheet) {
-  using namespace palette;
-  const std::pair<const char*, const QColor&> names[] = {
-      {"@walnutLight", kWalnutLight},
-      {"@walnut", kWalnut},
-      {"@insetEdge", kInsetEdge},
-      {"@inset", kInset},
-      {"@brassLight", kBrassLight},
-      {"@brassDark", kBrassDark},
-      {"@brass", kBrass},
-      {"@ivorySecondary", kIvorySecondary},
-      {"@ivory", kIvory},
-  };
-  // Longer names first, so that "@walnut" does not eat "@walnutLight".
-  for (const auto& [name, colour] : names) sheet.replace(QLatin1String(name), colour.name());
-  return sheet;
-}
-
-}  // namespace
-
 void ApplyDesignStyle(QApplication& app) {
-  app.setStyleSheet(Colours(QStringLiteral(
+  app.setStyleSheet(StyleSheet(QStringLiteral(
       // Message, question and input boxes; their buttons are plain plaques, no stock icons.
       "* { dialogbuttonbox-buttons-have-icons: 0; }"
       "QMessageBox, QInputDialog { background: @walnut; border: 1px solid @brass; }"

@@ -1,5 +1,7 @@
 #include "game/main_window.h"
 
+#include "design/style_sheet.h"
+
 #include "game/engine_opponent.h"
 #include "game/new_game_dialog.h"
 #include "game/picture_box.h"
@@ -213,7 +215,7 @@ void TForm1::AjeitaForm() {
     Panel5->setGeometry(163, 468, 462, 97);
     Panel5->setVisible(true);
     Panel_Menu_Online->setGeometry(Panel_Menu_off->geometry());
-    Panel_Menu_Online->setStyleSheet(QStringLiteral("background: black;"));
+    Panel_Menu_Online->setStyleSheet(StyleSheet(QStringLiteral("background: @panelBlack;")));
     Panel_Menu_Online->setVisible(true);
     Panel_Menu_off->setVisible(false);
   } else {

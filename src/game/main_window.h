@@ -290,7 +290,8 @@ class TForm1 : public QWidget, private PeerView {
   void ShowEngineOnScoreboard(Scoreboard& s);
   void EngineFailed(const QString& name, const QString& reason);
   // The chat memo's look on the given background (the flash changes only that).
-  static QString ChatMemoStyle(const QString& background);
+  static QString ChatMemoStyle(const QColor& background);
+  static QString ChatPanelStyle(const QColor& background);
 
   // The half-move shown, counted from the start of the record.
   int ShownPly() const;

@@ -1,6 +1,8 @@
 // The main window's controls at their design places and sizes.
 
 #include "game/design_dialog.h"
+#include "design/palette.h"
+#include "design/style_sheet.h"
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "platform/inet.h"
@@ -29,7 +31,7 @@ QLabel* ScoreLabel(QWidget* parent, QRect at, int px, bool bold) {
   label->setAlignment(Qt::AlignCenter);
   label->setTextFormat(Qt::PlainText);  // names come from peers and from the player
   label->setFont(PixelFont(QStringLiteral("Liberation Sans"), px, bold));
-  label->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  label->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
   return label;
 }
 
@@ -76,7 +78,8 @@ void TForm1::CreateControls() {
   help->setText(QStringLiteral("Ajuda"));
   help->setGeometry(42, 137, 105, 15);
   help->setCursor(Qt::PointingHandCursor);
-  help->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent; text-decoration: underline;"));
+  help->setStyleSheet(
+      StyleSheet(QStringLiteral("color: @brassLight; background: transparent; text-decoration: underline;")));
   help->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12, true));
   help->setAccessibleName(QStringLiteral("Ajuda"));
   help->OnClick = [this] { Label7Click(); };
@@ -102,15 +105,15 @@ void TForm1::CreateControls() {
   ChessBrd1->SetAnimateMoves(true);
   ChessBrd1->SetAnimationDelay(0);
   ChessBrd1->SetBoardLines(false);
-  ChessBrd1->SetBorderColor(Qt::black);
+  ChessBrd1->SetBorderColor(palette::kBoardBorder);
   ChessBrd1->SetCoordFont(PixelFont(QStringLiteral("Arial"), 9));
-  ChessBrd1->SetCoordFontColor(Qt::white);
+  ChessBrd1->SetCoordFontColor(palette::kBoardCoordinates);
   ChessBrd1->SetDisplayCoords({});
   ChessBrd1->SetSearchDepth(1);
   ChessBrd1->SetSizeOfBorder(24);
   ChessBrd1->SetSizeOfSquare(51);
-  ChessBrd1->SetSquareColorDark(QColor(128, 128, 128));
-  ChessBrd1->SetSquareColorLight(QColor(192, 192, 192));
+  ChessBrd1->SetSquareColorDark(palette::kBoardDark);
+  ChessBrd1->SetSquareColorLight(palette::kBoardLight);
   ChessBrd1->SetWhiteOnTop(false);
   ChessBrd1->SetThinkingPriority(TThreadPriority::tpNormal);
   ChessBrd1->SetLoading(false);
@@ -119,7 +122,7 @@ void TForm1::CreateControls() {
   ChessBrd1->SetMarkSelection(true);
   ChessBrd1->SetMarkTargets(true);
   ChessBrd1->SetMarkLastMove(true);
-  ChessBrd1->SetMarkColor(QColor(0xc9, 0xa3, 0x5b));
+  ChessBrd1->SetMarkColor(palette::kBrass);
   WireBoard();
 
   CreateScoreboard();
@@ -175,7 +178,7 @@ void TForm1::CreateScoreboard() {
   Label1->setAccessibleName(QStringLiteral("Situação"));
 
   const QString track = QStringLiteral("background: transparent;");
-  const QString block = QStringLiteral("background: #bfb29a; border-radius: 1px;");
+  const QString block = StyleSheet(QStringLiteral("background: @ivorySecondary; border-radius: 1px;"));
   SBRemoto = Box(this, {56, 285, 77, 9}, track);
   PgRemoto = Box(SBRemoto, {0, 0, 8, 9}, block);
   PgRemoto->hide();
@@ -190,8 +193,8 @@ void TForm1::CreateScoreboard() {
   ListBox1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 10));
   ListBox1->setTextElideMode(Qt::ElideNone);
   ListBox1->setStyleSheet(
-      QStringLiteral("QListWidget { background: #120d0a; color: #f3ead7; }"
-                     "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+      StyleSheet(QStringLiteral("QListWidget { background: @inset; color: @ivory; }"
+                                "QListWidget::item:selected { background: @brassDark; color: @ivory; }")));
   ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ListBox1->setAccessibleName(QStringLiteral("Lista de jogadas"));
 
@@ -216,7 +219,7 @@ void TForm1::CreateScoreboard() {
 }
 
 void TForm1::CreateMenus() {
-  Panel_Menu_off = Box(this, {642, 141, 104, 172}, QStringLiteral("background: black;"));
+  Panel_Menu_off = Box(this, {642, 141, 104, 172}, StyleSheet(QStringLiteral("background: @panelBlack;")));
   Panel_Menu_off->setFocusPolicy(Qt::StrongFocus);
   static const QRect kOff[6] = {{0, 0, 105, 30},  {0, 29, 104, 29},  {0, 58, 104, 28},
                                 {0, 86, 104, 29}, {0, 115, 104, 29}, {0, 144, 105, 28}};
@@ -260,17 +263,23 @@ void TForm1::CreateMenus() {
   Panel_Menu_Online->hide();
 }
 
-QString TForm1::ChatMemoStyle(const QString& background) {
-  return QStringLiteral("QPlainTextEdit { background: %1; color: #f3ead7; border: none; }").arg(background);
+QString TForm1::ChatMemoStyle(const QColor& background) {
+  return StyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: @ivory; border: none; }"))
+      .arg(background.name());
+}
+
+QString TForm1::ChatPanelStyle(const QColor& background) {
+  return QStringLiteral("QFrame { background: %1; border: none; }").arg(background.name());
 }
 
 void TForm1::CreateChat() {
-  Panel5 = Box(this, {163, 628, 462, 97}, QStringLiteral("QFrame { background: #120d0a; border: 1px solid #4a3726; }"));
+  Panel5 = Box(this, {163, 628, 462, 97},
+               StyleSheet(QStringLiteral("QFrame { background: @inset; border: 1px solid @insetEdge; }")));
   Edit3 = new QLineEdit(Panel5);
   Edit3->setGeometry(1, 1, 392, 19);
   Edit3->setFrame(false);
   Edit3->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
-  Edit3->setStyleSheet(QStringLiteral("background: black; color: #f3ead7; border: none;"));
+  Edit3->setStyleSheet(StyleSheet(QStringLiteral("background: @panelBlack; color: @ivory; border: none;")));
   Edit3->setAccessibleName(QStringLiteral("Mensagem"));
   Edit3->setPlaceholderText(QStringLiteral("Escreva uma mensagem…"));
   connect(Edit3, &QLineEdit::returnPressed, this, [this] { Guarded([this] { SpeedButton9Click(); }); });
@@ -278,17 +287,17 @@ void TForm1::CreateChat() {
   SpeedButton9->setGeometry(407, 4, 50, 17);
   SpeedButton9->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
   SpeedButton9->setCursor(Qt::PointingHandCursor);
-  SpeedButton9->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #8a6a32; color: #f3ead7; border: 1px solid #c9a35b; border-radius: 2px; }"
-      "QPushButton:hover { background: #c9a35b; color: #1d1510; }"));
+  SpeedButton9->setStyleSheet(StyleSheet(QStringLiteral(
+      "QPushButton { background: @brassDark; color: @ivory; border: 1px solid @brass; border-radius: 2px; }"
+      "QPushButton:hover { background: @brass; color: @walnut; }")));
   connect(SpeedButton9, &QPushButton::clicked, this, [this] { Guarded([this] { SpeedButton9Click(); }); });
-  Panel6 = Box(Panel5, {1, 23, 461, 74}, QStringLiteral("QFrame { background: black; border: none; }"));
+  Panel6 = Box(Panel5, {1, 23, 461, 74}, ChatPanelStyle(palette::kPanelBlack));
   Memo1 = new QPlainTextEdit(Panel6);
   Memo1->setGeometry(6, 1, 449, 72);
   Memo1->setReadOnly(true);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-  Memo1->setStyleSheet(ChatMemoStyle(QStringLiteral("black")));
+  Memo1->setStyleSheet(ChatMemoStyle(palette::kPanelBlack));
   Memo1->setAccessibleName(QStringLiteral("Conversa"));
   // A talkative or hostile peer cannot make the chat grow without end.
   Memo1->setMaximumBlockCount(2000);

@@ -234,15 +234,15 @@ void TForm1::SpeedButton9Click() {
 }
 
 void TForm1::TimerChatTimer() {
-  const QString colour = ChatFlashTicks % 2 == 0 ? QStringLiteral("#800000") : QStringLiteral("black");
+  const QColor& colour = ChatFlashTicks % 2 == 0 ? palette::kChatFlash : palette::kPanelBlack;
   Memo1->setStyleSheet(ChatMemoStyle(colour));
-  Panel6->setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(colour));
+  Panel6->setStyleSheet(ChatPanelStyle(colour));
   ++ChatFlashTicks;
   if (ChatFlashTicks == 3) {
     ChatFlashTicks = 0;
     TimerChat.stop();
-    Memo1->setStyleSheet(ChatMemoStyle(QStringLiteral("black")));
-    Panel6->setStyleSheet(QStringLiteral("QFrame { background: black; border: none; }"));
+    Memo1->setStyleSheet(ChatMemoStyle(palette::kPanelBlack));
+    Panel6->setStyleSheet(ChatPanelStyle(palette::kPanelBlack));
   }
 }
 

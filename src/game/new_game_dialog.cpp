@@ -1,5 +1,7 @@
 #include "game/new_game_dialog.h"
 
+#include "design/style_sheet.h"
+
 #include "game/game_setup.h"
 
 #include "game/design_dialog.h"
@@ -29,12 +31,12 @@ namespace {
 
 QString Picture(const QString& name) { return QStringLiteral(":/images/novojogo/%1.png").arg(name); }
 
-const QString kIvory = QStringLiteral("color: #f3ead7; background: transparent;");
+QString IvoryText() { return StyleSheet(QStringLiteral("color: @ivory; background: transparent;")); }
 
 QLabel* TextLabel(QWidget* parent, const QString& text, QPoint at, int px = 12, bool bold = false) {
   auto* label = new QLabel(text, parent);
   label->setFont(PixelFont(QStringLiteral("Liberation Sans"), px, bold));
-  label->setStyleSheet(kIvory);
+  label->setStyleSheet(IvoryText());
   label->adjustSize();
   label->move(at);
   return label;
@@ -45,9 +47,9 @@ QLineEdit* Field(QWidget* parent, QRect at, int maxLength = 0) {
   edit->setGeometry(at);
   if (maxLength > 0) edit->setMaxLength(maxLength);
   edit->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
-  edit->setStyleSheet(QStringLiteral(
-      "QLineEdit { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 2px; padding: 0 4px; }"
-      "QLineEdit:focus { border-color: #e6c987; }"));
+  edit->setStyleSheet(StyleSheet(QStringLiteral(
+      "QLineEdit { background: @inset; color: @ivory; border: 1px solid @brassDark; border-radius: 2px; padding: 0 4px; }"
+      "QLineEdit:focus { border-color: @brassLight; }")));
   return edit;
 }
 
@@ -58,7 +60,7 @@ TFrmNovoJogo::TFrmNovoJogo(TForm1& main)
   setWindowTitle(QStringLiteral("Novo Jogo"));
   setFixedSize(560, 374);
   setModal(true);
-  setStyleSheet(QStringLiteral("TFrmNovoJogo { background: #1d1510; }"));
+  setStyleSheet(StyleSheet(QStringLiteral("TFrmNovoJogo { background: @walnut; }")));
   CreateControls();
   FormCreate();
 }
@@ -71,11 +73,11 @@ QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
   panel->setStyleSheet(QStringLiteral("QFrame#tipo { background: transparent; border: none; }"));
   auto* heading = new QLabel(title, panel);
   heading->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 16, true));
-  heading->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  heading->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
   heading->setGeometry(16, 14, 317, 24);
   auto* rule = new QFrame(panel);
   rule->setGeometry(16, 42, 317, 1);
-  rule->setStyleSheet(QStringLiteral("background: #8a6a32;"));
+  rule->setStyleSheet(StyleSheet(QStringLiteral("background: @brassDark;")));
   return panel;
 }
 
@@ -124,8 +126,8 @@ void TFrmNovoJogo::CreateControls() {
     f.setWeight(QFont::Black);
     label->setFont(f);
     label->setStyleSheet(
-        QStringLiteral("QLabel { color: #c0c0c0; background: transparent; }"
-                       "QLabel:hover { color: #e6c987; }"));
+        StyleSheet(QStringLiteral("QLabel { color: @silver; background: transparent; }"
+                                  "QLabel:hover { color: @brassLight; }")));
     label->OnClick = [this, click] { main_.Guarded(click); };
     return label;
   };
@@ -148,7 +150,7 @@ void TFrmNovoJogo::CreateControls() {
     auto* box = new QCheckBox(text, SBn[0]);
     box->move(at);
     box->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-    box->setStyleSheet(kIvory);
+    box->setStyleSheet(IvoryText());
     box->resize(310, 20);
     connect(box, &QCheckBox::clicked, this, [this] { ChkJogarcomasBrancasClick(); });
     return box;
@@ -191,13 +193,14 @@ void TFrmNovoJogo::CreateControls() {
   TxtPortaIP->hide();
   for (auto* rb : {RB1, RB2}) {
     rb->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
-    rb->setStyleSheet(kIvory);
+    rb->setStyleSheet(IvoryText());
   }
   auto* help = new PictureBox(SBn[3]);
   help->setScaledContents(false);
   help->setText(QStringLiteral("Ajuda"));
   help->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12, true));
-  help->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent; text-decoration: underline;"));
+  help->setStyleSheet(
+      StyleSheet(QStringLiteral("color: @brassLight; background: transparent; text-decoration: underline;")));
   help->setCursor(Qt::PointingHandCursor);
   help->setGeometry(24, 200, 60, 18);
   help->OnClick = [this] { Label1Click(); };

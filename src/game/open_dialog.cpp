@@ -2,7 +2,7 @@
 
 #include "board/view/chess_brd.h"
 #include "game/game_archive.h"
-#include "game/design_palette.h"
+#include "design/palette.h"
 #include "game/main_window.h"
 #include "game/picture_box.h"
 #include "storage/settings_store.h"
@@ -13,21 +13,9 @@
 
 namespace tabulim {
 
-namespace {
-
-Backdrop OpenBackdrop() {
-  Backdrop b;
-  b.picture = QStringLiteral(":/images/abrir/background.png");
-  b.title = QStringLiteral("Abrir jogo");
-  b.stripHeight = 48;
-  b.wells = {QRect(20, 62, 196, 296), QRect(244, 62, 296, 296)};
-  b.seats = {QRect(244, 374, 92, 30), QRect(346, 374, 92, 30), QRect(448, 374, 92, 30)};
-  return b;
-}
-
-}  // namespace
-
-TFrmAbrir::TFrmAbrir(TForm1& main) : DesignDialog(main, QSize(560, 420), OpenBackdrop()), store_(main.ExeFolder()) {
+TFrmAbrir::TFrmAbrir(TForm1& main)
+    : DesignDialog(main, QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
+      store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Abrir jogo"));
   ListBox1 = DesignList(this, {20, 62, 196, 296});
   // A row chosen by mouse or keyboard is previewed.

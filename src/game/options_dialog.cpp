@@ -2,6 +2,8 @@
 
 #include "board/thinking/outside_engine.h"
 #include "board/view/chess_brd.h"
+#include "design/palette.h"
+#include "design/style_sheet.h"
 #include "game/main_window.h"
 #include "game/opponent_levels.h"
 
@@ -26,24 +28,15 @@ const QRect kOkButton = {204, 426, 84, 28};
 // The item of "Outro programa...".
 const QString kOtherProgram = QStringLiteral("*");
 
-// Drawn rather than pictured: the groups are drawn from the same design.
-Backdrop OptionsBackdrop() {
-  Backdrop b;
-  b.edge = false;
-  b.groups.assign(std::begin(kGroups), std::end(kGroups));
-  b.seats = {kOkButton};
-  return b;
-}
-
 // The frame is part of the background; the box holds the title and the controls.
 QGroupBox* Group(QWidget* parent, const QString& title, QRect at) {
   auto* group = new QGroupBox(title, parent);
   group->setGeometry(at);
   group->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
-  group->setStyleSheet(QStringLiteral(
+  group->setStyleSheet(StyleSheet(QStringLiteral(
       "QGroupBox { border: none; background: transparent; margin: 0; padding: 0; }"
       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 10px; top: 4px;"
-      " color: #e6c987; }"));
+      " color: @brassLight; }")));
   return group;
 }
 
@@ -58,7 +51,7 @@ QCheckBox* Check(QGroupBox* group, const QString& text, QPoint at) {
 QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment align) {
   auto* label = new QLabel(text, parent);
   label->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11));
-  label->setStyleSheet(QStringLiteral("color: #bfb29a; background: transparent;"));
+  label->setStyleSheet(StyleSheet(QStringLiteral("color: @ivorySecondary; background: transparent;")));
   label->setAlignment(align);
   label->setGeometry(at);
   return label;
@@ -67,7 +60,8 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 }  // namespace
 
 TFrmOpc::TFrmOpc(TForm1& main)
-    : DesignDialog(main, QSize(300, 466), OptionsBackdrop()), engineFolders_(DefaultEngineFolders()) {
+    : DesignDialog(main, QSize(300, 466), QStringLiteral(":/images/opcoes/background.png")),
+      engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 
   GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);
@@ -82,11 +76,11 @@ TFrmOpc::TFrmOpc(TForm1& main)
   TrackBar1->setTickPosition(QSlider::TicksBelow);
   TrackBar1->setPageStep(1);
   QPalette pal = TrackBar1->palette();
-  pal.setColor(QPalette::Button, QColor(0xc9, 0xa3, 0x5b));
-  pal.setColor(QPalette::Highlight, QColor(0x8a, 0x6a, 0x32));
-  pal.setColor(QPalette::Window, QColor(0x12, 0x0d, 0x0a));
-  pal.setColor(QPalette::WindowText, QColor(0xbf, 0xb2, 0x9a));
-  pal.setColor(QPalette::Text, QColor(0xbf, 0xb2, 0x9a));
+  pal.setColor(QPalette::Button, palette::kBrass);
+  pal.setColor(QPalette::Highlight, palette::kBrassDark);
+  pal.setColor(QPalette::Window, palette::kInset);
+  pal.setColor(QPalette::WindowText, palette::kIvorySecondary);
+  pal.setColor(QPalette::Text, palette::kIvorySecondary);
   TrackBar1->setPalette(pal);
   TrackBar1->setAccessibleName(QStringLiteral("Velocidade da animação"));
   LbRapido = Caption(GroupBox2, QStringLiteral("Rápido"), {10, 56, 80, 16}, Qt::AlignLeft | Qt::AlignVCenter);
@@ -100,11 +94,11 @@ TFrmOpc::TFrmOpc(TForm1& main)
 
   GroupBox5 = Group(this, QStringLiteral("Adversário: "), kGroups[4]);
   Caption(GroupBox5, QStringLiteral("Jogar contra:"), {14, 28, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter)
-      ->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+      ->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
   CmbAdversario = DesignCombo(GroupBox5, {108, 26, 154, 22});
   CmbAdversario->setAccessibleName(QStringLiteral("Adversário"));
   LbForca = Caption(GroupBox5, QStringLiteral("Força:"), {14, 58, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter);
-  LbForca->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  LbForca->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
   CmbForca = DesignCombo(GroupBox5, {108, 56, 154, 22});
   CmbForca->setAccessibleName(QStringLiteral("Força do adversário"));
   LbAdversario = Caption(GroupBox5, QString(), {14, 82, 250, 36}, Qt::AlignLeft | Qt::AlignTop);

@@ -1,6 +1,6 @@
 #include "game/picture_box.h"
 
-#include "game/design_palette.h"
+#include "design/palette.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,6 +23,14 @@ void PictureBox::SetPicture(const QPixmap& picture) {
   picture_ = picture;
   pictureName_.clear();
   setPixmap(picture);
+}
+
+PictureBox* Backdrop(QWidget* parent, const QString& resourcePath) {
+  auto* backdrop = new PictureBox(parent);
+  backdrop->setGeometry(parent->rect());
+  backdrop->SetPicture(resourcePath);
+  backdrop->lower();
+  return backdrop;
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* e) {

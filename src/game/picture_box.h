@@ -45,4 +45,7 @@ class PictureBox : public QLabel {
   bool pressed_ = false;
 };
 
+// A picture of the design filling `parent` behind its controls: a window's background.
+PictureBox* Backdrop(QWidget* parent, const QString& resourcePath);
+
 }  // namespace tabulim

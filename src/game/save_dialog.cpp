@@ -15,19 +15,11 @@ namespace {
 const QString kCaption = QStringLiteral("Salvar");
 const QString kEmpty = QStringLiteral("Vazio");
 
-Backdrop SaveBackdrop() {
-  Backdrop b;
-  b.picture = QStringLiteral(":/images/salvar/background.png");
-  b.title = QStringLiteral("Salvar jogo");
-  b.stripHeight = 48;
-  b.wells = {QRect(20, 62, 300, 340)};
-  b.seats = {QRect(120, 414, 96, 30), QRect(224, 414, 96, 30)};
-  return b;
-}
-
 }  // namespace
 
-TFrmSalvar::TFrmSalvar(TForm1& main) : DesignDialog(main, QSize(340, 460), SaveBackdrop()), store_(main.ExeFolder()) {
+TFrmSalvar::TFrmSalvar(TForm1& main)
+    : DesignDialog(main, QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
+      store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
   store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });
   ListBox1 = DesignList(this, {20, 62, 300, 340});

@@ -1,10 +1,11 @@
 #include "online/lobby_window.h"
 
+#include "design/style_sheet.h"
+
 #include "game/design_dialog.h"
 #include "game/main_window.h"
 #include "game/new_game_dialog.h"
 #include "game/picture_box.h"
-#include "online/lobby_background.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
 #include "platform/event_wait.h"
@@ -57,9 +58,7 @@ TFrmConnect::~TFrmConnect() {
 }
 
 void TFrmConnect::CreateControls() {
-  Image1 = new PictureBox(this);
-  Image1->setGeometry(0, 0, width(), height());
-  Image1->SetPicture(LobbyBackground(size()));
+  Image1 = Backdrop(this, QStringLiteral(":/images/lobby/background.png"));
   Image1->OnMouseDown = [this](QPoint global) {
     const QPoint local = mapFromGlobal(global);
     // The strip across the top moves the window, its last row included.
@@ -73,25 +72,25 @@ void TFrmConnect::CreateControls() {
   Label4->setWordWrap(true);
   Label4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Label4->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
-  Label4->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  Label4->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
 
   Label2 = new QLabel(QStringLiteral("Aguarde......"), this);
   Label2->setGeometry(24, 150, 200, 18);
   Label2->setTextFormat(Qt::PlainText);
   Label2->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
-  Label2->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  Label2->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
   Label2->hide();
 
   SpeedButton1 = new QPushButton(QStringLiteral("&Cancelar"), this);
   SpeedButton1->setGeometry(307, 152, 100, 32);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
   SpeedButton1->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
-  SpeedButton1->setStyleSheet(QStringLiteral(
-      "QPushButton { color: #f3ead7; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a2a1d, "
-      "stop:1 #241910); border: 1px solid #c9a35b; border-radius: 3px; }"
-      "QPushButton:hover { color: #1d1510; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e6c987, "
-      "stop:1 #c9a35b); }"
-      "QPushButton:disabled { color: rgba(243, 234, 215, 100); border-color: #8a6a32; }"));
+  SpeedButton1->setStyleSheet(StyleSheet(QStringLiteral(
+      "QPushButton { color: @ivory; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @walnutRaised, "
+      "stop:1 @walnutRaisedShade); border: 1px solid @brass; border-radius: 3px; }"
+      "QPushButton:hover { color: @walnut; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @brassLight, "
+      "stop:1 @brass); }"
+      "QPushButton:disabled { color: @ivoryDisabled; border-color: @brassDark; }")));
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { SpeedButton1Click(); }); });
 
   Label5 = new PictureBox(this);
@@ -102,8 +101,8 @@ void TFrmConnect::CreateControls() {
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12));
   Label5->setStyleSheet(
-      QStringLiteral("QLabel { color: #e6c987; background: transparent; text-decoration: underline; }"
-                     "QLabel:hover { color: #f3ead7; }"));
+      StyleSheet(QStringLiteral("QLabel { color: @brassLight; background: transparent; text-decoration: underline; }"
+                                "QLabel:hover { color: @ivory; }")));
   Label5->OnClick = [this] { main_.Guarded([this] { Label5Click(); }); };
 
   List1 = new QListWidget(this);

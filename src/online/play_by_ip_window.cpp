@@ -1,6 +1,9 @@
 #include "online/play_by_ip_window.h"
 
+#include "design/style_sheet.h"
+
 #include "game/main_window.h"
+#include "game/picture_box.h"
 #include "online/lobby_requests.h"
 #include "platform/inet.h"
 #include "platform/message_boxes.h"
@@ -8,37 +11,25 @@
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
-#include "game/design_palette.h"
 #include "platform/event_wait.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRandomGenerator>
 
 namespace tabulim {
 
 namespace {
-
-using namespace palette;
 
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
 const QString kInvitation = QStringLiteral("Convide um amigo e aguarde...");
 const QString kSpinnerStart = QStringLiteral("|");
 
-QFont SansFont(int px, bool bold = false) {
-  QFont f(QStringLiteral("Liberation Sans"));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
+QFont SansFont(int px, bool bold = false) { return PixelFont(QStringLiteral("Liberation Sans"), px, bold); }
 
 QLabel* Text(QWidget* parent, const QString& text, QRect at, int px = 12) {
   auto* label = new QLabel(text, parent);
@@ -46,7 +37,7 @@ QLabel* Text(QWidget* parent, const QString& text, QRect at, int px = 12) {
   label->setFont(SansFont(px));
   label->setWordWrap(true);
   label->setTextFormat(Qt::PlainText);
-  label->setStyleSheet(QStringLiteral("color: #f3ead7; background: transparent;"));
+  label->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
   return label;
 }
 
@@ -56,36 +47,11 @@ QPushButton* Button(QWidget* parent, const QString& caption, QRect at) {
   button->setFont(SansFont(13, true));
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoDefault(false);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #120d0a; color: #f3ead7; border: 1px solid #8a6a32; border-radius: 3px; }"
-      "QPushButton:hover { background: #c9a35b; color: #1d1510; border-color: #e6c987; }"
-      "QPushButton:focus { border-color: #e6c987; }"));
+  button->setStyleSheet(StyleSheet(QStringLiteral(
+      "QPushButton { background: @inset; color: @ivory; border: 1px solid @brassDark; border-radius: 3px; }"
+      "QPushButton:hover { background: @brass; color: @walnut; border-color: @brassLight; }"
+      "QPushButton:focus { border-color: @brassLight; }")));
   return button;
-}
-
-// The walnut table with a faint grain, as the design's pictures have it; drawn when the
-// window's picture is not among the resources.
-void PaintTable(QPainter& p, QRect area) {
-  QLinearGradient table(area.topLeft(), area.bottomRight());
-  table.setColorAt(0, kWalnut);
-  table.setColorAt(1, kWalnutLight);
-  p.fillRect(area, table);
-  QRandomGenerator grain(1861);
-  for (int i = 0; i < 26; ++i) {
-    const int y = int(grain.bounded(area.height()));
-    QPainterPath line(QPointF(area.left(), y));
-    line.cubicTo(area.width() * 0.3, y + int(grain.bounded(9)) - 4, area.width() * 0.7, y + int(grain.bounded(9)) - 4,
-                 area.right(), y + int(grain.bounded(5)) - 2);
-    p.setPen(QPen(QColor(255, 235, 200, 6 + int(grain.bounded(8))), 1));
-    p.drawPath(line);
-  }
-}
-
-// A group or seat: a dark inset with a brass (or walnut) hairline.
-void PaintInset(QPainter& p, QRectF at, const QColor& fill, const QColor& edge) {
-  p.setPen(QPen(edge, 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(at.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
 }
 
 }  // namespace
@@ -94,6 +60,7 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
   setWindowTitle(QStringLiteral("Online por IP"));
   setFixedSize(440, 220);
   setModal(true);
+  Backdrop(this, kBackground);
 
   Label1 =
       Text(this, QStringLiteral("Você pode convidar um amigo para jogar com você através da internet ou rede local;"),
@@ -109,14 +76,14 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
   ListBox1->setFont(SansFont(12));
   ListBox1->setAccessibleName(QStringLiteral("Endereços"));
   ListBox1->setStyleSheet(
-      QStringLiteral("QListWidget { background: #060504; color: #f3ead7; border: none; }"
-                     "QListWidget::item:selected { background: #8a6a32; color: #f3ead7; }"));
+      StyleSheet(QStringLiteral("QListWidget { background: @well; color: @ivory; border: none; }"
+                                "QListWidget::item:selected { background: @brassDark; color: @ivory; }")));
 
   Label3 = Text(this, kInvitation, {28, 128, 220, 16});
   Label3->setWordWrap(false);
   lblStatus = Text(this, kSpinnerStart, {250, 126, 20, 18}, 14);
   lblStatus->setWordWrap(false);
-  lblStatus->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  lblStatus->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
 
   Label7 = new QLabel(QStringLiteral("Ajuda"), this);
   Label7->setGeometry(18, 180, 60, 18);
@@ -124,7 +91,7 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
   link.setUnderline(true);
   Label7->setFont(link);
   Label7->setCursor(Qt::PointingHandCursor);
-  Label7->setStyleSheet(QStringLiteral("color: #e6c987; background: transparent;"));
+  Label7->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
   Label7->installEventFilter(this);
 
   Button1 = Button(this, QStringLiteral("Cancelar"), {328, 174, 96, 30});
@@ -133,15 +100,15 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
   // Covers everything but the bottom row when this side joins a game.
   PanelCliente = new QFrame(this);
   PanelCliente->setGeometry(0, 0, 440, 160);
-  PanelCliente->installEventFilter(this);
+  Backdrop(PanelCliente, kClientBackground);
   Label4 = Text(PanelCliente, QStringLiteral("Insira o IP do Servidor e clique em Conectar:"), {24, 28, 390, 18});
   Edit2 = new QLineEdit(PanelCliente);
   Edit2->setGeometry(24, 66, 280, 26);
   Edit2->setFont(SansFont(13));
   Edit2->setAccessibleName(QStringLiteral("IP do Servidor"));
-  Edit2->setStyleSheet(QStringLiteral(
-      "QLineEdit { background: #060504; color: #f3ead7; border: 1px solid #4a3726; border-radius: 3px; padding: 0 6px; }"
-      "QLineEdit:focus { border-color: #c9a35b; }"));
+  Edit2->setStyleSheet(StyleSheet(QStringLiteral(
+      "QLineEdit { background: @well; color: @ivory; border: 1px solid @insetEdge; border-radius: 3px; padding: 0 6px; }"
+      "QLineEdit:focus { border-color: @brass; }")));
   Button2 = Button(PanelCliente, QStringLiteral("&Conectar"), {316, 64, 100, 30});
   connect(Button2, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button2Click(); }); });
 
@@ -328,35 +295,9 @@ void TForm6::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-void TForm6::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (QFile::exists(kBackground)) {
-    p.drawPixmap(rect(), QPixmap(kBackground));
-    return;
-  }
-  p.setRenderHint(QPainter::Antialiasing);
-  PaintTable(p, rect());
-  PaintInset(p, QRectF(12, 10, 276, 104), QColor(0x1a, 0x13, 0x0e), kBrassDark);
-  PaintInset(p, QRectF(296, 10, 132, 106), QColor(0x06, 0x05, 0x04), kInsetEdge);
-  PaintInset(p, QRectF(16, 122, 408, 28), QColor(0x1a, 0x13, 0x0e), kBrassDark);
-  PaintInset(p, QRectF(326, 172, 100, 34), kInset, kInsetEdge);
-}
-
 bool TForm6::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Label7 && e->type() == QEvent::MouseButtonRelease) {
     main_.Guarded([this] { Label7Click(); });
-    return true;
-  }
-  if (watched == PanelCliente && e->type() == QEvent::Paint) {
-    QPainter p(PanelCliente);
-    if (QFile::exists(kClientBackground)) {
-      p.drawPixmap(PanelCliente->rect(), QPixmap(kClientBackground));
-      return true;
-    }
-    p.setRenderHint(QPainter::Antialiasing);
-    PaintTable(p, rect());  // the window's own table, so the panel shows no seam
-    PaintInset(p, QRectF(12, 14, 416, 96), QColor(0x1a, 0x13, 0x0e), kBrassDark);
-    PaintInset(p, QRectF(312, 60, 108, 38), kInset, kInsetEdge);
     return true;
   }
   return QDialog::eventFilter(watched, e);

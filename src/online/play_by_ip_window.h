@@ -70,7 +70,6 @@ class TForm6 : public QDialog {
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

@@ -31,14 +31,6 @@
 
 namespace tabulim::testing {
 
-// Returns once every event posted before the call has been handled (false if not in time):
-// posted events run in order, so a marker posted now runs after them.
-inline bool WaitForPostedEvents() {
-  const auto handled = std::make_shared<bool>(false);
-  QTimer::singleShot(0, [handled] { *handled = true; });
-  return WaitFor([&] { return *handled; });
-}
-
 // Waits until the computer's worker has checked the position as it is now to its end,
 // so that a move it would make has been delivered, or is parked and so checks nothing;
 // returns false if neither came in time.

@@ -1,5 +1,9 @@
 #include "game_test_support.h"
 
+#include "app/design_style.h"
+#include "design/palette.h"
+#include "design/style_sheet.h"
+
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +11,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QAccessible>
+#include <QRegularExpression>
 #include <QWindow>
 
 namespace tabulim {
@@ -120,6 +125,33 @@ TEST(StartUp, AFailedWriteAtCloseIsToldInPortugueseAndTheProgramStillEnds) {
   EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform)[0].startsWith(
       "Não foi possível gravar na pasta " +
       QDir::toNativeSeparators(QFileInfo(game.folder.UserFile("Config.ini")).absolutePath())));
+}
+
+TEST(Design, StyleSheetsNameThePaletteColours) {
+  // A longer name is not taken for a shorter one and the rest of a word.
+  EXPECT_EQ(StyleSheet(QStringLiteral("a: @walnutLight; b: @walnut; c: @walnutRaisedShade; d: @ivoryDisabled;")),
+            QStringLiteral("a: %1; b: %2; c: %3; d: rgba(243, 234, 215, 102);")
+                .arg(palette::kWalnutLight.name(), palette::kWalnut.name(), palette::kWalnutRaisedShade.name()));
+
+  // Every window's sheets, the program's own included, are left with no name unknown to the palette.
+  TestGame game;
+  CompanionWindows& w = game.Main().Windows();
+  const QRegularExpression unnamed(QStringLiteral("@[A-Za-z]"));
+  ApplyDesignStyle(*qApp);
+  const QString programSheet = qApp->styleSheet();
+  qApp->setStyleSheet(QString());  // the other tests run without it
+  EXPECT_FALSE(programSheet.isEmpty());
+  EXPECT_FALSE(programSheet.contains(unnamed)) << programSheet.toStdString();
+  for (QWidget* window : std::initializer_list<QWidget*>{&game.Main(), &game.NewGame(), w.optionsDialog, w.saveDialog,
+                                                         w.openDialog, w.ipWindow, w.lobbyWindow}) {
+    ASSERT_NE(window, nullptr);
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    widgets << window;
+    for (const QWidget* widget : widgets) {
+      EXPECT_FALSE(widget->styleSheet().contains(unnamed))
+          << widget->metaObject()->className() << ": " << widget->styleSheet().toStdString();
+    }
+  }
 }
 
 TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {

@@ -12,7 +12,10 @@ ThinkingControl::ThinkingControl(ChessModel& model, bool designMode, QObject* pa
     : QObject(parent), model_(model), designMode_(designMode) {
   model_.SetThinkingHooks(this);
   heartbeat_.setInterval(500);
-  connect(&heartbeat_, &QTimer::timeout, this, &ThinkingControl::CustomEngineCheck);
+  connect(&heartbeat_, &QTimer::timeout, this, [this] {
+    ++heartbeats_;
+    CustomEngineCheck();
+  });
   if (designMode_) return;
   WorkerLinks links;
   links.cells = model_.Cells();

@@ -50,6 +50,8 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   // begun: for diagnostics and tests.
   bool WorkerParked() const;
   std::uint64_t WorkerCycles() const;
+  // How many times the heartbeat has ticked: for tests.
+  std::uint64_t HeartbeatTicks() const { return heartbeats_; }
 
   // While set (loading saved settings into the board), StartThinking does nothing.
   void SetLoading(bool value);
@@ -102,6 +104,7 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   std::atomic<int> searchDepth_{1};
   std::atomic<TThreadPriority> priority_{TThreadPriority::tpNormal};
   QTimer heartbeat_;
+  std::uint64_t heartbeats_ = 0;
   bool ponderOn_ = true;
   int ponderDepth_ = 0;
   // Before the worker, which asks it at every search, so that it outlives the worker.

@@ -138,7 +138,7 @@ void TChessBrd::PaintMark(QPainter& p, Square s) const {
     p.setRenderHint(QPainter::Antialiasing, false);
   }
   if (s == m.cursor) {
-    p.setPen(QPen(QColor(243, 234, 215), 2, Qt::DashLine));
+    p.setPen(QPen(palette::kIvory, 2, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(area).adjusted(2, 2, -2, -2));
   }

@@ -185,7 +185,7 @@ void TChessBrd::RedrawSquareOn(QPainter& p, Square s) {
   PaintSquareBackground(p, area, IsLightSquare(s));
   if (drawn_.squares & (quint64(1) << (Ord(s) - 1))) PaintMark(p, s);  // inside this save
   // The segments on the square's edges come back black whatever the line colour.
-  if (boardLines_) DrawLines(p, Qt::black);
+  if (boardLines_) DrawLines(p, palette::kBoardLines);
   p.restore();
 }
 

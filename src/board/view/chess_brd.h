@@ -7,6 +7,7 @@
 #include "board/model/chess_model.h"
 #include "board/thinking/thinking_control.h"
 #include "board/view/piece_images.h"
+#include "design/palette.h"
 
 #include <QColor>
 #include <QCursor>
@@ -255,13 +256,13 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool whiteOnTop_ = false;
   CoordSet displayCoords_;
   QFont coordFont_;
-  QColor coordColor_ = Qt::white;
+  QColor coordColor_ = palette::kBoardCoordinates;
   bool boardLines_ = false;
   QPen lineStyle_;
-  QColor borderColor_ = Qt::black;
+  QColor borderColor_ = palette::kBoardBorder;
   QImage borderBitmap_;
-  QColor squareColorLight_ = QColor(192, 192, 192);
-  QColor squareColorDark_ = QColor(128, 128, 128);
+  QColor squareColorLight_ = palette::kBoardLight;
+  QColor squareColorDark_ = palette::kBoardDark;
   QImage squareLight_;
   QImage squareDark_;
   QImage customPieceSet_;
@@ -314,7 +315,7 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool markSelection_ = false;
   bool markTargets_ = false;
   bool markLastMove_ = false;
-  QColor markColor_ = QColor(201, 163, 91);
+  QColor markColor_ = palette::kBrass;
 
   // Last member, so that it is destroyed first; the destructor also releases it explicitly.
   std::unique_ptr<ThinkingControl> thinker_;

@@ -2,6 +2,8 @@
 
 #include "thinking_fixture.h"
 
+#include <QElapsedTimer>
+
 #include <string>
 
 namespace tabulim::testing {
@@ -25,8 +27,7 @@ TEST_F(ControlTest, NotThinkingWhileIdleOrCyclingWithoutAComputerSide) {
   EXPECT_TRUE(control->HasWorker());
   EXPECT_TRUE(control->WorkerParked());
   EXPECT_FALSE(control->Thinking());
-  ProcessEventsFor(50);
-  EXPECT_EQ(control->WorkerCycles(), 0u) << "no cycle before the first StartThinking";
+  EXPECT_TRUE(StaysParked(*control, 0)) << "no cycle before the first StartThinking";
 
   control->StartThinking();
   ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= 5; }));
@@ -40,10 +41,13 @@ TEST_F(ControlTest, NotThinkingWhileIdleOrCyclingWithoutAComputerSide) {
 TEST_F(ControlTest, IdleReChecksArePacedAndAStopEndsThePauseAtOnce) {
   control->StartThinking();
   ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= 1; }));
+  // Unpaced, idle cycles follow each other within microseconds; paced, the five after
+  // this one take four whole pauses. A loaded machine only makes them slower.
   const auto before = control->WorkerCycles();
-  ProcessEventsFor(400);
-  // Unpaced, an idle worker runs thousands of cycles in that time.
-  EXPECT_LT(control->WorkerCycles() - before, 60u);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= before + 5; }));
+  EXPECT_GE(elapsed.elapsed(), 40);
 
   // A computer side chosen in the middle of a pause moves without waiting for it.
   control->SetComputerPlaysWhite(true);
@@ -54,9 +58,7 @@ TEST_F(ControlTest, LoadingKeepsTheWorkerParked) {
   control->SetLoading(true);
   control->SetComputerPlaysWhite(true);
   EXPECT_TRUE(model.Halted());
-  ProcessEventsFor(100);
-  EXPECT_TRUE(control->WorkerParked());
-  EXPECT_EQ(control->WorkerCycles(), 0u);
+  EXPECT_TRUE(StaysParked(*control, 0));
   control->SetLoading(false);
   control->StartThinking();
   EXPECT_TRUE(WaitFor([&] { return !moves.empty(); }));
@@ -79,7 +81,7 @@ TEST(ThinkingDesignMode, HasNoWorkerAndNeverMoves) {
   control.SetCustomEngine(true);
   control.SetComputerPlaysBlack(true);
   control.CustomEngineCheck();
-  WaitProcessingEvents([] { return false; }, 600);
+  ASSERT_TRUE(WaitForHeartbeats(control, 1));
   EXPECT_EQ(moves, 1);
   EXPECT_EQ(asked, 0);
   EXPECT_FALSE(control.Thinking());
@@ -112,7 +114,8 @@ TEST_P(DestructionTest, EndsTheWorkerAndDeliversNothing) {
       break;
   }
   control.reset();
-  ProcessEventsFor(100);  // a hand-back posted before the end must not run
+  // A hand-back posted before the end must not run.
+  ASSERT_TRUE(WaitForPostedEvents());
   EXPECT_TRUE(moves.empty());
   EXPECT_EQ(model.Position(), kBusyMiddlegame);
   // The model goes on without thinking hooks.

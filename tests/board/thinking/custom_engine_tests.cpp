@@ -96,7 +96,7 @@ TEST_F(CustomEngineTest, RefusedMoveIsReportedAndAskedAgainUntilHalted) {
   EXPECT_TRUE(model.Halted());
   control->CustomEngineCheck();
   control->StartHeartbeat();
-  ProcessEventsFor(1200);  // two heartbeat ticks
+  ASSERT_TRUE(WaitForHeartbeats(*control, 2));
   EXPECT_EQ(asked, 2);
 
   EXPECT_FALSE(model.MakeMove(Square::E2, Square::E4));  // refused, but clears Halted

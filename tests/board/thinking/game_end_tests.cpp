@@ -51,7 +51,7 @@ TEST_P(GameEndTest, HandlerStopReturnsAndNoLaterChangeOverlapsASearch) {
   model.NewGame();
   EXPECT_TRUE(control->WorkerParked());
   EXPECT_FALSE(control->Thinking());
-  ProcessEventsFor(200);
+  EXPECT_TRUE(StaysParked(*control, control->WorkerCycles()));
   EXPECT_EQ(moves.size(), 1u);
   EXPECT_EQ(model.Position(), std::string(kStartPosition));
 }

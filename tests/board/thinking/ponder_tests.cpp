@@ -144,7 +144,8 @@ TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
     const auto cycles = control->WorkerCycles();
     ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= cycles + 3; }));
   } else {
-    ProcessEventsFor(100);  // a hand-back posted before the end must not run
+    // A hand-back posted before the end must not run.
+    ASSERT_TRUE(WaitForPostedEvents());
   }
   EXPECT_EQ(moves.size(), 2u);
   EXPECT_EQ(model.Position(), expected);

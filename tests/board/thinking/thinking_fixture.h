@@ -4,9 +4,11 @@
 #include "board/model/chess_model.h"
 #include "board/thinking/thinking_control.h"
 #include "platform/event_wait.h"
+#include "support/wait_for.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,19 @@ inline const std::string kBusyMiddlegame =
 // Plenty of time for anything that should happen; waits end as soon as it has.
 constexpr int kLongWaitMs = 60000;
 
+// For checking that nothing happens after a stop: once every event posted so far has
+// run (a late hand-back of the worker included), whether the worker is parked and has
+// begun no cycle since `cycles`. Parking and resuming happen only on this thread, and a
+// resumed worker counts a cycle before it can hand anything back.
+inline bool StaysParked(const ThinkingControl& control, std::uint64_t cycles) {
+  return WaitForPostedEvents() && control.WorkerParked() && control.WorkerCycles() == cycles;
+}
+// Waits until the heartbeat has ticked `ticks` more times.
+inline bool WaitForHeartbeats(const ThinkingControl& control, std::uint64_t ticks) {
+  const auto from = control.HeartbeatTicks();
+  return WaitProcessingEvents([&] { return control.HeartbeatTicks() >= from + ticks; }, kLongWaitMs);
+}
+
 class ThinkingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,11 +54,6 @@ class ThinkingTest : public ::testing::Test {
   static bool WaitFor(const std::function<bool()>& done, int timeoutMs = kLongWaitMs) {
     return WaitProcessingEvents(done, timeoutMs);
   }
-  // Lets the event loop run for a while; for checking that nothing happens.
-  static void ProcessEventsFor(int ms) {
-    WaitProcessingEvents([] { return false; }, ms);
-  }
-
   void SetUpPosition(const std::string& position, bool whiteToMove, CastleSet castling = CastleSet::All()) {
     model.SetPosition(position);
     model.SetWhiteToMove(whiteToMove);

@@ -28,7 +28,7 @@ TEST_F(WorkerCycleTest, PlaysBothSidesUntilStopped) {
 
   EXPECT_TRUE(control->WorkerParked());
   EXPECT_FALSE(control->Thinking());
-  ProcessEventsFor(200);
+  EXPECT_TRUE(StaysParked(*control, control->WorkerCycles()));
   EXPECT_EQ(moves.size(), played) << "a move was delivered after StopThinking returned";
   std::vector<std::string> list;
   model.GetMoveList(list);
@@ -55,7 +55,7 @@ TEST_F(WorkerCycleTest, StartThinkingRunWhileAStopWaitsDoesNotKeepItWaiting) {
   control->StopThinking();
   EXPECT_TRUE(control->WorkerParked());
   const auto played = moves.size();
-  ProcessEventsFor(100);
+  EXPECT_TRUE(StaysParked(*control, control->WorkerCycles())) << "the StartThinking run inside the stop";
   EXPECT_EQ(moves.size(), played);
 }
 
@@ -111,7 +111,7 @@ TEST_F(WorkerCycleTest, StopDuringSearchDeliversNothing) {
 
   EXPECT_TRUE(control->WorkerParked());
   EXPECT_FALSE(control->Thinking());
-  ProcessEventsFor(200);
+  EXPECT_TRUE(StaysParked(*control, control->WorkerCycles()));
   EXPECT_TRUE(moves.empty());
   EXPECT_EQ(model.Position(), kBusyMiddlegame);
   EXPECT_TRUE(model.WhiteToMove());
@@ -135,7 +135,9 @@ TEST_F(WorkerCycleTest, ComputerPlaysBlackWrittenWhileBlackToMoveMakesItMove) {
   ASSERT_TRUE(WaitFor([&] { return moves.size() == 2; }));
   EXPECT_TRUE(IsBlackPiece(model.PieceAt(moves[1].to)));
   EXPECT_TRUE(model.WhiteToMove());
-  ProcessEventsFor(100);
+  // The cycle after the one that delivered black's move has checked white's turn to its end.
+  const auto afterMove = control->WorkerCycles();
+  ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= afterMove + 2; }));
   EXPECT_EQ(moves.size(), 2u) << "the computer does not play white";
 }
 

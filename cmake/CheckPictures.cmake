@@ -1,0 +1,18 @@
+# Fails when a source names a picture ":/images/....png" that resources/resources.qrc does
+# not list (cmake -P script; SOURCE is the project's root).
+file(READ "${SOURCE}/resources/resources.qrc" listed)
+file(GLOB_RECURSE sources "${SOURCE}/src/*.cpp" "${SOURCE}/src/*.h")
+foreach(f IN LISTS sources)
+  file(STRINGS "${f}" lines REGEX ":/images/")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL ":/images/[A-Za-z0-9_@./-]+\\.png" pictures "${line}")
+    foreach(picture IN LISTS pictures)
+      string(SUBSTRING "${picture}" 2 -1 path)
+      string(FIND "${listed}" "<file>${path}</file>" at)
+      if(at EQUAL -1 OR NOT EXISTS "${SOURCE}/resources/${path}")
+        message(FATAL_ERROR "${f} shows ${picture}, which resources/resources.qrc does not list or the tree lacks")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+file(TOUCH "${STAMP}")
