@@ -4,7 +4,7 @@
 
 #include "game/engine_opponent.h"
 #include "game/new_game_dialog.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "platform/error_guard.h"
 #include "platform/inet.h"
 #include "platform/tabulim_error.h"

@@ -2,7 +2,7 @@
 // scoreboard, the move list, take back and step forward, restart and the indicators.
 
 #include "game/main_window.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "game/scoreboard.h"
 #include "platform/message_boxes.h"
 #include "platform/event_wait.h"

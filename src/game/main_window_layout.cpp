@@ -1,10 +1,10 @@
 // The main window's controls at their design places and sizes.
 
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 #include "design/palette.h"
 #include "design/style_sheet.h"
 #include "game/main_window.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
 

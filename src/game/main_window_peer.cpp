@@ -2,7 +2,7 @@
 // program, the chat, resignation, draw offers and leaving.
 
 #include "game/main_window.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "protocol/peer_message.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"

@@ -4,10 +4,10 @@
 
 #include "game/game_setup.h"
 
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 #include "game/main_window.h"
 #include "game/opponent_levels.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "platform/inet.h"
 #include "storage/settings_store.h"
 #include "platform/event_wait.h"

@@ -4,7 +4,7 @@
 #include "game/game_archive.h"
 #include "design/palette.h"
 #include "game/main_window.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "storage/settings_store.h"
 
 #include <QLabel>
@@ -15,6 +15,7 @@ namespace tabulim {
 
 TFrmAbrir::TFrmAbrir(TForm1& main)
     : DesignDialog(main, QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
+      main_(main),
       store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Abrir jogo"));
   ListBox1 = DesignList(this, {20, 62, 196, 296});

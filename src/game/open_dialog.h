@@ -2,13 +2,14 @@
 // The open dialog: the saved names, a preview board, "&Abrir", "&Excluir" and "&Cancelar".
 
 #include "board/model/pgn.h"
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 #include "storage/saved_games.h"
 
 class QListWidget;
 
 namespace tabulim {
 
+class TForm1;
 class TChessBrd;
 
 class TFrmAbrir : public DesignDialog {
@@ -33,6 +34,7 @@ class TFrmAbrir : public DesignDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  TForm1& main_;
   QString SelectedName() const;
   // The slot's whole game when it still belongs to this name and saved-game text.
   std::optional<PgnGame> RecordOf(const QString& name, const QString& text) const;

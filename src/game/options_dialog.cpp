@@ -61,6 +61,7 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 
 TFrmOpc::TFrmOpc(TForm1& main)
     : DesignDialog(main, QSize(300, 466), QStringLiteral(":/images/opcoes/background.png")),
+      main_(main),
       engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 

@@ -4,7 +4,7 @@
 // on the shared state and the main window's board; the main window writes the settings
 // when it closes.
 
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 
 #include <QStringList>
 
@@ -19,6 +19,7 @@ class QSlider;
 
 namespace tabulim {
 
+class TForm1;
 class OutsideEngine;
 
 class TFrmOpc : public DesignDialog {
@@ -59,6 +60,7 @@ class TFrmOpc : public DesignDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  TForm1& main_;
   void FormCreate();
   void FillOpponents();
   void ShowOpponent();

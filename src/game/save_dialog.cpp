@@ -19,6 +19,7 @@ const QString kEmpty = QStringLiteral("Vazio");
 
 TFrmSalvar::TFrmSalvar(TForm1& main)
     : DesignDialog(main, QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
+      main_(main),
       store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
   store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });

@@ -1,12 +1,14 @@
 #pragma once
 // The save dialog: the 20 slots of the saved-games file, "Salvar" and "&Cancelar".
 
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 #include "storage/saved_games.h"
 
 class QListWidget;
 
 namespace tabulim {
+
+class TForm1;
 
 class TFrmSalvar : public DesignDialog {
   Q_OBJECT
@@ -26,6 +28,7 @@ class TFrmSalvar : public DesignDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
+  TForm1& main_;
   // Whether the name may go into `slot`: refused names and declined replacements keep
   // the dialog open.
   bool NameAccepted(int slot, const QString& name);

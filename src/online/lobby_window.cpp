@@ -2,10 +2,10 @@
 
 #include "design/style_sheet.h"
 
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 #include "game/main_window.h"
 #include "game/new_game_dialog.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
 #include "platform/event_wait.h"

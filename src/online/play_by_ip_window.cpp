@@ -3,7 +3,7 @@
 #include "design/style_sheet.h"
 
 #include "game/main_window.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "online/lobby_requests.h"
 #include "platform/inet.h"
 #include "platform/message_boxes.h"

@@ -6,7 +6,7 @@
 #include "app/tabulim_program.h"
 #include "game/options_dialog.h"
 #include "game/open_dialog.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "game/save_dialog.h"
 #include "support/scripted_message_boxes.h"
 #include "support/recording_shell.h"

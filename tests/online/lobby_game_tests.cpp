@@ -10,27 +10,6 @@ namespace {
 
 using namespace testing;
 
-// Starts `a` into the lobby; once `aReady` holds, `b` goes into the lobby too. Returns
-// when both dialogs have closed.
-void MeetInLobby(TestGame& a, TestGame& b, std::function<bool()> aReady) {
-  Watchdog watchdog(kLobbyStepMs, [&] {
-    return LobbyWaitReport(a, QStringLiteral("both games on-line; Ana")) + QStringLiteral("; Bia ") +
-           LobbyWaitReport(b, QString());
-  });
-  WhenModal(&a.NewGame(), [&a] { ChooseLobby(a.NewGame(), QStringLiteral("Ana")); });
-  WhenTrue(
-      aReady,
-      [&b] {
-        WhenModal(&b.NewGame(), [&b] { ChooseLobby(b.NewGame(), QStringLiteral("Bia")); });
-        b.Main().show();
-      },
-      [fired = watchdog.FiredFlag()] { return *fired; });
-  a.Main().show();
-  ASSERT_TRUE(WaitFor(
-      [&] { return a.State().Online && b.State().Online && !a.NewGame().isVisible() && !b.NewGame().isVisible(); },
-      kLobbyStepMs));
-}
-
 void ExpectOppositeSides(TestGame& a, TestGame& b) {
   EXPECT_EQ(a.State().OpponentName, "Bia");
   EXPECT_EQ(b.State().OpponentName, "Ana");

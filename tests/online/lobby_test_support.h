@@ -136,6 +136,27 @@ inline void RunLobby(TestGame& g, const QString& nick, std::function<bool()> unt
   }
 }
 
+// Starts `a` into the lobby; once `aReady` holds, `b` goes into the lobby too. Returns
+// when both dialogs have closed.
+inline void MeetInLobby(TestGame& a, TestGame& b, std::function<bool()> aReady) {
+  Watchdog watchdog(kLobbyStepMs, [&] {
+    return LobbyWaitReport(a, QStringLiteral("both games on-line; Ana")) + QStringLiteral("; Bia ") +
+           LobbyWaitReport(b, QString());
+  });
+  WhenModal(&a.NewGame(), [&a] { ChooseLobby(a.NewGame(), QStringLiteral("Ana")); });
+  WhenTrue(
+      aReady,
+      [&b] {
+        WhenModal(&b.NewGame(), [&b] { ChooseLobby(b.NewGame(), QStringLiteral("Bia")); });
+        b.Main().show();
+      },
+      [fired = watchdog.FiredFlag()] { return *fired; });
+  a.Main().show();
+  ASSERT_TRUE(WaitFor(
+      [&] { return a.State().Online && b.State().Online && !a.NewGame().isVisible() && !b.NewGame().isVisible(); },
+      kLobbyStepMs));
+}
+
 // Every status line the lobby shows, in order.
 struct StatusLog {
   explicit StatusLog(TFrmConnect& lobby) {

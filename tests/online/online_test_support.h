@@ -42,14 +42,17 @@ inline void When(std::function<bool()> done, std::function<void()> action) {
 }
 
 // Starts both games: `creator` creates the game by IP on a free port, `joiner` joins
-// it. Returns when both are on-line and both new game dialogs are closed.
+// it (on the port `dial` gives for the creator's, e.g. a proxy's). Returns when both are
+// on-line and both new game dialogs are closed.
 inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creatorNick = QStringLiteral("Ana"),
-                      const QString& joinerNick = QStringLiteral("Bia")) {
+                      const QString& joinerNick = QStringLiteral("Bia"),
+                      const std::function<quint16(quint16)>& dial = {}) {
   IpWindow(creator).SetPort(0);  // any free port; the joiner learns it below
   WhenModal(&creator.NewGame(), [&] { PlayByIp(creator.NewGame(), creatorNick, true); });
   When([&] { return IsListening(creator) && QApplication::activeModalWidget() == &IpWindow(creator); },
        [&] {
-         IpWindow(joiner).SetPort(creator.Main().WS->LocalPort());
+         const quint16 port = creator.Main().WS->LocalPort();
+         IpWindow(joiner).SetPort(dial ? dial(port) : port);
          WhenModal(&joiner.NewGame(), [&] { PlayByIp(joiner.NewGame(), joinerNick, false); });
          WhenModal(&IpWindow(joiner), [&] {
            IpWindow(joiner).Edit2->setText(QStringLiteral("127.0.0.1"));

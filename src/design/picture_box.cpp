@@ -1,4 +1,4 @@
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 
 #include "design/palette.h"
 

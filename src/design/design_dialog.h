@@ -1,6 +1,6 @@
 #pragma once
 // The look shared by the program's small dialogs: their background picture, brass
-// buttons, and for the borderless ones the drag strip and the centring on the main window.
+// buttons, and for the borderless ones the drag strip and the centring on their owner.
 
 #include "design/style_sheet.h"
 
@@ -15,8 +15,6 @@ class QPushButton;
 
 namespace tabulim {
 
-class TForm1;
-
 QPushButton* DesignButton(QWidget* parent, const QString& text, QRect at);
 // A dark drop-down list with ivory text.
 QComboBox* DesignCombo(QWidget* parent, QRect at);
@@ -29,7 +27,7 @@ class DesignDialog : public QDialog {
   Q_OBJECT
  public:
   // A borderless dialog of fixed size with a strip that moves it, else (strip 0) a tool window.
-  DesignDialog(TForm1& main, QSize size, const QString& picture, int stripHeight = 0);
+  DesignDialog(QWidget& owner, QSize size, const QString& picture, int stripHeight = 0);
 
   // Whether a press at this global position starts moving the window.
   bool InMoveStrip(QPoint globalPos) const;
@@ -38,9 +36,8 @@ class DesignDialog : public QDialog {
  protected:
   void mousePressEvent(QMouseEvent* e) override;
 
-  TForm1& main_;
-
  private:
+  QWidget& owner_;
   int stripHeight_ = 0;
 };
 

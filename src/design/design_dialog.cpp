@@ -1,9 +1,8 @@
-#include "game/design_dialog.h"
+#include "design/design_dialog.h"
 
 #include "design/style_sheet.h"
 
-#include "game/main_window.h"
-#include "game/picture_box.h"
+#include "design/picture_box.h"
 #include "platform/message_boxes.h"
 
 #include <QComboBox>
@@ -55,10 +54,10 @@ int SelectedRow(const QListWidget& list) {
   return selected.isEmpty() ? -1 : list.row(selected.front());
 }
 
-DesignDialog::DesignDialog(TForm1& main, QSize size, const QString& picture, int stripHeight)
-    : QDialog(&main, stripHeight > 0 ? Qt::Dialog | Qt::FramelessWindowHint
-                                     : Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      main_(main),
+DesignDialog::DesignDialog(QWidget& owner, QSize size, const QString& picture, int stripHeight)
+    : QDialog(&owner, stripHeight > 0 ? Qt::Dialog | Qt::FramelessWindowHint
+                                      : Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      owner_(owner),
       stripHeight_(stripHeight) {
   setFixedSize(size);
   setModal(true);
@@ -81,9 +80,9 @@ void DesignDialog::mousePressEvent(QMouseEvent* e) {
 }
 
 void DesignDialog::setVisible(bool visible) {
-  // Each time it is shown the dialog sits centred on the main window, whatever a window
+  // Each time it is shown the dialog sits centred on its owner, whatever a window
   // manager would choose.
-  if (visible && !isVisible()) CentreOnWindow(*this, &main_);
+  if (visible && !isVisible()) CentreOnWindow(*this, &owner_);
   QDialog::setVisible(visible);
 }
 
