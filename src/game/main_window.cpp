@@ -270,6 +270,8 @@ void TForm1::AjeitaMenuOnline(int item) {
 }
 
 void TForm1::HabilitaObj(bool enabled) {
+  // Nothing unlocks the board while the connection of an on-line game is away.
+  if (state_.Online && session_ && session_->Reconnecting()) enabled = false;
   Panel1->setEnabled(enabled);
   SetLabelPicture(Img_Menu_Online[0],
                   enabled ? QStringLiteral("Img_Menu_Online_1a") : QStringLiteral("Img_Menu_Online_1_disabled"));
@@ -392,6 +394,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
 void TForm1::FormClose() {
   ChessBrd1->unsetCursor();
   opponent_->Release();
+  // Quitting is leaving: a peer that would wait for us to come back is told so.
+  if (state_.Online) session_->Leave();
   // A failed write is shown; the program still ends.
   const bool written = Guarded([&] {
     settings_.WriteConfig("AnimationDelay", QString::number(state_.AnimationSetting));

@@ -98,6 +98,8 @@ class TForm1 : public QWidget, private PeerView {
   // runs fast: a loaded machine must not look like a lost connection.
   void UseNetworkClock(Clock& clock) { session_->SetClock(clock); }
   void SetPeerLiveness(const PeerSession::Liveness& liveness) { session_->liveness = liveness; }
+  // The on-line series, for tests that watch it without widgets.
+  const PeerSession& Session() const { return *session_; }
   static Square PegaCasa(int number);
   void Jogando_Online();
   // Waits `ms` of the window's clock while events are processed.
@@ -273,6 +275,9 @@ class TForm1 : public QWidget, private PeerView {
   bool ComputerToMove() const;
   void ShowWindowModal(QDialog* dialog);
   TWinsock& ChosenSocket();
+  // A lost game's caller coming back to the socket that listened; false when the request
+  // is not one.
+  bool AcceptReturningCaller(TWinsock& socket, int link, int requestId);
   // PeerView: what the on-line series shows.
   void SeriesStarted() override;
   void ScoreChanged() override;
@@ -284,6 +289,9 @@ class TForm1 : public QWidget, private PeerView {
   void Inform(const QString& text) override;
   void Ask(const QString& text, std::function<void(bool yes)> answer) override;
   void SeriesEnded(SeriesEnd why, const QString& notice) override;
+  QString PositionKey() const override;
+  void Reconnect() override;
+  void RestartGame(bool localPlaysWhite, const QString& status) override;
   void SetLabelPicture(PictureBox* box, const QString& holder);
   void ReadOpponentSettings();
   // Against an outside engine the computer's name is the engine's and its level.

@@ -2,6 +2,7 @@
 // program, the chat, resignation, draw offers and leaving.
 
 #include "game/main_window.h"
+#include "board/model/fen.h"
 #include "design/picture_box.h"
 #include "protocol/peer_message.h"
 #include "platform/inet.h"
@@ -23,6 +24,17 @@ namespace tabulim {
 namespace {
 
 void CloseQuietly(TWinsock& socket) { socket.Close(); }
+
+// "EsperaReconexao": how many seconds a lost on-line game waits for its connection.
+constexpr int kDefaultResumeWaitSeconds = 60;
+
+std::uint32_t ResumeWaitMs(const SettingsStore& settings) {
+  int seconds = kDefaultResumeWaitSeconds;
+  if (!TrySettingToInt(settings.ReadConfig(QStringLiteral("EsperaReconexao"), QString()), seconds) || seconds < 1 ||
+      seconds > 3600)
+    seconds = kDefaultResumeWaitSeconds;
+  return static_cast<std::uint32_t>(seconds) * 1000u;
+}
 
 }  // namespace
 
@@ -64,8 +76,10 @@ void TForm1::EnviaMensagem(const QString& text) { session_->Send(text); }
 
 Square TForm1::PegaCasa(int number) { return number >= 1 && number <= 64 ? static_cast<Square>(number) : Square::None; }
 
-// A caller is only taken while this side asked for an on-line game and has none.
+// A caller is only taken while this side asked for an on-line game and has none, or
+// while a lost game waits for its caller to come back (it must then show the token).
 void TForm1::WSConnectionRequest(int requestId) {
+  if (AcceptReturningCaller(*WS, 1, requestId)) return;
   if (state_.ConnectedSocket == 2 || !state_.OnlineRequested || state_.Online) return;
   state_.ActiveSocket = 1;
   state_.Role = QStringLiteral("Servidor");
@@ -78,6 +92,7 @@ void TForm1::WSConnectionRequest(int requestId) {
 }
 
 void TForm1::WS2ConnectionRequest(int requestId) {
+  if (AcceptReturningCaller(*WS2, 2, requestId)) return;
   if (state_.ConnectedSocket == 1 || !state_.OnlineRequested || state_.Online) return;
   state_.ActiveSocket = 2;
   state_.Role = QStringLiteral("Servidor");
@@ -89,7 +104,17 @@ void TForm1::WS2ConnectionRequest(int requestId) {
   WS2->Accept(requestId);
 }
 
+bool TForm1::AcceptReturningCaller(TWinsock& socket, int link, int requestId) {
+  if (!state_.Online || !session_->Reconnecting() || session_->CallsAgain() || session_->GameLink() != link)
+    return false;
+  socket.Close();
+  socket.Accept(requestId);
+  session_->AttemptConnected(link);
+  return true;
+}
+
 void TForm1::WSConnect() {
+  if (state_.Online && session_->Reconnecting()) return session_->AttemptConnected(1);
   if (state_.ConnectedSocket == 2) {
     CloseQuietly(*WS);
     return;
@@ -104,6 +129,7 @@ void TForm1::WSConnect() {
 }
 
 void TForm1::WS2Connect() {
+  if (state_.Online && session_->Reconnecting()) return session_->AttemptConnected(2);
   if (state_.RelayConnecting) {
     session_->SendNick(2, false);
     state_.RelayMode = true;
@@ -154,6 +180,7 @@ void TForm1::OnlineMoveMade(Square from, Square to) { session_->LocalMoved(int(f
 
 void TForm1::SeriesStarted() {
   ++series_;
+  session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
   if (windows_.lobbyWindow && windows_.lobbyWindow->isVisible() && windows_.cancelLobbyTransfer)
@@ -181,6 +208,32 @@ bool TForm1::PlayPeerMove(int from, int to) {
 }
 
 void TForm1::SetBoardEnabled(bool enabled) { HabilitaObj(enabled); }
+
+QString TForm1::PositionKey() const {
+  return QString::fromStdString(ToFen(*ChessBrd1)).section(QLatin1Char(' '), 0, 3);
+}
+
+// One attempt: the side that called calls the same address again (the relay's, through
+// the relay), the side that listened listens on the same port again.
+void TForm1::Reconnect() {
+  TWinsock& socket = ChosenSocket();
+  if (session_->CallsAgain()) {
+    if (socket.SocketState() == TWinsock::sckError) session_->AttemptFailed(socket.FailedOnOwnNetwork());
+    socket.Connect(socket.RemoteHost(), socket.RemotePort());
+    return;
+  }
+  if (socket.SocketState() == TWinsock::sckListening) return;
+  try {
+    socket.StartListening();
+  } catch (const TabulimError&) {
+    session_->AttemptFailed(false);  // the port is taken for now: the next attempt tries again
+  }
+}
+
+void TForm1::RestartGame(bool localPlaysWhite, const QString& status) {
+  ChessBrd1->SetWhiteOnTop(!localPlaysWhite);
+  NextGameKeepingColours(status, false);
+}
 
 void TForm1::ShowStatus(const QString& text) { Label1->setText(text); }
 

@@ -1,6 +1,10 @@
 #include "game/peer_session.h"
 
+#include "board/model/fen.h"
+
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace tabulim {
 
@@ -14,6 +18,22 @@ const QString kClient = QStringLiteral("Cliente");
 bool Elapsed(std::uint32_t now, std::uint32_t since, std::uint32_t ms) {
   return static_cast<std::uint32_t>(now - since) >= ms;
 }
+
+bool Due(std::uint32_t now, std::uint32_t at) { return static_cast<std::int32_t>(now - at) >= 0; }
+
+// Every game of a series begins from the standard position.
+const QString& StartHash() {
+  static const QString hash = [] {
+    const QString fen = QString::fromLatin1(kStartFen.data(), qsizetype(kStartFen.size()));
+    return PeerMessage::PositionHash(fen.section(QLatin1Char(' '), 0, 3));
+  }();
+  return hash;
+}
+
+// Bounds of what a reconnection keeps: our own moves the peer may lack (at most a mate
+// and the next game's first move in practice), and what the player says while away.
+constexpr std::size_t kMostUnconfirmed = 8;
+constexpr std::size_t kMostAwaySends = 32;
 
 }  // namespace
 
@@ -32,12 +52,35 @@ QString PeerSession::ShownName(const QString& name) {
 }
 
 void PeerSession::Send(const QString& message) {
-  if (!outbox_.empty() || (probing_ && !Elapsed(clock_->TickMs(), probeSent_, liveness.afterProbeMs))) {
+  if (phase_ == Phase::Away || phase_ == Phase::Knocking) {
+    if (awaySends_.size() < kMostAwaySends) awaySends_.push_back(message);
+    return;
+  }
+  if (!outbox_.empty() || Holding(clock_->TickMs())) {
     outbox_.push_back(message);
     return;
   }
   lastSent_ = clock_->TickMs();
   Link(GameLink()).Send(message);
+}
+
+// A message an older copy must read alone: nothing of ours follows it for a while.
+void PeerSession::SendAlone(const QString& message) {
+  const std::uint32_t now = clock_->TickMs();
+  Link(GameLink()).Send(message);
+  lastSent_ = aloneSince_ = now;
+  aloneHold_ = true;
+}
+
+bool PeerSession::Holding(std::uint32_t now) const {
+  return (probing_ && !Elapsed(now, probeSent_, liveness.afterProbeMs)) ||
+         (aloneHold_ && !Elapsed(now, aloneSince_, resumption.offerAloneMs));
+}
+
+void PeerSession::SendHeld() {
+  std::deque<QString> held;
+  held.swap(outbox_);
+  for (const QString& message : held) Send(message);
 }
 
 void PeerSession::SetClock(Clock& clock) {
@@ -52,6 +95,7 @@ void PeerSession::SendNick(int link, bool withMarker) {
 
 void PeerSession::Received(int link, const QString& text) {
   if (link != GameLink()) return;
+  RefreshHash();
   const std::uint32_t now = clock_->TickMs();
   lastHeard_ = now;
   for (const QString& message : framing_.Feed(text, now)) inbox_.push_back(message);
@@ -70,7 +114,8 @@ void PeerSession::Drain() {
   while (!inbox_.empty()) {
     const PeerMessage m = PeerMessage::Parse(inbox_.front());
     const bool ofAGame = m.kind == K::Move || m.kind == K::Resign || m.kind == K::DrawOffer;
-    if (ofAGame && state_.Online && turn_ == Turn::None) break;  // until GameBegins
+    const bool playing = phase_ == Phase::Live || phase_ == Phase::Exchanging;
+    if (ofAGame && state_.Online && turn_ == Turn::None && playing) break;  // until GameBegins
     inbox_.pop_front();
     HandleOne(m);
   }
@@ -78,23 +123,27 @@ void PeerSession::Drain() {
 }
 
 void PeerSession::Tick() {
+  RefreshHash();
   const std::uint32_t now = clock_->TickMs();
   for (const QString& message : framing_.Expire(now)) inbox_.push_back(message);
   Drain();
   if (!state_.Online) return;
+  if (phase_ != Phase::Live) return TickAway(now);
+  if (aloneHold_ && Elapsed(now, aloneSince_, resumption.offerAloneMs)) aloneHold_ = false;
+  if (!outbox_.empty() && !Holding(now)) SendHeld();
   if (probing_) {
-    if (!outbox_.empty() && Elapsed(now, probeSent_, liveness.afterProbeMs)) {
-      std::deque<QString> held;
-      held.swap(outbox_);
-      for (const QString& message : held) Send(message);
+    if (Elapsed(now, probeSent_, liveness.answerMs) && Elapsed(now, lastHeard_, liveness.answerMs)) {
+      if (ResumeAgreed()) ConnectionGone();
+      else EndSeries(SeriesEnd::ConnectionLost);
     }
-    if (Elapsed(now, probeSent_, liveness.answerMs) && Elapsed(now, lastHeard_, liveness.answerMs))
-      EndSeries(SeriesEnd::ConnectionLost);
     return;
   }
   // Only on a quiet line: a question right behind a message of ours could reach an
   // older copy in the same read.
-  if (Elapsed(now, lastHeard_, liveness.idleProbeMs) && Elapsed(now, lastSent_, liveness.quietBeforeProbeMs)) {
+  if (!Elapsed(now, lastSent_, liveness.quietBeforeProbeMs) || !outbox_.empty()) return;
+  if (!Elapsed(now, lastHeard_, liveness.idleProbeMs)) {
+    Offer();
+  } else {
     Link(GameLink()).Send(PeerMessage::Text(K::AreYouWaiting));
     lastSent_ = now;
     probing_ = true;
@@ -102,7 +151,17 @@ void PeerSession::Tick() {
   }
 }
 
+// The side that accepted the connection offers resuming, once per series, alone on a
+// quiet line: an older copy ignores the text, as long as nothing else shares its read.
+void PeerSession::Offer() {
+  if (offered_ || state_.Role != kServer || !outbox_.empty() || aloneHold_) return;
+  offered_ = true;
+  token_ = PeerMessage::NewToken();
+  SendAlone(PeerMessage::ResumeOffer(token_));
+}
+
 void PeerSession::HandleOne(const PeerMessage& m) {
+  if (HandleResume(m)) return;
   switch (m.kind) {
     case K::AreYouWaiting:
       // Not held behind a question of ours: only the relay and copies that frame ask.
@@ -113,9 +172,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       if (state_.Online) {
         // The answer to our question: the line is alive, and held messages may go.
         probing_ = false;
-        std::deque<QString> held;
-        held.swap(outbox_);
-        for (const QString& message : held) Send(message);
+        SendHeld();
       } else if (state_.OnlineRequested) {
         Send(PeerMessage::Nick(state_.LocalName, state_.VersionMajor, true));
       }
@@ -169,9 +226,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       break;
     case K::ResignOk:
       if (!state_.Online || !resignSent_) break;  // only the answer to our own resignation
-      ++state_.OpponentScore;
-      view_.ScoreChanged();
-      NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
+      ResignationTaken();
       break;
     case K::DrawOffer: {
       if (!state_.Online || turn_ != Turn::Peer || askingDraw_ || drawAnswer_ != DrawAnswer::None) break;
@@ -206,6 +261,23 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       if (!state_.Online || drawAnswer_ != DrawAnswer::Yes) break;  // only after our own yes
       NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
+    case K::ResumeOffer:
+      // The side that called answers; the token is the series' for good.
+      if (!state_.Online || state_.Role == kServer || !token_.isEmpty() || m.token.isEmpty()) break;
+      token_ = m.token;
+      agreed_ = true;
+      Send(PeerMessage::Text(K::ResumeAccepted));
+      break;
+    case K::ResumeAccepted:
+      if (state_.Online && offered_) agreed_ = true;
+      break;
+    case K::Leave:
+      if (ResumeAgreed()) EndSeries(SeriesEnd::PeerLeft);
+      break;
+    case K::Resume:
+    case K::ResumeOk:
+    case K::ResumeState:
+    case K::ResumeMismatch: break;  // only while reconnecting
     case K::DrawRefusalSeen:
       if (!state_.Online || drawAnswer_ != DrawAnswer::No) break;
       drawAnswer_ = DrawAnswer::None;
@@ -218,8 +290,15 @@ void PeerSession::HandleOne(const PeerMessage& m) {
   }
 }
 
+void PeerSession::ResignationTaken() {
+  ++state_.OpponentScore;
+  view_.ScoreChanged();
+  NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
+}
+
 void PeerSession::SeriesStart(bool reply) {
   ResetGame();
+  ForgetResuming();
   state_.Online = true;
   lastHeard_ = lastSent_ = clock_->TickMs();
   if (reply) Send(PeerMessage::Text(K::Connected));
@@ -242,7 +321,15 @@ void PeerSession::PeerMove(const PeerMessage& m) {
     view_.ShowStatus(QStringLiteral("Jogada do adversário recusada."));
     return;
   }
-  if (game == game_) turn_ = Turn::Local;
+  // The peer moved after every move of ours: it has them all.
+  unconfirmed_.clear();
+  if (game == game_) {
+    turn_ = Turn::Local;
+    ++plies_;
+    hash_ = PeerMessage::PositionHash(view_.PositionKey());
+    hashStale_ = false;
+  }
+  CatchUp();
 }
 
 void PeerSession::ResetGame() {
@@ -258,10 +345,19 @@ void PeerSession::GameBegins(bool localPlaysWhite) {
   ResetGame();
   localWhite_ = localPlaysWhite;
   turn_ = localPlaysWhite ? Turn::Local : Turn::Peer;
+  ++gameNo_;
+  plies_ = 0;
+  hash_ = StartHash();
+  hashStale_ = false;
+  over_ = false;
   Drain();
+  CatchUp();
 }
 
-void PeerSession::GameOver() { ResetGame(); }
+void PeerSession::GameOver() {
+  ResetGame();
+  over_ = true;
+}
 
 void PeerSession::NextGameKeepingColours(const QString& status, bool releaseComputer) {
   GameBegins(localWhite_);
@@ -270,11 +366,20 @@ void PeerSession::NextGameKeepingColours(const QString& status, bool releaseComp
 
 void PeerSession::LocalMoved(int from, int to) {
   if (!state_.Online) return;
-  Send(PeerMessage::Move(from, to));
+  unconfirmed_.push_back({{gameNo_, plies_, hash_}, from, to});
+  if (unconfirmed_.size() > kMostUnconfirmed) unconfirmed_.pop_front();
+  ++plies_;
+  // The board tells its move before it has finished it (castling's rook, en passant,
+  // promotion): the position is read once the move is done.
+  hashStale_ = true;
+  // While away the move goes with the replay once the connection is back.
+  if (phase_ == Phase::Live || phase_ == Phase::Exchanging) Send(PeerMessage::Move(from, to));
   if (turn_ == Turn::Local) turn_ = Turn::Peer;
 }
 
-bool PeerSession::MayAct() const { return state_.Online && turn_ == Turn::Local && !resignSent_ && !offerSent_; }
+bool PeerSession::MayAct() const {
+  return state_.Online && phase_ == Phase::Live && turn_ == Turn::Local && !resignSent_ && !offerSent_;
+}
 
 void PeerSession::Resign() {
   if (!MayAct()) return;
@@ -300,18 +405,30 @@ void PeerSession::SendChat(const QString& text) {
 void PeerSession::AskVersion() { Send(PeerMessage::Text(K::VersionQuery)); }
 
 void PeerSession::Closed(int link, bool lost) {
-  if (state_.Online && link == GameLink())
-    EndSeries(state_.LeavingGame ? SeriesEnd::WeLeft : lost ? SeriesEnd::ConnectionLost : SeriesEnd::PeerLeft);
-  else state_.ConnectionClosed = true;
+  if (!state_.Online || link != GameLink()) {
+    state_.ConnectionClosed = true;
+    return;
+  }
+  if (state_.LeavingGame) return EndSeries(SeriesEnd::WeLeft);
+  if (ResumeAgreed()) {
+    // An attempt that closed before it proved itself just gives way to the next.
+    if (phase_ == Phase::Knocking) phase_ = Phase::Away;
+    else if (phase_ != Phase::Away) ConnectionGone();
+    return;
+  }
+  EndSeries(lost ? SeriesEnd::ConnectionLost : SeriesEnd::PeerLeft);
 }
 
 void PeerSession::Leave() {
   state_.LeavingGame = true;
+  // A peer that knows about resuming would otherwise wait for us to come back.
+  if (ResumeAgreed() && phase_ == Phase::Live) Link(GameLink()).Send(PeerMessage::Text(K::Leave));
   EndSeries(SeriesEnd::WeLeft);
 }
 
-void PeerSession::EndSeries(SeriesEnd why) {
+void PeerSession::EndSeries(SeriesEnd why, const QString& lostNotice) {
   ResetGame();
+  ForgetResuming();
   state_.Online = false;
   state_.OnlineRequested = false;
   state_.ConnectedSocket = 0;
@@ -323,8 +440,262 @@ void PeerSession::EndSeries(SeriesEnd why) {
   link2_.Close();
   QString notice;
   if (why == SeriesEnd::PeerLeft) notice = Opponent() + QStringLiteral(" saiu do jogo.");
-  if (why == SeriesEnd::ConnectionLost) notice = QStringLiteral("A conexão com o adversário caiu.");
+  if (why == SeriesEnd::ConnectionLost)
+    notice = lostNotice.isEmpty() ? QStringLiteral("A conexão com o adversário caiu.") : lostNotice;
   view_.SeriesEnded(why, notice);
+}
+
+// --- Resuming after a lost connection ---
+
+void PeerSession::ForgetResuming() {
+  token_.clear();
+  agreed_ = offered_ = false;
+  aloneHold_ = false;
+  phase_ = Phase::Live;
+  shownCountdown_.clear();
+  awaySends_.clear();
+  unconfirmed_.clear();
+  gameNo_ = plies_ = 0;
+  hash_ = StartHash();
+  over_ = hashStale_ = false;
+  peerKnown_ = false;
+  drawLapsed_ = false;
+}
+
+void PeerSession::RefreshHash() {
+  if (!hashStale_ || over_) return;
+  hashStale_ = false;
+  hash_ = PeerMessage::PositionHash(view_.PositionKey());
+}
+
+bool PeerSession::CallsAgain() const { return state_.RelayMode || state_.Role == kClient; }
+
+PeerSession::Standing PeerSession::Now() const {
+  if (over_) return {gameNo_ + 1, 0, StartHash()};
+  return {gameNo_, plies_, hash_};
+}
+
+bool PeerSession::Before(const Standing& a, const Standing& b) {
+  return a.game < b.game || (a.game == b.game && a.plies < b.plies);
+}
+
+// The game, the series and the chat stay; the board is locked until both sides stand
+// at the same position again.
+void PeerSession::ConnectionGone() {
+  const std::uint32_t now = clock_->TickMs();
+  if (phase_ == Phase::Live) {
+    lostAt_ = now;
+    retryMs_ = 0;
+    nextAttempt_ = now;
+    ourNetwork_ = false;
+    // A pending offer lapses with the connection; a yes the peer may already have acted
+    // on is kept until the two games compare.
+    if (offerSent_ || askingDraw_ || drawAnswer_ == DrawAnswer::No) drawLapsed_ = true;
+    offerSent_ = askingDraw_ = false;
+    if (drawAnswer_ == DrawAnswer::No) drawAnswer_ = DrawAnswer::None;
+    // Moves go again with the replay; the rest once the connection is back.
+    for (const QString& message : outbox_)
+      if (PeerMessage::Parse(message).kind != K::Move && awaySends_.size() < kMostAwaySends)
+        awaySends_.push_back(message);
+    outbox_.clear();
+    probing_ = aloneHold_ = false;
+    view_.SetBoardEnabled(false);
+  }
+  // What the peer said about the game and we had not handled yet comes again with the
+  // replay; only its chat lines stay.
+  std::erase_if(inbox_, [](const QString& message) { return PeerMessage::Parse(message).kind != K::Chat; });
+  framing_.Clear();
+  phase_ = Phase::Away;
+  peerKnown_ = false;
+  Link(GameLink()).Close();
+  ShowCountdown(now);
+}
+
+void PeerSession::ShowCountdown(std::uint32_t now) {
+  const std::uint32_t gone = now - lostAt_;
+  const std::uint32_t left = gone >= resumption.countdownMs ? 0 : (resumption.countdownMs - gone + 999) / 1000;
+  const QString text =
+      QStringLiteral("Conexão perdida — reconectando… (%1:%2)").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
+  if (text == shownCountdown_) return;
+  shownCountdown_ = text;
+  view_.ShowStatus(text);
+}
+
+void PeerSession::TickAway(std::uint32_t now) {
+  if (Elapsed(now, lostAt_, resumption.countdownMs)) {
+    const QString notice = ourNetwork_ ? QStringLiteral("Sua conexão caiu e não voltou a tempo. A série terminou.")
+                                       : QStringLiteral("A conexão de ") + Opponent() +
+                                             QStringLiteral(" caiu e não voltou a tempo. A série terminou.");
+    return EndSeries(SeriesEnd::ConnectionLost, notice);
+  }
+  ShowCountdown(now);
+  switch (phase_) {
+    case Phase::Away:
+      if (!Due(now, nextAttempt_)) break;
+      retryMs_ = retryMs_ == 0 ? 1000 : std::min(retryMs_ * 2, resumption.longestRetryMs);
+      nextAttempt_ = now + retryMs_;
+      view_.Reconnect();
+      break;
+    case Phase::Knocking:
+      // At the relay the first to come back waits there for the other.
+      if (!Elapsed(now, phaseSince_, state_.RelayMode ? resumption.countdownMs : resumption.knockMs)) break;
+      phase_ = Phase::Away;
+      Link(GameLink()).Close();
+      break;
+    case Phase::Exchanging:
+      if (Elapsed(now, phaseSince_, resumption.exchangeMs)) ConnectionGone();
+      break;
+    case Phase::Live: break;
+  }
+}
+
+void PeerSession::AttemptConnected(int link) {
+  if (!state_.Online || phase_ != Phase::Away || link != GameLink()) return;
+  const std::uint32_t now = clock_->TickMs();
+  phase_ = Phase::Knocking;
+  phaseSince_ = lastHeard_ = now;
+  framing_.Clear();
+  inbox_.clear();
+  if (CallsAgain()) Link(link).Send(PeerMessage::Resume(token_));
+}
+
+void PeerSession::AttemptFailed(bool ourNetwork) {
+  if (!state_.Online || phase_ == Phase::Live) return;
+  ourNetwork_ = ourNetwork;
+  if (phase_ == Phase::Knocking) phase_ = Phase::Away;
+}
+
+// While reconnecting, what the new connection says first decides whether it carries the
+// game; true when the message was taken here.
+bool PeerSession::HandleResume(const PeerMessage& m) {
+  switch (phase_) {
+    case Phase::Live: return false;
+    case Phase::Away: return m.kind != K::Chat;  // chat lines from before the cut still show
+    case Phase::Knocking: Knock(m); return true;
+    case Phase::Exchanging:
+      if (m.kind == K::ResumeState) PeerStanding(m);
+      else if (m.kind == K::ResumeMismatch && peerKnown_) Mismatch(false);
+      else return !peerKnown_;  // the game's messages follow the peer's standing
+      return true;
+  }
+  return true;
+}
+
+// A caller expects the answer to its token; a listener expects the token. Anything else
+// (an intruder, a stale or a wrong token) gets the connection closed and nothing more.
+void PeerSession::Knock(const PeerMessage& m) {
+  const bool proven = CallsAgain()
+                          ? m.kind == K::ResumeOk
+                          : m.kind == K::Resume && !m.token.isEmpty() && PeerMessage::SameToken(m.token, token_);
+  if (!proven) {
+    phase_ = Phase::Away;
+    inbox_.clear();
+    framing_.Clear();
+    Link(GameLink()).Close();
+    if (!CallsAgain()) nextAttempt_ = clock_->TickMs();  // listen again at once
+    return;
+  }
+  if (!CallsAgain()) Link(GameLink()).Send(PeerMessage::Text(K::ResumeOk));
+  BackInTouch();
+}
+
+void PeerSession::BackInTouch() {
+  const std::uint32_t now = clock_->TickMs();
+  phase_ = Phase::Exchanging;
+  phaseSince_ = lastHeard_ = lastSent_ = now;
+  peerKnown_ = false;
+  const Standing mine = Now();
+  sentWhite_ = localWhite_;
+  Link(GameLink()).Send(PeerMessage::ResumeState(mine.game, mine.plies, mine.hash, localWhite_));
+}
+
+// The peer's standing: equal, behind us (we replay what it lacks), ahead of us (we catch
+// up), or beyond repair.
+void PeerSession::PeerStanding(const PeerMessage& m) {
+  if (!m.stateValid) return Mismatch(true);
+  const Standing theirs{m.game, m.plies, m.hash};
+  if (!peerKnown_) peerWhite_ = m.senderWhite;
+  const bool first = !peerKnown_;
+  peerKnown_ = true;
+  peer_ = theirs;
+  const Standing mine = Now();
+  if (theirs == mine) return Resumed();
+  if (!first) return Mismatch(true);  // its second word is only ever "equal"
+  if (Before(theirs, mine)) {
+    auto from = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
+                             [&](const SentMove& sent) { return sent.before == theirs; });
+    if (from == unconfirmed_.end()) {
+      // A game it ends by itself (our yes to its draw, its resignation we took), then
+      // the moves of the new one from its start.
+      if (mine.game != theirs.game + 1) return Mismatch(true);
+      from = std::find_if(unconfirmed_.begin(), unconfirmed_.end(),
+                          [&](const SentMove& sent) { return sent.before.game == mine.game; });
+      if (from != unconfirmed_.end() && from->before.plies != 0) return Mismatch(true);
+    }
+    for (auto it = from; it != unconfirmed_.end(); ++it) Link(GameLink()).Send(PeerMessage::Move(it->from, it->to));
+    lastSent_ = clock_->TickMs();
+    return;  // until its standing equals ours
+  }
+  CatchUp();
+}
+
+// Behind the peer: the replayed moves come through the usual handling, and a game the
+// peer already ended on our word ends here too. Once level, we say so.
+void PeerSession::CatchUp() {
+  if (phase_ != Phase::Exchanging || !peerKnown_ || !Before(Now(), peer_)) {
+    if (phase_ == Phase::Exchanging && peerKnown_ && Now() == peer_) {
+      const Standing mine = Now();
+      Link(GameLink()).Send(PeerMessage::ResumeState(mine.game, mine.plies, mine.hash, localWhite_));
+      Resumed();
+    } else if (phase_ == Phase::Exchanging && peerKnown_ && !(Now() == peer_) && !Before(peer_, Now())) {
+      Mismatch(true);  // the same half-move in another position
+    }
+    return;
+  }
+  if (!over_ && peer_ == Standing{gameNo_ + 1, 0, StartHash()}) {
+    if (resignSent_) return ResignationTaken();
+    if (drawAnswer_ == DrawAnswer::Yes) return NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
+  }
+}
+
+void PeerSession::Resumed() {
+  const std::uint32_t now = clock_->TickMs();
+  phase_ = Phase::Live;
+  lastHeard_ = lastSent_ = now;
+  probing_ = false;
+  shownCountdown_.clear();
+  unconfirmed_.clear();
+  // Both games stand at the same point: a yes the peer never had lapses, and a
+  // resignation it never had goes again.
+  if (drawAnswer_ == DrawAnswer::Yes) {
+    drawAnswer_ = DrawAnswer::None;
+    drawLapsed_ = true;
+  }
+  if (resignSent_) Send(PeerMessage::Text(K::Resign));
+  std::deque<QString> said;
+  said.swap(awaySends_);
+  for (const QString& message : said) Send(message);
+  view_.ShowStatus(drawLapsed_ ? QStringLiteral("Conexão restabelecida. O pedido de empate foi cancelado.")
+                               : QStringLiteral("Conexão restabelecida."));
+  drawLapsed_ = false;
+  view_.SetBoardEnabled(MayAct());
+}
+
+// The two games cannot be made one: both sides annul it, without a result, and begin
+// the next game of the series with the colours the side that listened had.
+void PeerSession::Mismatch(bool tell) {
+  if (tell) Link(GameLink()).Send(PeerMessage::Text(K::ResumeMismatch));
+  const int last = std::max(Now().game, peerKnown_ ? peer_.game : 0);
+  const bool white = state_.Role == kServer ? sentWhite_ : !peerWhite_;
+  ResetGame();  // nothing of the annulled game goes on: no offer, no resignation
+  Resumed();
+  view_.Inform(
+      QStringLiteral("Depois da reconexão, as posições dos dois lados não conferem. "
+                     "O jogo foi anulado, sem resultado."));
+  gameNo_ = last;
+  GameBegins(white);
+  view_.RestartGame(white, QStringLiteral("Jogo anulado"));
+  view_.SetBoardEnabled(MayAct());
 }
 
 }  // namespace tabulim

@@ -31,8 +31,8 @@ class PeerTransport {
   virtual void Close() = 0;
 };
 
-// Why a series ended. A later reconnection would turn ConnectionLost into a state of
-// its own ("reconnecting") instead of an end.
+// Why a series ended. With a peer that agreed on resuming, ConnectionLost comes only
+// when the countdown of the reconnection ran out.
 enum class SeriesEnd { PeerLeft, ConnectionLost, WeLeft };
 
 class PeerView {
@@ -56,6 +56,16 @@ class PeerView {
   // The series is over: the off-line layout and the new game dialog, after the notice
   // (empty for none).
   virtual void SeriesEnded(SeriesEnd why, const QString& notice) = 0;
+
+  // --- Resuming after a lost connection ---
+  // The board's position as the first four fields of its FEN.
+  virtual QString PositionKey() const = 0;
+  // One attempt to get the connection back: the side that called calls again (or goes
+  // back to the relay), the side that listened makes sure it listens. The owner reports
+  // with AttemptConnected, AttemptFailed or Closed.
+  virtual void Reconnect() = 0;
+  // A game annulled by a mismatch: a new one with these colours.
+  virtual void RestartGame(bool localPlaysWhite, const QString& status) = 0;
 };
 
 class PeerSession {
@@ -73,6 +83,20 @@ class PeerSession {
     std::uint32_t quietBeforeProbeMs = 1500;
   };
   Liveness liveness;
+  // How a lost connection is won back, in the clock's milliseconds.
+  struct Resumption {
+    // The player waits this long for the connection to come back.
+    std::uint32_t countdownMs = 60000;
+    // Attempts follow each other after 1, 2, 4 ... s, never further apart than this.
+    std::uint32_t longestRetryMs = 5000;
+    // A new connection must prove itself (the token, or the answer to it) this fast.
+    std::uint32_t knockMs = 5000;
+    // The two games must agree this fast once the connection is back.
+    std::uint32_t exchangeMs = 20000;
+    // Nothing of ours follows the offer for this long, so that an older copy reads it alone.
+    std::uint32_t offerAloneMs = 1500;
+  };
+  Resumption resumption;
   // Longer names are cut in boxes and notices.
   static constexpr int kLongestShownName = 40;
 
@@ -112,6 +136,18 @@ class PeerSession {
   // The player leaves the series (after confirming).
   void Leave();
 
+  // --- Resuming ---
+  // Both sides agreed to resume a game after a lost connection.
+  bool ResumeAgreed() const { return !token_.isEmpty() && agreed_; }
+  // The connection is lost and not yet resumed: the board stays locked.
+  bool Reconnecting() const { return phase_ != Phase::Live; }
+  // This side made the game's connection (or met the peer at the relay), so it calls again.
+  bool CallsAgain() const;
+  // A new connection of a reconnection attempt is up on `link`.
+  void AttemptConnected(int link);
+  // The attempt failed; `ourNetwork` when this side's own network refused it.
+  void AttemptFailed(bool ourNetwork);
+
   // The colour draw of the handshake: a number from 0 to n - 1.
   std::function<int(int n)> Random;
 
@@ -120,6 +156,23 @@ class PeerSession {
 
  private:
   enum class Turn { None, Local, Peer };
+  // Live: the game runs. Away: no connection, attempts on a schedule. Knocking: a new
+  // connection waits for the token or its answer. Exchanging: the two games compare
+  // where they stand and catch up.
+  enum class Phase { Live, Away, Knocking, Exchanging };
+  // Where a game stands: the game of the series, the half-moves played, the position.
+  struct Standing {
+    int game = 0;
+    int plies = 0;
+    QString hash;
+    bool operator==(const Standing&) const = default;
+  };
+  // A move of ours the peer may not have had: where it was made from.
+  struct SentMove {
+    Standing before;
+    int from = 0;
+    int to = 0;
+  };
   enum class DrawAnswer { None, Yes, No };
 
   PeerTransport& Link(int link) { return link == 2 ? link2_ : link1_; }
@@ -128,9 +181,29 @@ class PeerSession {
   void SeriesStart(bool reply);
   void PeerMove(const PeerMessage& m);
   void NextGameKeepingColours(const QString& status, bool releaseComputer);
-  void EndSeries(SeriesEnd why);
+  void EndSeries(SeriesEnd why, const QString& lostNotice = QString());
+  void ResignationTaken();
+  bool Holding(std::uint32_t now) const;
+  void SendHeld();
+  void ForgetResuming();
+  void ShowCountdown(std::uint32_t now);
+  void RefreshHash();
   void ResetGame();
   QString Opponent() const { return ShownName(state_.OpponentName); }
+  // Resuming.
+  void Offer();
+  void SendAlone(const QString& message);
+  void ConnectionGone();
+  void TickAway(std::uint32_t now);
+  void Knock(const PeerMessage& m);
+  void BackInTouch();
+  void PeerStanding(const PeerMessage& m);
+  void CatchUp();
+  void Resumed();
+  void Mismatch(bool tell);
+  Standing Now() const;
+  static bool Before(const Standing& a, const Standing& b);
+  bool HandleResume(const PeerMessage& m);
   bool InHandshake() const { return state_.OnlineRequested && !state_.Online; }
 
   GameControlState& state_;
@@ -157,6 +230,34 @@ class PeerSession {
   bool probing_ = false;
   std::uint32_t probeSent_ = 0;
   std::deque<QString> outbox_;  // held while a question is on its way
+
+  // Resuming.
+  QString token_;        // never shown, logged or stored
+  bool agreed_ = false;  // the peer answered (or we answered) the offer
+  bool offered_ = false;
+  bool aloneHold_ = false;  // our messages wait behind one an older copy must read alone
+  std::uint32_t aloneSince_ = 0;
+  bool drawLapsed_ = false;
+  Phase phase_ = Phase::Live;
+  std::uint32_t lostAt_ = 0;
+  std::uint32_t nextAttempt_ = 0;
+  std::uint32_t retryMs_ = 0;
+  std::uint32_t phaseSince_ = 0;
+  bool ourNetwork_ = false;  // the last failed attempt failed on our side
+  QString shownCountdown_;
+  std::deque<QString> awaySends_;  // chat and answers said while away
+  // The game as this side knows it.
+  int gameNo_ = 0;
+  int plies_ = 0;
+  QString hash_;
+  bool over_ = false;  // between two games: stands as the next game's start
+  bool hashStale_ = false;
+  std::deque<SentMove> unconfirmed_;
+  // The exchange.
+  bool peerKnown_ = false;
+  Standing peer_;
+  bool peerWhite_ = false;
+  bool sentWhite_ = false;
 };
 
 }  // namespace tabulim

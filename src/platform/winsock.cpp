@@ -30,6 +30,7 @@ void Retire(QTcpSocket* socket) {
     socket->abort();
     socket->deleteLater();
   });
+  socket->flush();  // the last words go even when the program ends next
   socket->disconnectFromHost();
 }
 
@@ -50,6 +51,9 @@ struct TWinsock::Impl {
   qint64 announced = 0;
   qint64 sentInBatch = 0;
   bool broke = false;
+  bool ownNetwork = false;
+  QString remoteHost;
+  QString remotePort;
 
   void DropConnection() {
     if (!socket) return;
@@ -74,6 +78,7 @@ struct TWinsock::Impl {
     });
     QObject::connect(s, &QAbstractSocket::errorOccurred, &q, [this](QAbstractSocket::SocketError error) {
       broke = error != QAbstractSocket::RemoteHostClosedError;
+      ownNetwork = error == QAbstractSocket::NetworkError;
       if (state != sckConnected && state != sckClosing) state = sckError;
     });
     QObject::connect(s, &QAbstractSocket::disconnected, &q, [this] { PeerClosed(); });
@@ -148,6 +153,9 @@ TWinsock::~TWinsock() {
 
 void TWinsock::Connect(const QString& remoteHost, const QString& remotePort) {
   Close();
+  impl_->remoteHost = remoteHost;
+  impl_->remotePort = remotePort;
+  impl_->ownNetwork = false;
   bool ok = false;
   const quint16 port = remotePort.trimmed().toUShort(&ok);
   if (!ok || port == 0) {
@@ -172,6 +180,8 @@ void TWinsock::StartListening() {
       throw PortInUseError(impl_->server.errorString(), impl_->localPort);
     throw TabulimError(impl_->server.errorString());
   }
+  // Listening again later takes the same port, also when the system chose it.
+  impl_->localPort = impl_->server.serverPort();
   impl_->state = sckListening;
 }
 
@@ -210,6 +220,12 @@ void TWinsock::Close() {
 int TWinsock::SocketState() const { return impl_->state; }
 
 bool TWinsock::ConnectionBroke() const { return impl_->broke; }
+
+QString TWinsock::RemoteHost() const { return impl_->remoteHost; }
+
+QString TWinsock::RemotePort() const { return impl_->remotePort; }
+
+bool TWinsock::FailedOnOwnNetwork() const { return impl_->ownNetwork; }
 
 QString TWinsock::LocalAddress() const {
   for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {

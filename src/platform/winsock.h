@@ -68,6 +68,11 @@ class TWinsock : public QObject {
   bool ConnectionBroke() const;
   // This machine's address as dotted text.
   QString LocalAddress() const;
+  // Where the last Connect went, to call the same place again.
+  QString RemoteHost() const;
+  QString RemotePort() const;
+  // The last failure was this machine's own network (no route, interface down).
+  bool FailedOnOwnNetwork() const;
 
   std::function<void(TWinsock& sender)> OnConnect;
   std::function<void(TWinsock& sender, int requestId)> OnConnectionRequest;

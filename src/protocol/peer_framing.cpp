@@ -77,6 +77,17 @@ MoveCut CutMove(const QString& text, qsizetype headSize, qsizetype* end) {
 // The handshake messages of other copies end with the colour marker after their last
 // separator; -1 when the text has no such end (yet).
 qsizetype EndBySyntax(const PeerHead& head, const QString& text) {
+  using K = PeerMessage::Kind;
+  // A token has a fixed length, and a state ends with the colour's letter.
+  if (head.kind == K::ResumeOffer || head.kind == K::Resume) {
+    const qsizetype end = head.text.size() + 32;
+    return text.size() >= end ? end : -1;
+  }
+  if (head.kind == K::ResumeState) {
+    qsizetype at = head.text.size() - 1;
+    for (int i = 0; i < 3 && at >= 0; ++i) at = text.indexOf(QLatin1Char(':'), at + 1);
+    return at >= 0 && at + 1 < text.size() ? at + 2 : -1;
+  }
   const bool nick = head.kind == PeerMessage::Kind::Nick;
   if (!nick && head.kind != PeerMessage::Kind::Config) return -1;
   const QString separator = nick ? QStringLiteral("|||") : QStringLiteral("(#!)");

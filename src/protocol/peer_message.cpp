@@ -1,6 +1,10 @@
 #include "protocol/peer_message.h"
 
 #include "protocol/fields.h"
+#include "protocol/resume_messages.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 
 namespace tabulim {
 
@@ -19,6 +23,31 @@ constexpr QLatin1String kNickSeparator("|||");
 constexpr QLatin1String kConfigSeparator("(#!)");
 constexpr QLatin1String kMoveSeparator("(/)");
 constexpr QLatin1String kMarker("A");
+constexpr QLatin1String kResumeState("Retomada:Estado:");
+constexpr int kHashDigits = 16;
+
+bool IsHex(QStringView text, int digits) {
+  if (text.size() != digits) return false;
+  for (const QChar c : text)
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+      return false;
+  return true;
+}
+
+// "<game>:<plies>:<hash>:<B|P>", numbers of at most four digits.
+bool ParseState(QStringView body, PeerMessage& m) {
+  const QList<QStringView> parts = body.split(QLatin1Char(':'));
+  if (parts.size() != 4 || parts[0].size() > 4 || parts[1].size() > 4) return false;
+  bool okGame = false;
+  bool okPlies = false;
+  m.game = parts[0].toInt(&okGame);
+  m.plies = parts[1].toInt(&okPlies);
+  if (!okGame || !okPlies || m.game < 1 || m.plies < 0 || !IsHex(parts[2], kHashDigits)) return false;
+  if (parts[3] != QLatin1String("B") && parts[3] != QLatin1String("P")) return false;
+  m.hash = parts[2].toString();
+  m.senderWhite = parts[3] == QLatin1String("B");
+  return true;
+}
 
 // The version as the standard float conversion reads it: blanks around a decimal number.
 bool IsNumber(const QString& text) {
@@ -48,6 +77,13 @@ const QList<PeerHead>& PeerHeads() {
       {QStringLiteral("Empate:Terminate:Sim"), K::DrawAgreed, Shape::Whole, Qt::CaseSensitive, true},
       {QStringLiteral("Empate:Terminate:Nao"), K::DrawRefusalSeen, Shape::Whole, Qt::CaseSensitive, true},
       {QStringLiteral("Informacao"), K::VersionQuery, Shape::Whole, Qt::CaseSensitive, false},
+      {ResumeMessage::OfferAccepted(), K::ResumeAccepted, Shape::Whole, Qt::CaseSensitive, false},
+      {ResumeMessage::Offer(QString()), K::ResumeOffer, Shape::FreeText, Qt::CaseSensitive, false},
+      {ResumeMessage::Reconnected(), K::ResumeOk, Shape::Whole, Qt::CaseSensitive, false},
+      {ResumeMessage::ReconnectHead(), K::Resume, Shape::FreeText, Qt::CaseSensitive, false},
+      {QString(kResumeState), K::ResumeState, Shape::FreeText, Qt::CaseSensitive, false},
+      {QStringLiteral("Retomada:Diferente"), K::ResumeMismatch, Shape::Whole, Qt::CaseSensitive, false},
+      {QStringLiteral("Retomada:Sair"), K::Leave, Shape::Whole, Qt::CaseSensitive, false},
   };
   return heads;
 }
@@ -100,6 +136,9 @@ PeerMessage PeerMessage::Parse(const QString& message) {
       m.numbersValid = okFrom && okTo;
       break;
     }
+    case K::ResumeOffer: m.token = ResumeMessage::OfferToken(message).value_or(QString()); break;
+    case K::Resume: m.token = ResumeMessage::ReconnectToken(message).value_or(QString()); break;
+    case K::ResumeState: m.stateValid = ParseState(QStringView(message).sliced(kResumeState.size()), m); break;
     default: break;
   }
   return m;
@@ -125,6 +164,39 @@ QString PeerMessage::Move(int from, int to) {
 
 QString PeerMessage::VersionReply(int major, int minor, int release) {
   return Chat(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release));
+}
+
+QString PeerMessage::ResumeOffer(const QString& token) { return ResumeMessage::Offer(token); }
+
+QString PeerMessage::Resume(const QString& token) { return ResumeMessage::Reconnect(token); }
+
+QString PeerMessage::ResumeState(int game, int plies, const QString& hash, bool senderWhite) {
+  return QString(kResumeState) + QString::number(game) + QLatin1Char(':') + QString::number(plies) + QLatin1Char(':') +
+         hash + QLatin1Char(':') + (senderWhite ? QLatin1Char('B') : QLatin1Char('P'));
+}
+
+QString PeerMessage::PositionHash(const QString& positionKey) {
+  const QByteArray digest = QCryptographicHash::hash(positionKey.toUtf8(), QCryptographicHash::Sha256);
+  return QString::fromLatin1(digest.toHex().left(kHashDigits));
+}
+
+QString PeerMessage::NewToken() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  QString token;
+  for (const quint32 w : words) token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+  return token;
+}
+
+bool PeerMessage::IsToken(QStringView text) {
+  return text.size() == ResumeMessage::kTokenDigits && ResumeMessage::IsToken(text.toLatin1());
+}
+
+bool PeerMessage::SameToken(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  char16_t diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= a[i].unicode() ^ b[i].unicode();
+  return diff == 0;
 }
 
 }  // namespace tabulim

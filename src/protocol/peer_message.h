@@ -28,6 +28,14 @@ struct PeerMessage {
     DrawAgreed,
     DrawRefusalSeen,
     VersionQuery,
+    // Resuming a game over a new connection; only between copies that agreed on it.
+    ResumeOffer,     // the token of the series
+    ResumeAccepted,  // the answer of a copy that knows the feature
+    Resume,          // the first message of a new connection: the token
+    ResumeOk,        // the token was right; the connection carries the game again
+    ResumeState,     // where the sender's game stands
+    ResumeMismatch,  // the two games cannot be made equal
+    Leave,           // the sender leaves on purpose: no reconnection
   };
   Kind kind = Kind::Unknown;
   QString name;               // Nick, Config: the peer's name
@@ -38,6 +46,15 @@ struct PeerMessage {
   int from = 0;               // Move: the two square numbers as sent (A8 = 1 ... H1 = 64)
   int to = 0;
   bool numbersValid = false;  // Move: both fields convert as integers
+  // ResumeOffer, Resume: the token, when it is exactly 32 lowercase hex digits.
+  QString token;
+  // ResumeState: the game of the series (from 1), the half-moves played in it, the
+  // position's hash (PositionHash) and the sender's colour in that game.
+  int game = 0;
+  int plies = 0;
+  QString hash;
+  bool senderWhite = false;
+  bool stateValid = false;
 
   // One whole message (the framing has cut it out of the stream).
   static PeerMessage Parse(const QString& message);
@@ -54,6 +71,19 @@ struct PeerMessage {
   static QString Move(int from, int to);
   // The answer to the version query travels as a chat line.
   static QString VersionReply(int major, int minor, int release);
+  static QString ResumeOffer(const QString& token);
+  static QString Resume(const QString& token);
+  static QString ResumeState(int game, int plies, const QString& hash, bool senderWhite);
+  // The hash both sides compare: 16 hex digits of SHA-256 of the position's key (the
+  // first four fields of its FEN: placement, side to move, castling rights, en passant).
+  static QString PositionHash(const QString& positionKey);
+  // 128 bits from the system's generator as 32 lowercase hex digits.
+  static QString NewToken();
+  static bool IsToken(QStringView text);
+  // Compares two tokens in a time that does not depend on where they differ.
+  static bool SameToken(const QString& a, const QString& b);
+  // The longest resume message: a new connection that sent more without one is cut.
+  static constexpr int kLongestResumeMessage = 80;
 };
 
 // How a message starts, as the framing needs to know it.

@@ -39,6 +39,10 @@ struct FakeView final : PeerView {
     ended = why;
     shown << QStringLiteral("end: ") + notice;
   }
+  QString PositionKey() const override { return QStringLiteral("start"); }
+  void Reconnect() override { ++reconnects; }
+  void RestartGame(bool, const QString& status) override { shown << QStringLiteral("restart: ") + status; }
+  int reconnects = 0;
 
   int seriesStarts = 0;
   QStringList shown;
@@ -217,6 +221,9 @@ TEST_F(Series, ASilentPeerIsNoticedWithinTwentySeconds) {
   Start(true);
   // A peer that answers the question keeps the series.
   Pass(PeerSession::Liveness{}.idleProbeMs);
+  // First the offer to resume (an older copy ignores it, alone in its read), then the question.
+  ASSERT_EQ(ws.sent.size(), 2);
+  EXPECT_TRUE(ws.sent.takeFirst().startsWith("Retomada:1:"));
   ASSERT_EQ(ws.sent, QStringList{"Na espera?"});
   session.LocalMoved(53, 37);  // held: an older copy must read the question alone
   EXPECT_EQ(ws.sent, QStringList{"Na espera?"});

@@ -30,6 +30,7 @@ class RawPeer : public ::testing::Test {
         if (answerProbes) raw.write("To na espera");
         return;
       }
+      if (read.startsWith("Retomada:1:")) return;  // the offer to resume, which older copies ignore
       received += read;
     });
     QObject::connect(&raw, &QTcpSocket::connected, [this, nick] { raw.write(nick); });
@@ -122,6 +123,9 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
   for (const QByteArray& read : reads) {
     if (read.contains("Na espera?")) {
       EXPECT_EQ(read, "Na espera?");
+    }
+    if (read.contains("Retomada:")) {  // the offer, alone too
+      EXPECT_TRUE(read.startsWith("Retomada:1:") && read.size() == 43) << read.toStdString();
     }
   }
   EXPECT_TRUE(ana.State().Online);

@@ -55,6 +55,14 @@ TEST(PeerFraming, EachKindOfMessageAloneComesOutOnceAsSent) {
       {"mensagem:Olá, tudo bem? €", false},
       {"MENSAGEM:oi", false},
       {"Comeca:agora", false},
+      {"Retomada:1:0123456789abcdef0123456789abcdef", true},
+      {"Retomada:1:OK", true},
+      {"Retomar:0123456789abcdef0123456789abcdef", true},
+      {"Retomar:OK", true},
+      {"Retomada:Estado:3:12:0123456789abcdef:B", true},
+      {"Retomada:Diferente", true},
+      {"Retomada:Sair", true},
+      {"Retomar:curto", false},
   };
   for (const Case& c : cases) {
     Stream s;
@@ -62,6 +70,16 @@ TEST(PeerFraming, EachKindOfMessageAloneComesOutOnceAsSent) {
     EXPECT_EQ(s.got.size(), c.atOnce ? 1 : 0) << c.wire;
     EXPECT_EQ(s.Settled(), QStringList{QString::fromUtf8(c.wire)}) << c.wire;
   }
+}
+
+// What follows a token or a state in the same read is a message of its own.
+TEST(PeerFraming, ResumeMessagesEndByTheirOwnShape) {
+  const QString token = QStringLiteral("0123456789abcdef0123456789abcdef");
+  Stream s;
+  s.Read(QStringLiteral("Retomar:") + token +
+         QStringLiteral("Retomada:Estado:1:0:0123456789abcdef:PJogada:>:>:53(/)37"));
+  EXPECT_EQ(s.got, (QStringList{QStringLiteral("Retomar:") + token,
+                                QStringLiteral("Retomada:Estado:1:0:0123456789abcdef:P"), "Jogada:>:>:53(/)37"}));
 }
 
 TEST(PeerFraming, AMoveSplitIntoTwoWritesArrivesWhole) {

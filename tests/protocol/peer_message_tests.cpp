@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tabulim {
 namespace {
 
@@ -55,6 +57,42 @@ TEST(PeerMessage, EveryBuiltMessageIsExactAndParsesBack) {
   }
   EXPECT_EQ(PeerMessage::Nick(QStringLiteral("Ana"), 5, false), "Nick:Ana|||5");
   EXPECT_EQ(PeerMessage::VersionReply(5, 9, 1), "mensagem:5.9.1");
+}
+
+TEST(PeerMessage, ResumeMessagesRoundTripAndMalformedOnesCarryNothing) {
+  const QString token = PeerMessage::NewToken();
+  ASSERT_TRUE(PeerMessage::IsToken(token)) << token.toStdString();
+  EXPECT_NE(token, PeerMessage::NewToken());
+  EXPECT_EQ(PeerMessage::Parse(PeerMessage::ResumeOffer(token)).token, token);
+  EXPECT_EQ(PeerMessage::Parse(PeerMessage::Resume(token)).token, token);
+  EXPECT_EQ(PeerMessage::Parse(QStringLiteral("Retomada:1:OK")).kind, K::ResumeAccepted);
+  EXPECT_EQ(PeerMessage::Parse(QStringLiteral("Retomar:OK")).kind, K::ResumeOk);
+  EXPECT_EQ(PeerMessage::Parse(QStringLiteral("Retomada:Diferente")).kind, K::ResumeMismatch);
+  EXPECT_EQ(PeerMessage::Parse(QStringLiteral("Retomada:Sair")).kind, K::Leave);
+
+  const QString hash = PeerMessage::PositionHash(QStringLiteral("8/8/8/8/8/8/8/K6k w - -"));
+  EXPECT_EQ(hash.size(), 16);
+  EXPECT_NE(hash, PeerMessage::PositionHash(QStringLiteral("8/8/8/8/8/8/8/K6k b - -")));
+  const QString state = PeerMessage::ResumeState(3, 41, hash, false);
+  EXPECT_EQ(state, QStringLiteral("Retomada:Estado:3:41:") + hash + QStringLiteral(":P"));
+  const PeerMessage m = PeerMessage::Parse(state);
+  EXPECT_TRUE(m.stateValid);
+  EXPECT_EQ(std::tuple(m.kind, m.game, m.plies, m.hash, m.senderWhite), std::tuple(K::ResumeState, 3, 41, hash, false));
+
+  for (const QString& bad :
+       {token.toUpper(), token.left(31), token + QStringLiteral("0"), QStringLiteral("g") + token.mid(1), QString()}) {
+    EXPECT_TRUE(PeerMessage::Parse(PeerMessage::Resume(bad)).token.isEmpty()) << bad.toStdString();
+    EXPECT_TRUE(PeerMessage::Parse(PeerMessage::ResumeOffer(bad)).token.isEmpty()) << bad.toStdString();
+  }
+  for (const char* bad : {"Retomada:Estado:0:1:0123456789abcdef:B", "Retomada:Estado:1:-1:0123456789abcdef:B",
+                          "Retomada:Estado:1:1:0123456789abcdef:X", "Retomada:Estado:1:1:0123456789ABCDEF:B",
+                          "Retomada:Estado:1:1:0123:B", "Retomada:Estado:99999:1:0123456789abcdef:B",
+                          "Retomada:Estado:1:1:0123456789abcdef:B:9", "Retomada:Estado:"})
+    EXPECT_FALSE(PeerMessage::Parse(QString::fromLatin1(bad)).stateValid) << bad;
+
+  EXPECT_TRUE(PeerMessage::SameToken(token, token));
+  EXPECT_FALSE(PeerMessage::SameToken(token, token.left(31) + QStringLiteral("x")));
+  EXPECT_FALSE(PeerMessage::SameToken(token, token.left(31)));
 }
 
 TEST(PeerMessage, FieldsOfTheHandshakeMovesAndChat) {

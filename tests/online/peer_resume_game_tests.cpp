@@ -1,0 +1,157 @@
+// Two complete games over loopback with a proxy between them that cuts, stalls or
+// delays the connection: the game survives a dropped connection, or ends as a
+// departure when the connection stays away longer than the countdown.
+
+#include "resume_test_support.h"
+
+#include <QLabel>
+
+namespace tabulim::testing {
+namespace {
+
+using Kind = ScriptedMessageBoxes::Kind;
+
+// A cut on each side's turn, and a third one: the same position comes back, the chat
+// stays, and the next move on each side works.
+TEST_F(ResumeGame, ThreeCutsOnEachSidesTurnResumeAtTheSamePosition) {
+  Begin();
+  Move(*ana, *bia, Square::E2, Square::E4);
+  ana->Main().Edit3->setText(QStringLiteral("boa sorte"));
+  Click(ana->Main().SpeedButton9);
+  ASSERT_TRUE(WaitFor([&] { return bia->Main().Memo1->toPlainText().contains("Ana diz: boa sorte"); }));
+
+  ASSERT_TRUE(CutAndResume());  // Bia's turn
+  ExpectSameGame();
+  EXPECT_TRUE(bia->Main().Panel1->isEnabled());
+  EXPECT_FALSE(ana->Main().Panel1->isEnabled());
+  Move(*bia, *ana, Square::E7, Square::E5);
+
+  ASSERT_TRUE(CutAndResume());  // Ana's turn
+  ExpectSameGame();
+  Move(*ana, *bia, Square::G1, Square::F3);
+
+  ASSERT_TRUE(CutAndResume(3000));
+  ExpectSameGame();
+  Move(*bia, *ana, Square::B8, Square::C6);
+  Move(*ana, *bia, Square::F1, Square::C4);
+  EXPECT_TRUE(bia->Main().Memo1->toPlainText().contains("Ana diz: boa sorte"));
+  for (TestGame* g : {ana.get(), bia.get()}) {
+    EXPECT_TRUE(g->State().Online);
+    EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
+  }
+}
+
+// The move goes into a connection that no longer carries anything; it reaches the other
+// board once, in its place, after the connection is back.
+TEST_F(ResumeGame, AMoveInFlightArrivesOnceAfterTheCut) {
+  Begin();
+  Move(*ana, *bia, Square::E2, Square::E4);
+  Move(*bia, *ana, Square::E7, Square::E5);
+  proxy->Stall(true);
+  DragPiece(*ana->Main().ChessBrd1, Square::G1, Square::F3);
+  ASSERT_EQ(At(*ana, Square::F3), 'N');
+  EXPECT_EQ(At(*bia, Square::F3), ' ');
+  ASSERT_TRUE(CutAndResume());
+  ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::F3) == 'N'; })) << "the replayed move";
+  ExpectSameGame();
+  EXPECT_EQ(bia->Main().ListBox1->count(), 3);  // e4, e5, Nf3: the move once
+  Move(*bia, *ana, Square::B8, Square::C6);
+}
+
+// An offer the cut swallowed lapses: the offering side may move again and is told so.
+TEST_F(ResumeGame, ADrawOfferLapsesWithTheCut) {
+  Begin();
+  Move(*ana, *bia, Square::E2, Square::E4);
+  Move(*bia, *ana, Square::E7, Square::E5);
+  proxy->Stall(true);
+  Click(ana->Main().Img_Menu_Online[1]);
+  EXPECT_FALSE(ana->Main().Panel1->isEnabled());
+  ASSERT_TRUE(CutAndResume());
+  EXPECT_TRUE(ana->Main().Label1->text().contains("empate foi cancelado")) << ana->Main().Label1->text().toStdString();
+  EXPECT_TRUE(bia->boxes.Texts(Kind::Confirm).isEmpty());
+  ExpectSameGame();
+  Move(*ana, *bia, Square::G1, Square::F3);
+}
+
+// The mate reaches Bia's board while Ana's side is already cut off: Ana's pause and
+// the next game run while away, and Bia's board catches up with the replayed mate.
+TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
+  Begin();
+  Move(*ana, *bia, Square::F2, Square::F3);
+  Move(*bia, *ana, Square::E7, Square::E5);
+  proxy->Stall(true);
+  DragPiece(*ana->Main().ChessBrd1, Square::G2, Square::G4);
+  ASSERT_TRUE(CutAndResume());
+  ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::G4) == 'P'; })) << "the replayed move";
+  proxy->Stall(true);  // the mate goes out, and is lost
+  DragPiece(*bia->Main().ChessBrd1, Square::D8, Square::H4);
+  ASSERT_TRUE(WaitFor([&] { return bia->State().LocalScore == 1; })) << "Bia's mate on her own board";
+  ASSERT_TRUE(CutAndResume());
+  ASSERT_TRUE(WaitFor([&] {
+    return ana->State().OpponentScore == 1 && ana->Main().ChessBrd1->WhiteOnTop() &&
+           !bia->Main().ChessBrd1->WhiteOnTop() && At(*ana, Square::D8) == 'q' && At(*bia, Square::D8) == 'q';
+  })) << "both boards in the next game";
+  ASSERT_TRUE(WaitFor([&] { return bia->Main().Panel1->isEnabled(); })) << "Bia, now white, free to move";
+  ExpectSameGame();
+  Move(*bia, *ana, Square::E2, Square::E4);
+}
+
+// A connection that stays away longer than the countdown ends the series as a departure
+// on both sides, and says whose connection it was.
+TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
+  Begin(kShortWait);
+  Move(*ana, *bia, Square::E2, Square::E4);
+  for (TestGame* g : {ana.get(), bia.get()}) WhenModal(&g->NewGame(), [g] { Click(g->NewGame().Label8); });
+  proxy->Down();
+  ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
+  ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
+      << "the new game dialogs closing";
+  EXPECT_EQ(ana->boxes.Texts(Kind::Inform),
+            QStringList{"A conexão de Bia caiu e não voltou a tempo. A série terminou."});
+  EXPECT_EQ(bia->boxes.Texts(Kind::Inform),
+            QStringList{"A conexão de Ana caiu e não voltou a tempo. A série terminou."});
+}
+
+// A third party reaching Ana's listening port while she waits gets no byte and changes
+// nothing, with a wrong token or none; Bia's return still works.
+TEST_F(ResumeGame, AnIntruderGetsNothingAndChangesNothing) {
+  Begin();
+  Move(*ana, *bia, Square::E2, Square::E4);
+  const quint16 anaPort = quint16(ana->Main().WS->LocalPort());
+  proxy->Down();
+  ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the cut";
+  for (const QByteArray& knock :
+       {QByteArray("Retomar:0123456789abcdef0123456789abcdef"), QByteArray("Nick:Ivo|||5|||A"), QByteArray()}) {
+    ASSERT_TRUE(WaitFor([&] { return IsListening(*ana); })) << "Ana listening again";
+    QTcpSocket intruder;
+    QByteArray got;
+    QObject::connect(&intruder, &QTcpSocket::readyRead, [&] { got += intruder.readAll(); });
+    intruder.connectToHost(QHostAddress::LocalHost, anaPort);
+    ASSERT_TRUE(WaitFor([&] { return intruder.state() == QAbstractSocket::ConnectedState; })) << "the intruder in";
+    if (!knock.isEmpty()) intruder.write(knock);
+    // Silence is cut after a few seconds.
+    ASSERT_TRUE(WaitFor([&] { return intruder.state() == QAbstractSocket::UnconnectedState; }, 20000))
+        << "Ana closing the intruder's connection: " << knock.toStdString();
+    EXPECT_TRUE(got.isEmpty()) << got.toStdString();
+    EXPECT_TRUE(Reconnecting(*ana));
+    EXPECT_EQ(At(*ana, Square::E4), 'P');
+  }
+  proxy->Up();
+  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 30000)) << "Bia's return";
+  ExpectSameGame();
+  Move(*bia, *ana, Square::E7, Square::E5);
+}
+
+// Leaving on purpose is not a lost connection: the other side is told at once.
+TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
+  Begin();
+  ana->boxes.confirmAnswers = {true};
+  WhenModal(&ana->NewGame(), [&] { ana->NewGame().reject(); });
+  WhenModal(&bia->NewGame(), [&] { Click(bia->NewGame().Label8); });
+  Click(ana->Main().Img_Menu_Online[2]);
+  ASSERT_TRUE(WaitFor([&] { return !bia->State().Online && !bia->NewGame().isVisible(); })) << "Bia told";
+  EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
+}
+
+}  // namespace
+}  // namespace tabulim::testing
