@@ -31,8 +31,13 @@ namespace {
 
 using Move = std::pair<Square, Square>;
 
-// Where the measured state shows: the game's own notice of a lost connection.
-bool Reconnecting(TestGame& g) { return g.Main().Label1->text().startsWith(QStringLiteral("Conexão perdida")); }
+// The board stays locked from the lost connection until both games stand equal again.
+bool Reconnecting(TestGame& g) { return g.Main().Session().Reconnecting(); }
+
+// The feature is agreed a moment after the series starts; a cut before that ends it.
+bool Agreed(TestGame& a, TestGame& b) {
+  return WaitFor([&] { return a.Main().Session().ResumeAgreed() && b.Main().Session().ResumeAgreed(); }, 20000);
+}
 
 // Quiet moves of a fixed pseudo-random game (as the model tests' long game), never a
 // capture, a promotion (a box would ask for the piece), a mate or a third repetition.
@@ -103,7 +108,7 @@ std::unique_ptr<Setup> Direct() {
     proxy.SetTarget(port);
     return proxy.Port();
   });
-  if (!started) return nullptr;
+  if (!started || !Agreed(*s->a, *s->b)) return nullptr;
   return s;
 }
 
@@ -121,7 +126,7 @@ std::unique_ptr<Setup> ThroughRelay() {
   s->b = std::make_unique<TestGame>(config(), true, 1);
   TestGame& a = *s->a;
   MeetInLobby(*s->a, *s->b, [&a] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
-  if (!s->a->State().Online || !s->b->State().Online) return nullptr;
+  if (!s->a->State().Online || !s->b->State().Online || !Agreed(*s->a, *s->b)) return nullptr;
   return s;
 }
 
