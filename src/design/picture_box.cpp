@@ -64,7 +64,9 @@ void PictureBox::mouseMoveEvent(QMouseEvent* e) {
 void PictureBox::keyPressEvent(QKeyEvent* e) {
   // Menu pictures that take the focus answer Enter and Space like a click.
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && OnClick) {
-    OnClick();
+    // Once per press: a held key's repeats would run the action again inside itself
+    // while it waits for events.
+    if (!e->isAutoRepeat()) OnClick();
     return;
   }
   QLabel::keyPressEvent(e);

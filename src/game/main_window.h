@@ -325,6 +325,9 @@ class TForm1 : public QWidget, private PeerView {
   // Counts series starts and ends, so that a handler resuming after a wait or a box
   // can tell that the series it belonged to is over.
   int series_ = 0;
+  // The texts of the peer's questions open now.
+  QStringList peerQuestions_;
+  void WithdrawPeerQuestions();
   bool closing_ = false;
   bool shownOnce_ = false;
 };

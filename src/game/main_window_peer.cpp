@@ -244,12 +244,24 @@ void TForm1::Inform(const QString& text) {
 
 void TForm1::Ask(const QString& text, std::function<void(bool yes)> answer) {
   QTimer::singleShot(0, this, [this, text, answer] {
-    Guarded([&] { answer(Platform().boxes->Confirm(text, QStringLiteral("Tabulim"))); });
+    Guarded([&] {
+      peerQuestions_ << text;
+      const bool yes = Platform().boxes->Confirm(text, QStringLiteral("Tabulim"));
+      peerQuestions_.removeOne(text);
+      answer(yes);
+    });
   });
+}
+
+// A question of the peer's that no longer stands (its game or series is over) must not
+// stay open over what follows, e.g. the next opponent's game.
+void TForm1::WithdrawPeerQuestions() {
+  for (const QString& text : QStringList(peerQuestions_)) Platform().boxes->Withdraw(text);
 }
 
 void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
   ++series_;
+  WithdrawPeerQuestions();
   if (why == SeriesEnd::WeLeft) return;  // the leave command goes on from here itself
   QTimer::singleShot(0, this, [this, notice] {
     Guarded([&] {
@@ -268,6 +280,7 @@ void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
 // The next game of a series after a resignation or an agreed draw: colours kept, the
 // player with white to move first.
 void TForm1::NextGameKeepingColours(const QString& status, bool releaseComputer) {
+  WithdrawPeerQuestions();
   state_.GameStartTime = QTime::currentTime();
   HabilitaObj(!ChessBrd1->WhiteOnTop());
   if (releaseComputer) ReleaseComputerOnline();

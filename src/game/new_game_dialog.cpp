@@ -401,7 +401,8 @@ void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    main_.Guarded([this] { Label7Click(); });
+    // A held key must not start the game again while the first press is starting it.
+    if (!e->isAutoRepeat()) main_.Guarded([this] { Label7Click(); });
     return;
   }
   QDialog::keyPressEvent(e);

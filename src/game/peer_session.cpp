@@ -213,7 +213,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       if (InHandshake()) SeriesStart(false);
       break;
     case K::Chat:
-      if (state_.Online) view_.ChatReceived(state_.OpponentName + QStringLiteral(" diz: ") + m.text);
+      if (state_.Online) view_.ChatReceived(Opponent() + QStringLiteral(" diz: ") + m.text);
       break;
     case K::Move: PeerMove(m); break;
     case K::Resign:
@@ -312,13 +312,13 @@ void PeerSession::PeerMove(const PeerMessage& m) {
   if (!state_.Online) return;
   const bool squares = m.numbersValid && m.from >= 1 && m.from <= 64 && m.to >= 1 && m.to <= 64;
   if (turn_ != Turn::Peer || !squares) {
-    view_.ShowStatus(QStringLiteral("Jogada do adversário recusada."));
+    view_.ShowStatus(QStringLiteral("Jogada recusada."));
     return;
   }
   // The move may end the game, and the next one may begin, before the board returns.
   const int game = game_;
   if (!view_.PlayPeerMove(m.from, m.to)) {
-    view_.ShowStatus(QStringLiteral("Jogada do adversário recusada."));
+    view_.ShowStatus(QStringLiteral("Jogada recusada."));
     return;
   }
   // The peer moved after every move of ours: it has them all.

@@ -1,5 +1,7 @@
 #include "platform/message_boxes.h"
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -15,6 +17,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <functional>
 
 namespace tabulim {
 
@@ -93,7 +96,8 @@ void FixSize(QInputDialog& dialog) {
 }
 
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial) {
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial,
+                                 const std::function<void(QMessageBox&)>& opening = {}) {
   // The program's texts break lines with carriage returns, as its boxes always did.
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
@@ -111,6 +115,7 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption,
   for (QAbstractButton* b : box.buttons()) b->setIcon(QIcon());
   if (QAbstractButton* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
   if (QAbstractButton* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Não"));
+  if (opening) opening(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -139,8 +144,17 @@ void QtMessageBoxes::Inform(const QString& text, const QString& caption) {
 }
 
 bool QtMessageBoxes::Confirm(const QString& text, const QString& caption) {
-  return Show(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-         QMessageBox::Yes;
+  const auto answer = Show(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+                           [&](QMessageBox& box) { questions_.emplace_back(text, &box); });
+  std::erase_if(questions_, [](const auto& q) { return q.second.isNull(); });
+  return answer == QMessageBox::Yes;
+}
+
+void QtMessageBoxes::Withdraw(const QString& text) {
+  for (const auto& [asked, box] : questions_) {
+    // Boxes nest: the one asked may be under others, and only hides until they close.
+    if (auto* open = qobject_cast<QMessageBox*>(box.data()); open && asked == text) open->done(QMessageBox::No);
+  }
 }
 
 std::optional<QString> QtMessageBoxes::Input(const QString& caption, const QString& prompt, const QString& initial) {

@@ -5,7 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QObject>
+#include <QPointer>
+
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -18,6 +23,9 @@ class MessageBoxes {
   virtual void Inform(const QString& text, const QString& caption) = 0;
   // A Yes/No box; true for Yes.
   virtual bool Confirm(const QString& text, const QString& caption) = 0;
+  // Closes the open Yes/No box asking `text` as if answered No, when its question no
+  // longer stands (the game it was asked in is over); nothing when none is open.
+  virtual void Withdraw(const QString& text) = 0;
   // An input box; empty when cancelled.
   virtual std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) = 0;
   // The standard box of an error that ended the action in progress.
@@ -40,11 +48,16 @@ class QtMessageBoxes final : public MessageBoxes {
  public:
   void Inform(const QString& text, const QString& caption) override;
   bool Confirm(const QString& text, const QString& caption) override;
+  void Withdraw(const QString& text) override;
   std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) override;
   void ShowError(const QString& text) override;
   std::optional<QString> ChooseFile(bool forWriting, const QString& caption, const QString& suggested,
                                     const QString& filter) override;
   std::optional<int> Choose(const QString& caption, const QString& prompt, const QStringList& items) override;
+
+ private:
+  // The Yes/No boxes open now, with the texts they ask.
+  std::vector<std::pair<QString, QPointer<QObject>>> questions_;
 };
 
 }  // namespace tabulim

@@ -184,7 +184,7 @@ TEST_F(Series, OnlyAMoveOfThePeerOnItsTurnIsPlayed) {
   const char* refused[] = {"Jogada:>:>:13(/)29", "Jogada:>:>:0(/)29", "Jogada:>:>:13(/)65", "Jogada:>:>:x(/)29"};
   for (const char* move : refused) {  // Ana's turn, or no squares
     session.Handle(QString::fromLatin1(move));
-    EXPECT_EQ(view.status, "Jogada do adversário recusada.") << move;
+    EXPECT_EQ(view.status, "Jogada recusada.") << move;
     view.status.clear();
   }
   EXPECT_TRUE(view.shown.isEmpty());
@@ -192,7 +192,7 @@ TEST_F(Series, OnlyAMoveOfThePeerOnItsTurnIsPlayed) {
   EXPECT_EQ(ws.sent, QStringList{"Jogada:>:>:53(/)37"});
   view.boardTakes = false;  // illegal on the board
   session.Received(1, QStringLiteral("Jogada:>:>:13(/)45"));
-  EXPECT_EQ(view.status, "Jogada do adversário recusada.");
+  EXPECT_EQ(view.status, "Jogada recusada.");
   view.boardTakes = true;
   session.Received(1, QStringLiteral("Jogada:>:>:13(/)29"));
   EXPECT_EQ(view.shown.last(), "move 13-29");
@@ -245,13 +245,15 @@ TEST_F(Series, ASilentPeerIsNoticedWithinTwentySeconds) {
 
 TEST_F(Series, OwnResignationIsToldAtOnceAndLongNamesAreCut) {
   Start(true, QString(10000, QLatin1Char('n')));
+  const QString shown = QString(PeerSession::kLongestShownName - 1, QLatin1Char('n')) + QChar(0x2026);
+  session.Handle(QStringLiteral("mensagem:oi"));
+  EXPECT_EQ(view.shown, QStringList{shown + QStringLiteral(" diz: oi")});
   session.Resign();
   EXPECT_EQ(view.status, "Você desistiu.");
   EXPECT_FALSE(view.boardEnabled);
   EXPECT_FALSE(session.MayAct());
   session.Closed(1);
-  EXPECT_EQ(view.shown.last(), QStringLiteral("end: ") + QString(PeerSession::kLongestShownName - 1, QLatin1Char('n')) +
-                                   QChar(0x2026) + QStringLiteral(" saiu do jogo."));
+  EXPECT_EQ(view.shown.last(), QStringLiteral("end: ") + shown + QStringLiteral(" saiu do jogo."));
 }
 
 }  // namespace

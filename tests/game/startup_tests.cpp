@@ -5,6 +5,7 @@
 #include "design/style_sheet.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QCheckBox>
@@ -99,6 +100,17 @@ TEST(StartUp, F5TwiceLeavesThePortFieldHidden) {
     TestGame::Play(d, 2);
   });
   EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "False");
+}
+
+TEST(StartUp, AHeldEnterStartsTheGameOnce) {
+  TestGame game("[OPC]\r\nT_J=2\r\n");
+  game.Start([&](TFrmNovoJogo& d) {
+    // A held key repeats; the repeats arrive while the first press is starting the game.
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::postEvent(&d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true));
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  EXPECT_EQ(game.sound.FileNames().count("Click.wav"), 1) << game.sound.FileNames().join(' ').toStdString();
 }
 
 TEST(StartUp, ClosingWritesTheFourDisplaySettings) {

@@ -215,6 +215,25 @@ TEST_F(PeerGame, ThePeersCloseOnADirectConnectionEndsTheSeries) {
   EXPECT_EQ(ana.Main().WS->SocketState(), TWinsock::sckClosed);
 }
 
+TEST_F(PeerGame, APeerThatLeavesWhileItsOfferIsOpenTakesTheQuestionAway) {
+  Move(ana, bia, Square::E2, Square::E4);
+  const QString question = QStringLiteral("Bia está sugerindo um empate.\rVocê aceita um empate?");
+  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  // While the question is open, Bia's program ends; the player answers only afterwards.
+  ana.boxes.onShow = [&](const ScriptedMessageBoxes::Box& box) {
+    if (box.text != question) return;
+    bia.Main().WS->Close();
+    EXPECT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }))
+        << "Ana's series did not end while the question was open";
+  };
+  ana.boxes.confirmAnswers = {true};
+  Click(bia.Main().Img_Menu_Online[1]);
+  ASSERT_TRUE(WaitFor([&] { return ana.boxes.Texts(Kind::Confirm).contains(question); }));
+  EXPECT_EQ(ana.boxes.withdrawn, QStringList{question});
+  EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia saiu do jogo."});
+  EXPECT_FALSE(ana.State().Online);
+}
+
 TEST_F(PeerGame, HiddenVersionQueryIsAnsweredAsAChatLine) {
   Click(bia.Main().Image5);  // not armed: nothing
   Click(bia.Main().Image4);

@@ -148,6 +148,20 @@ TEST(QtMessageBoxesTest, BoxesShowTheirTextLiterallyAndReturnTheAnswer) {
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
 }
 
+TEST(QtMessageBoxesTest, AWithdrawnQuestionClosesAsNoAndOnlyThatOne) {
+  App();
+  QtMessageBoxes boxes;
+  const QString asked = QStringLiteral("Bia está sugerindo um empate.\rVocê aceita um empate?");
+  boxes.Withdraw(asked);  // none open: nothing
+  WhenModalOpens([&](QWidget& w) {
+    boxes.Withdraw(QStringLiteral("Caio está sugerindo um empate.\rVocê aceita um empate?"));
+    EXPECT_TRUE(w.isVisible()) << "another question's withdrawal closed this one";
+    boxes.Withdraw(asked);
+    EXPECT_FALSE(w.isVisible());
+  });
+  EXPECT_FALSE(boxes.Confirm(asked, QStringLiteral("Tabulim")));
+}
+
 TEST(QtMessageBoxesTest, InputBoxGivesTheTextOrNothingWhenCancelled) {
   App();
   QtMessageBoxes boxes;

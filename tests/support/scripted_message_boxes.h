@@ -63,6 +63,10 @@ class ScriptedMessageBoxes final : public MessageBoxes {
     return answer;
   }
 
+  void Withdraw(const QString& text) override { withdrawn << text; }
+  // The questions withdrawn, in order.
+  QStringList withdrawn;
+
   std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) override {
     Record({Kind::Input, prompt, caption, initial});
     return Next(inputAnswers, QStringLiteral("input box \"%1\"").arg(prompt));
