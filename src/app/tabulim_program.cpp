@@ -19,7 +19,7 @@ TabulimProgram::TabulimProgram(const QString& programFolder, Services services)
   main_->Windows().ipWindow = ipWindow_;
   lobby_ = new TFrmConnect(*main_);
   main_->Windows().lobbyWindow = lobby_;
-  main_->Windows().cancelLobbyTransfer = [lobby = lobby_] { lobby->Inet1->CancelTransfer(); };
+  main_->Windows().cancelLobbyTransfer = [lobby = lobby_] { lobby->AbandonRequest(); };
   newGame_ = new TFrmNovoJogo(*main_);
   main_->Windows().newGame = newGame_;
   main_->Windows().optionsDialog = new TFrmOpc(*main_);

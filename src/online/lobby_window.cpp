@@ -40,6 +40,7 @@ TFrmConnect::TFrmConnect(TForm1& main)
   CreateControls();
 
   Inet1 = new TInet(this);
+  Inet1->setObjectName(QStringLiteral("Inet1"));
   search_ = std::make_unique<LobbySearch>(state_, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
                                           networkClock_);
   SetTimer(tick_, kTickMs);
@@ -106,7 +107,17 @@ void TFrmConnect::CreateControls() {
 
   List1 = new QListWidget(this);
   List1->setGeometry(width() + 10, 0, 120, 80);  // outside the visible area
+
+  // Tests find the controls by these names.
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Label4->setObjectName(QStringLiteral("Label4"));
+  Label2->setObjectName(QStringLiteral("Label2"));
+  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  Label5->setObjectName(QStringLiteral("Label5"));
+  List1->setObjectName(QStringLiteral("List1"));
 }
+
+void TFrmConnect::AbandonRequest() { Inet1->CancelTransfer(); }
 
 void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(main_.Platform().clock->RealInterval(ms)); }
 

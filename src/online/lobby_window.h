@@ -31,36 +31,10 @@ class TFrmConnect : public QDialog, private LobbyView {
   explicit TFrmConnect(TForm1& main);
   ~TFrmConnect() override;
 
-  // Listens for callers on "PortaLocal", or on one of the next ports when it is in use.
-  void DeixaNaEspera();
-  // Shows a status line.
-  void status(const QString& text);
-
-  // --- Controls ---
-  PictureBox* Image1 = nullptr;  // background and drag strip
-  QLabel* Label4 = nullptr;      // status
-  QLabel* Label2 = nullptr;      // "Aguarde..."
-  QPushButton* SpeedButton1 = nullptr;
-  PictureBox* Label5 = nullptr;  // "Aguardar Minimizado"
-  QListWidget* List1 = nullptr;  // candidates, outside the visible area
-  TInet* Inet1 = nullptr;
-  QTimer Timer3;
-
-  int Timer3Count = 0;
   // The status text as given, with its carriage returns.
   const QString& StatusText() const { return statusText_; }
-
-  // --- Handlers ---
-  void FormShow();
-  void FormActivate();
-  void SpeedButton1Click();
-  void Timer3Timer();
-  void Label5Click();
-  void FormClose();
-
-  // The address the update offer opens: setting "Download", by default the server's
-  // base address followed by "/arquivos/jogos/tabulim.exe".
-  QString DownloadAddress() const;
+  // Abandons the search's request in flight: a peer connection exists.
+  void AbandonRequest();
 
  signals:
   void statusShown(const QString& text);
@@ -73,6 +47,33 @@ class TFrmConnect : public QDialog, private LobbyView {
   bool event(QEvent* e) override;
 
  private:
+  // --- Controls (each named by its object name) ---
+  PictureBox* Image1 = nullptr;  // background and drag strip
+  QLabel* Label4 = nullptr;      // status
+  QLabel* Label2 = nullptr;      // "Aguarde..."
+  QPushButton* SpeedButton1 = nullptr;
+  PictureBox* Label5 = nullptr;  // "Aguardar Minimizado"
+  QListWidget* List1 = nullptr;  // candidates, outside the visible area
+  TInet* Inet1 = nullptr;
+  QTimer Timer3;
+  int Timer3Count = 0;
+
+  // --- Handlers ---
+  void FormShow();
+  void FormActivate();
+  void SpeedButton1Click();
+  void Timer3Timer();
+  void Label5Click();
+  void FormClose();
+
+  // Listens for callers on "PortaLocal", or on one of the next ports when it is in use.
+  void DeixaNaEspera();
+  // Shows a status line.
+  void status(const QString& text);
+  // The address the update offer opens: setting "Download", by default the server's
+  // base address followed by "/arquivos/jogos/tabulim.exe".
+  QString DownloadAddress() const;
+
   // --- LobbyView ---
   lobby::Identity Identity() const override;
   void ShowStatus(const QString& text) override { status(text); }

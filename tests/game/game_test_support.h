@@ -54,6 +54,15 @@ inline void WhenModal(QWidget* widget, std::function<void()> action) {
   poll->start(5);
 }
 
+// A window's control found by its object name, as Qt tests reach private controls; a
+// missing one fails the test.
+template <class T>
+T* Control(const QObject& window, const QString& name) {
+  T* found = window.findChild<T*>(name);
+  if (!found) ADD_FAILURE() << "no control named " << name.toStdString();
+  return found;
+}
+
 inline void Click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }
 inline void Click(QWidget* w) { Click(w, w->rect().center()); }
 

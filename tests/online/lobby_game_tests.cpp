@@ -132,7 +132,7 @@ TEST(LobbyGame, AHandshakeThatNeverFinishesResumesTheListCycle) {
   TFrmConnect& lobby = LobbyOf(a);
   StatusLog status(lobby);
   RunLobby(
-      a, "Ana", [&] { return ghost.connections == 2; }, [&] { Click(lobby.SpeedButton1); },
+      a, "Ana", [&] { return ghost.connections == 2; }, [&] { Click(LobbyButton(lobby)); },
       "a second call of the silent player after the handshake's time-out");
   EXPECT_TRUE(ghost.received.startsWith("Nick:Ana|||5|||A")) << ghost.received.toStdString();
   const int connected = status.lines.indexOf("Conectado.\r\rRecebendo parametros para iniciar o jogo");

@@ -24,6 +24,10 @@ using server::testing::FreePort;
 using server::testing::ServerProcess;
 
 inline TFrmConnect& LobbyOf(TestGame& g) { return g.program->Lobby(); }
+// The lobby's button ("&Cancelar", or "Sair" after a failure).
+inline QPushButton* LobbyButton(TFrmConnect& lobby) {
+  return Control<QPushButton>(lobby, QStringLiteral("SpeedButton1"));
+}
 
 // A settings file pointing the game at the server on `port`, with more lines after it.
 inline QByteArray LobbyConfig(quint16 port, const QByteArray& extra = {}) {

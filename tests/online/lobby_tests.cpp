@@ -70,14 +70,14 @@ TEST(LobbyCheckIn, EveryOutcome) {
     RunLobby(
         game, c.nick,
         [&] {
-          return Waiting(lobby) || lobby.SpeedButton1->text() == "Sair" || game.exitCode.has_value() ||
+          return Waiting(lobby) || LobbyButton(lobby)->text() == "Sair" || game.exitCode.has_value() ||
                  (!game.boxes.Texts(Kind::Inform).isEmpty() && !lobby.isVisible());
         },
         [&] {
           reachedWaiting = Waiting(lobby);
           // The ended process (only recorded here) leaves the window open.
           if (game.exitCode) lobby.reject();
-          if (lobby.isVisible()) Click(lobby.SpeedButton1);
+          if (lobby.isVisible()) Click(LobbyButton(lobby));
           // A blocking notice closes the window by itself.
           ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); }));
         });
@@ -117,7 +117,7 @@ TEST(LobbyCheckIn, ANonBlockingNoticeIsShownOncePerRun) {
   TFrmConnect& lobby = LobbyOf(game);
   for (int showing = 0; showing < 2; ++showing)
     RunLobby(
-        game, "Ana", [&] { return Waiting(lobby); }, [&] { Click(lobby.SpeedButton1); });
+        game, "Ana", [&] { return Waiting(lobby); }, [&] { Click(LobbyButton(lobby)); });
   EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"Bem-vindo\rao Tabulim"});
   EXPECT_EQ(game.Main().Settings().ReadConfig("PortaSugerida", ""), "2345");
 }
@@ -139,7 +139,7 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
         [&] {
           listedBefore =
               server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999)).body;
-          Click(lobby.SpeedButton1);
+          Click(LobbyButton(lobby));
         });
     EXPECT_FALSE(lobby.isVisible());
     EXPECT_FALSE(game.State().Online);
@@ -177,7 +177,7 @@ TEST(LobbyCancel, ASlowLeaveReplyLeavesNothingRunningForTheNextShowing) {
         game, "Ana", [&] { return Waiting(lobby); },
         [&] {
           reachedWaiting = true;
-          Click(lobby.SpeedButton1);
+          Click(LobbyButton(lobby));
         },
         "the no-candidate wait");
     EXPECT_TRUE(reachedWaiting);
@@ -258,13 +258,13 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
             fake.Stop();
             stopped = true;
           }
-          return lobby.SpeedButton1->text() == "Sair";
+          return LobbyButton(lobby)->text() == "Sair";
         },
         [&] {
           EXPECT_EQ(lobby.StatusText(), c.message);
-          EXPECT_FALSE(lobby.Label2->isVisible());  // no "Aguarde" over nothing
-          EXPECT_FALSE(lobby.Label5->isVisible());
-          Click(lobby.SpeedButton1);
+          EXPECT_FALSE(Control<QLabel>(lobby, "Label2")->isVisible());  // no "Aguarde" over nothing
+          EXPECT_FALSE(Control<QLabel>(lobby, "Label5")->isVisible());
+          Click(LobbyButton(lobby));
         },
         "the button \"Sair\" after the failure");
     EXPECT_FALSE(lobby.isVisible());
@@ -299,10 +299,10 @@ TEST(LobbyTrouble, TheCancelAbandonsTheRequestInFlight) {
   TestGame game(LobbyConfig(silent.server.serverPort(), FreeLocalPort()));
   TFrmConnect& lobby = LobbyOf(game);
   RunLobby(
-      game, "Ana", [&] { return silent.received.contains("\r\n\r\n"); }, [&] { Click(lobby.SpeedButton1); },
+      game, "Ana", [&] { return silent.received.contains("\r\n\r\n"); }, [&] { Click(LobbyButton(lobby)); },
       "the check-in request at the silent server");
   EXPECT_FALSE(lobby.isVisible());
-  EXPECT_FALSE(lobby.Inet1->StillExecuting());
+  EXPECT_FALSE(Control<TInet>(lobby, "Inet1")->StillExecuting());
   // Well before the request's own 12-second time-out.
   EXPECT_TRUE(WaitFor([&] { return silent.closed == 1; }, 6000)) << "the abandoned request's connection to end";
   EXPECT_TRUE(game.boxes.Boxes().empty());
@@ -348,12 +348,12 @@ TEST(LobbyList, FaultyRepliesAndRetries) {
     RunLobby(
         game, "Ana Maria",
         [&] {
-          return Waiting(lobby) || lobby.SpeedButton1->text() == "Sair" ||
+          return Waiting(lobby) || LobbyButton(lobby)->text() == "Sair" ||
                  (!game.boxes.Texts(Kind::Inform).isEmpty() && !lobby.isVisible());
         },
         [&] {
           closedItself = !lobby.isVisible();
-          if (!closedItself) Click(lobby.SpeedButton1);
+          if (!closedItself) Click(LobbyButton(lobby));
         });
     EXPECT_EQ(game.boxes.Texts(Kind::Inform), c.informs);
     EXPECT_TRUE(status.lines.contains(c.status)) << status.lines.join('|').toStdString();
@@ -390,7 +390,7 @@ TEST(LobbyList, AnEntryWithoutPortIsCalledOnTheSuggestedPort) {
   TFrmConnect& lobby = LobbyOf(game);
   StatusLog status(lobby);
   RunLobby(
-      game, "Ana", [&] { return peer.connections == 1; }, [&] { Click(lobby.SpeedButton1); });
+      game, "Ana", [&] { return peer.connections == 1; }, [&] { Click(LobbyButton(lobby)); });
   EXPECT_TRUE(status.lines.contains("Conectar a: ???.?.?.?:" + QString::number(peer.server.serverPort())));
 }
 
@@ -408,7 +408,7 @@ TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
         game, "Ana", [&] { return Waiting(lobby); },
         [&] {
           mainTop = main.y();
-          Click(lobby.Label5);
+          Click(Control<QLabel>(lobby, "Label5"));
           away = main.y() >= screenHeight && lobby.y() >= screenHeight && game.NewGame().y() >= screenHeight &&
                  main.isHidden();
           if (showing == 1) {
@@ -416,7 +416,7 @@ TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
             main.move(main.x(), 0);
             main.showMinimized();
           }
-          Click(lobby.SpeedButton1);
+          Click(LobbyButton(lobby));
         });
     EXPECT_TRUE(away);
     // Closing the lobby brings everything back.
