@@ -32,6 +32,7 @@ inline const QColor kChatFlash(0x80, 0x00, 0x00);  // the chat flashes it when a
 inline const QColor kBoardLight(0xc0, 0xc0, 0xc0);
 inline const QColor kBoardDark(0x80, 0x80, 0x80);
 inline const QColor kBoardBorder(0x00, 0x00, 0x00);
+inline const QColor kBoardPanel(0x18, 0x17, 0x17);  // the panel the board stands in
 inline const QColor kBoardLines(0x00, 0x00, 0x00);
 inline const QColor kBoardCoordinates(0xff, 0xff, 0xff);
 

@@ -23,8 +23,6 @@ namespace tabulim {
 
 namespace {
 
-constexpr QColor kBoardPanel(24, 23, 23);  // 1513240
-
 QLabel* ScoreLabel(QWidget* parent, QRect at, int px, bool bold) {
   auto* label = new QLabel(parent);
   label->setGeometry(at);
@@ -97,7 +95,7 @@ void TForm1::CreateControls() {
   Panel1 = Box(this, {170, 102, 458, 458}, {});
   Panel1->setAutoFillBackground(true);
   QPalette pal = Panel1->palette();
-  pal.setColor(QPalette::Window, kBoardPanel);
+  pal.setColor(QPalette::Window, palette::kBoardPanel);
   Panel1->setPalette(pal);
   ChessBrd1 = new TChessBrd(Panel1);
   ChessBrd1->SetLoading(true);
