@@ -3,6 +3,7 @@
 // (a table of messages, transport oddities, and a seeded random driver).
 
 #include "online_test_support.h"
+#include "protocol/peer_message.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -230,24 +231,9 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
   ana.boxes.onUnexpected = [](const QString&) {};  // unanswered confirmations say No
   ana.Main().ChessBrd1->SetAnimateMoves(false);    // many moves, no slides
 
-  static const char* const kPrefixes[] = {"Jogada:>:>:",
-                                          "mensagem:",
-                                          "Nick:",
-                                          "Config:",
-                                          "Comeca:",
-                                          "Desisto",
-                                          "Desiste:OK",
-                                          "PedirEmpate",
-                                          "Empate:sim",
-                                          "Empate:nao",
-                                          "Empate:Terminate:Sim",
-                                          "Empate:Terminate:Nao",
-                                          "Informacao",
-                                          "Na espera?",
-                                          "To na espera",
-                                          "Iniciar",
-                                          "Conectado",
-                                          ""};
+  // Every head the protocol knows, and none.
+  QStringList prefixes{QString()};
+  for (const PeerHead& head : PeerHeads()) prefixes << head.text;
   static const char* const kPieces[] = {"(/)", "|||", "(#!)", "A", "5", "##", " ", "-", "1"};
   const quint32 seed = qEnvironmentVariableIsSet("TABULIM_SEED") ? quint32(qEnvironmentVariableIntValue("TABULIM_SEED"))
                                                                  : QRandomGenerator::system()->generate() & 0x7fffffff;
@@ -284,7 +270,7 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
         continue;
       }
     } else {
-      message = QString::fromLatin1(kPrefixes[random.bounded(int(std::size(kPrefixes)))]);
+      message = prefixes[random.bounded(int(prefixes.size()))];
       const int parts = random.bounded(6);
       for (int i = 0; i < parts; ++i) {
         switch (random.bounded(3)) {
