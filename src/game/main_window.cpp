@@ -361,6 +361,70 @@ void TForm1::img_menu_5Click() {
   ShowWindowModal(windows_.openDialog);
 }
 
+// --- What the other windows ask of this one ---
+
+void TForm1::ShowBoardLines(bool on) { ChessBrd1->SetBoardLines(on); }
+
+void TForm1::ApplyBoardOptions() {
+  ChessBrd1->Thinker().SetPonderingOn(state_.PonderOn);
+  ChessBrd1->SetBoardLines(state_.LinesOn);
+  ChessBrd1->SetAnimationDelay(state_.AnimationSetting);
+  ApplyCoordinates();
+}
+
+void TForm1::StopTimeBars() {
+  PgLocal->hide();
+  PgRemoto->hide();
+  TimerPG.stop();
+}
+
+void TForm1::StartTimeBars() { TimerPG.start(); }
+
+void TForm1::ClearForNewGame() {
+  Panel1->setEnabled(true);
+  HoverItem = 0;
+  Label1->clear();
+  LbNome_Down->clear();
+  LbNome_UP->clear();
+  ListBox1->clear();
+  Memo1->clear();
+}
+
+void TForm1::SetComputerSides(bool white, bool black) {
+  ChessBrd1->SetComputerPlaysWhite(white);
+  ChessBrd1->SetComputerPlaysBlack(black);
+}
+
+void TForm1::SetWhiteOnTop(bool whiteOnTop) { ChessBrd1->SetWhiteOnTop(whiteOnTop); }
+
+bool TForm1::WhiteOnTop() const { return ChessBrd1->WhiteOnTop(); }
+
+void TForm1::ChooseLevelDepth() { ChessBrd1->SetSearchDepth(ChooseSearchDepth()); }
+
+void TForm1::NewBoardGame() { ChessBrd1->NewGame(); }
+
+void TForm1::RepaintBoard() {
+  ChessBrd1->Paint();
+  ChessBrd1->repaint();
+}
+
+void TForm1::ShowGameStatus(const QString& text) { Label1->setText(text); }
+
+void TForm1::ShowStepButtons(bool visible) {
+  SpeedButton4->setVisible(visible);
+  SpeedButton5->setVisible(visible);
+}
+
+TWinsock& TForm1::PeerSocket(int number) { return number == 2 ? *WS2 : *WS; }
+
+void TForm1::ClearOpponentName() { LbNome_Down->clear(); }
+
+void TForm1::WaitInTray() {
+  // The program's window in the task bar.
+  if (windowTitle() == QStringLiteral("Tabulim")) hide();
+  Icon1->show();
+}
+
 void TForm1::Icon1Click() {
   if (!state_.WindowsAway) return;
   state_.WindowsAway = false;

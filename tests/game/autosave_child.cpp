@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tabulim;
 using tabulim::testing::WaitFor;
@@ -38,8 +40,12 @@ int main(int argc, char** argv) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (QApplication::activeModalWidget() != &dialog) return;
     poll.stop();
-    dialog.img1Click(1);
-    dialog.Label7Click();
+    // The first game type, then "JOGAR", as a player clicks them.
+    for (const char* name : {"img1", "Label7"}) {
+      auto* control = dialog.findChild<QWidget*>(QLatin1String(name));
+      if (!control) std::exit(6);
+      QTest::mouseClick(control, Qt::LeftButton);
+    }
   });
   poll.start(5);
   main.show();

@@ -21,6 +21,7 @@
 namespace tabulim {
 namespace {
 
+using testing::Control;
 using testing::TestGame;
 using testing::WaitFor;
 using Kind = ScriptedMessageBoxes::Kind;
@@ -316,7 +317,7 @@ TEST(Help, WithNothingToOpenItThePlayerIsTold) {
 TEST(Scoreboard, ALongNameIsShortenedWithinItsPlace) {
   TestGame game("[OPC]\r\nAnimationDelay=0\r\n");
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit3->setText(QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
+    Control<QLineEdit>(d, "Edit3")->setText(QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
     TestGame::Play(d, 1);
   });
   QLabel* name = game.Main().LbNome_Down;

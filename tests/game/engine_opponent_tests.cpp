@@ -20,7 +20,9 @@
 namespace tabulim {
 namespace {
 
+using testing::Choose;
 using testing::Click;
+using testing::Control;
 using testing::DragPiece;
 using testing::InOptions;
 using testing::TestGame;
@@ -149,21 +151,20 @@ TEST(EngineOpponent, WithNoEngineInstalledTheGroupSaysHowToGetOneAndKeepsTabulim
   QTemporaryDir empty;
   InOptions(game, [&](TFrmOpc& d) {
     d.SetEngineFolders({empty.path()});
-    EXPECT_EQ(Items(*d.CmbAdversario), QStringList({"Tabulim", "Outro programa…"}));
-    EXPECT_EQ(d.CmbAdversario->currentText(), "Tabulim");
-    EXPECT_TRUE(d.LbAdversario->text().contains("apt install stockfish"));
-    EXPECT_TRUE(d.CmbForca->isHidden());
+    EXPECT_EQ(Items(*Control<QComboBox>(d, "CmbAdversario")), QStringList({"Tabulim", "Outro programa…"}));
+    EXPECT_EQ(Control<QComboBox>(d, "CmbAdversario")->currentText(), "Tabulim");
+    EXPECT_TRUE(Control<QLabel>(d, "LbAdversario")->text().contains("apt install stockfish"));
+    EXPECT_TRUE(Control<QComboBox>(d, "CmbForca")->isHidden());
     // "Outro programa..." cancelled: still Tabulim.
     d.PickProgram = [] { return QString(); };
-    d.CmbAdversario->setCurrentIndex(1);
-    d.CmbAdversarioChange();
-    EXPECT_EQ(d.CmbAdversario->currentText(), "Tabulim");
-    Click(d.BtnOK);
+    Choose(Control<QComboBox>(d, "CmbAdversario"), 1);
+    EXPECT_EQ(Control<QComboBox>(d, "CmbAdversario")->currentText(), "Tabulim");
+    Click(Control<QPushButton>(d, "BtnOK"));
   });
   EXPECT_TRUE(game.State().EngineProgram.isEmpty());
   EXPECT_EQ(game.folder.Get("Config.ini").contains("Motor=\r\n") || game.folder.Get("Config.ini").contains("Motor=\n"),
             true);
-  EXPECT_EQ(Items(*game.NewGame().ComboBox4), BuiltInLevelNames());
+  EXPECT_EQ(Items(*Control<QComboBox>(game.NewGame(), "ComboBox4")), BuiltInLevelNames());
 }
 
 TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
@@ -176,15 +177,15 @@ TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
     InOptions(game, [&](TFrmOpc& d) {
       d.SetEngineFolders({engines.path()});
-      EXPECT_EQ(Items(*d.CmbAdversario), QStringList({"Tabulim", "stockfish", "Outro programa…"}));
-      d.CmbAdversario->setCurrentIndex(1);
-      d.CmbAdversarioChange();
-      ASSERT_TRUE(WaitFor([&] { return !d.Probing() && d.CmbForca->isVisibleTo(&d); }, kWaitMs));
-      EXPECT_EQ(Items(*d.CmbForca),
+      EXPECT_EQ(Items(*Control<QComboBox>(d, "CmbAdversario")),
+                QStringList({"Tabulim", "stockfish", "Outro programa…"}));
+      Choose(Control<QComboBox>(d, "CmbAdversario"), 1);
+      ASSERT_TRUE(WaitFor([&] { return !d.Probing() && Control<QComboBox>(d, "CmbForca")->isVisibleTo(&d); }, kWaitMs));
+      EXPECT_EQ(Items(*Control<QComboBox>(d, "CmbForca")),
                 QStringList({"Iniciante", "Amador", "Clube", "Forte", "Mestre", "Grande Mestre", "Força máxima"}));
-      EXPECT_TRUE(d.LbAdversario->text().startsWith("Fake Engine <b>1</b>"));
-      d.CmbForca->setCurrentIndex(2);
-      Click(d.BtnOK);
+      EXPECT_TRUE(Control<QLabel>(d, "LbAdversario")->text().startsWith("Fake Engine <b>1</b>"));
+      Control<QComboBox>(d, "CmbForca")->setCurrentIndex(2);
+      Click(Control<QPushButton>(d, "BtnOK"));
     });
     config = game.folder.Get("Config.ini");
   }
@@ -199,8 +200,8 @@ TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
   QStringList levels;
   int selected = -1;
   again.Start([&](TFrmNovoJogo& d) {
-    levels = Items(*d.ComboBox4);
-    selected = d.ComboBox4->currentIndex();
+    levels = Items(*Control<QComboBox>(d, "ComboBox4"));
+    selected = Control<QComboBox>(d, "ComboBox4")->currentIndex();
     TestGame::Play(d, 2);
   });
   EXPECT_EQ(levels.size(), 7);

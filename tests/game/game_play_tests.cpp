@@ -16,6 +16,7 @@
 namespace tabulim {
 namespace {
 
+using testing::Control;
 using testing::DragPiece;
 using testing::TestGame;
 using testing::WaitFor;
@@ -47,7 +48,7 @@ std::pair<Square, Square> MateInOne(const TChessBrd& board) {
 TEST(GamePlay, AgainstTheComputerDraggedToAMateWithScoreMessageAndRestart) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit3->setText("Ana");
+    Control<QLineEdit>(d, "Edit3")->setText("Ana");
     TestGame::Play(d, 1);
   });
   TForm1& main = game.Main();
@@ -92,7 +93,7 @@ TEST(GamePlay, TheComputerOpensAfterTheDialogHasClosedWhenThePlayerTakesBlack) {
       if (!dialogShownAtFirstMove) dialogShownAtFirstMove = d.isVisible();
       handler(b, o, n);
     };
-    d.ChkJogarcomasBrancas->setChecked(false);
+    Control<QCheckBox>(d, "ChkJogarcomasBrancas")->setChecked(false);
     TestGame::Play(d, 1);
   });
   ASSERT_TRUE(WaitFor([&] { return dialogShownAtFirstMove.has_value(); }));
@@ -108,8 +109,8 @@ TEST(GamePlay, TheComputerOpensAfterTheDialogHasClosedWhenThePlayerTakesBlack) {
 TEST(GamePlay, TwoPlayersMateCreditsBlacksWinToTheSecondName) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit1->setText("Ana");
-    d.Edit2->setText("Bia");
+    Control<QLineEdit>(d, "Edit1")->setText("Ana");
+    Control<QLineEdit>(d, "Edit2")->setText("Bia");
     TestGame::Play(d, 2);
   });
   TForm1& main = game.Main();

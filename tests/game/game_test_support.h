@@ -22,8 +22,15 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 
 #include <functional>
 #include <memory>
@@ -54,13 +61,34 @@ inline void WhenModal(QWidget* widget, std::function<void()> action) {
   poll->start(5);
 }
 
-// A window's control found by its object name, as Qt tests reach private controls; a
-// missing one fails the test.
+// The window a control belongs to: the nearest window among its parents.
+inline const QObject* OwningWindow(const QObject& control) {
+  for (const QObject* o = control.parent(); o; o = o->parent()) {
+    const auto* widget = qobject_cast<const QWidget*>(o);
+    if (widget && widget->isWindow()) return o;
+  }
+  return nullptr;
+}
+
+// A window's control found by its object name, as Qt tests reach private controls; the
+// controls of the dialogs it owns are theirs, not its. A missing control fails the test.
 template <class T>
 T* Control(const QObject& window, const QString& name) {
-  T* found = window.findChild<T*>(name);
-  if (!found) ADD_FAILURE() << "no control named " << name.toStdString();
-  return found;
+  for (T* found : window.findChildren<T*>(name))
+    if (OwningWindow(*found) == &window) return found;
+  ADD_FAILURE() << "no control named " << name.toStdString();
+  return nullptr;
+}
+
+// The new game dialog's picture of a game type, 1 to 4.
+inline PictureBox* GameTypeButton(const QObject& dialog, int type) {
+  return Control<PictureBox>(dialog, QStringLiteral("img%1").arg(type));
+}
+
+// Picks an entry of a drop-down list as the player does: the list shows it and says it was chosen.
+inline void Choose(QComboBox* combo, int index) {
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
 }
 
 inline void Click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }
@@ -119,8 +147,8 @@ struct TestGame {
   }
   // Chooses a game type in the shown dialog and presses "JOGAR".
   static void Play(TFrmNovoJogo& dialog, int type) {
-    Click(dialog.img[type - 1]);
-    Click(dialog.Label7);
+    Click(GameTypeButton(dialog, type));
+    Click(Control<QLabel>(dialog, "Label7"));
   }
 
   ProgramFolder folder;

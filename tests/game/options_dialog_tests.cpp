@@ -10,6 +10,7 @@ namespace tabulim {
 namespace {
 
 using testing::Click;
+using testing::Control;
 using testing::InOptions;
 using testing::TestGame;
 
@@ -35,19 +36,19 @@ TEST(OptionsDialog, CoordinatesAndLinesActAtOnceTheRestWaitsForOKAndTheCloseBoxK
   TChessBrd& board = *game.Main().ChessBrd1;
   InOptions(game, [&](TFrmOpc& d) {
     EXPECT_EQ(d.windowTitle(), "Opções");
-    EXPECT_EQ(d.TrackBar1->value(), 1);
-    EXPECT_FALSE(d.ChkCoordenadas->isChecked());
-    EXPECT_TRUE(d.ChkLinhas->isChecked());
-    EXPECT_TRUE(d.ChkSom->isChecked());
-    Click(d.ChkCoordenadas);
+    EXPECT_EQ(Control<QSlider>(d, "TrackBar1")->value(), 1);
+    EXPECT_FALSE(Control<QCheckBox>(d, "ChkCoordenadas")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(d, "ChkLinhas")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(d, "ChkSom")->isChecked());
+    Click(Control<QCheckBox>(d, "ChkCoordenadas"));
     EXPECT_TRUE(s.CoordinatesOn);
     EXPECT_EQ(board.DisplayCoords(), kWestNorth);
-    Click(d.ChkLinhas);
+    Click(Control<QCheckBox>(d, "ChkLinhas"));
     EXPECT_FALSE(board.BoardLines());
     EXPECT_TRUE(s.LinesOn);
-    Click(d.ChkSom);
-    QTest::keyClick(d.TrackBar1, Qt::Key_End);
-    EXPECT_EQ(d.TrackBar1->value(), 4);
+    Click(Control<QCheckBox>(d, "ChkSom"));
+    QTest::keyClick(Control<QSlider>(d, "TrackBar1"), Qt::Key_End);
+    EXPECT_EQ(Control<QSlider>(d, "TrackBar1")->value(), 4);
     d.close();  // the close box
   });
   EXPECT_EQ(board.DisplayCoords(), kWestNorth);
@@ -59,9 +60,9 @@ TEST(OptionsDialog, CoordinatesAndLinesActAtOnceTheRestWaitsForOKAndTheCloseBoxK
 
   // The dialog is not made again: its controls show what was left in them.
   InOptions(game, [&](TFrmOpc& d) {
-    EXPECT_FALSE(d.ChkLinhas->isChecked());
-    EXPECT_FALSE(d.ChkSom->isChecked());
-    EXPECT_EQ(d.TrackBar1->value(), 4);
+    EXPECT_FALSE(Control<QCheckBox>(d, "ChkLinhas")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(d, "ChkSom")->isChecked());
+    EXPECT_EQ(Control<QSlider>(d, "TrackBar1")->value(), 4);
     d.close();
   });
 
@@ -74,11 +75,11 @@ TEST(OptionsDialog, OKTakesEveryControlIntoTheStateAndTheBoard) {
   const GameControlState& s = game.State();
   TChessBrd& board = *game.Main().ChessBrd1;
   InOptions(game, [&](TFrmOpc& d) {
-    EXPECT_TRUE(d.ChkCoordenadas->isChecked());
-    Click(d.ChkLinhas);
-    Click(d.ChkSom);
-    QTest::keyClick(d.TrackBar1, Qt::Key_Home);
-    Click(d.BtnOK);
+    EXPECT_TRUE(Control<QCheckBox>(d, "ChkCoordenadas")->isChecked());
+    Click(Control<QCheckBox>(d, "ChkLinhas"));
+    Click(Control<QCheckBox>(d, "ChkSom"));
+    QTest::keyClick(Control<QSlider>(d, "TrackBar1"), Qt::Key_Home);
+    Click(Control<QPushButton>(d, "BtnOK"));
     EXPECT_FALSE(d.isVisible());
   });
   EXPECT_FALSE(s.LinesOn);
@@ -101,11 +102,11 @@ TEST(OptionsDialog, ThinkingOnThePlayersTimeGoesFromTheSettingsToTheBoardAndBack
     const ThinkingControl& thinker = game.Main().ChessBrd1->Thinker();
     EXPECT_EQ(thinker.PonderingOn(), stored);
     InOptions(game, [&](TFrmOpc& d) {
-      EXPECT_EQ(d.ChkPensar->isChecked(), stored);
-      EXPECT_EQ(d.ChkPensar->text(), "Pensar durante a vez do jogador");
-      Click(d.ChkPensar);
+      EXPECT_EQ(Control<QCheckBox>(d, "ChkPensar")->isChecked(), stored);
+      EXPECT_EQ(Control<QCheckBox>(d, "ChkPensar")->text(), "Pensar durante a vez do jogador");
+      Click(Control<QCheckBox>(d, "ChkPensar"));
       EXPECT_EQ(thinker.PonderingOn(), stored) << "only OK takes it";
-      Click(d.BtnOK);
+      Click(Control<QPushButton>(d, "BtnOK"));
     });
     EXPECT_EQ(game.State().PonderOn, !stored);
     EXPECT_EQ(thinker.PonderingOn(), !stored);
@@ -118,10 +119,10 @@ TEST(OptionsDialog, AStoredSpeedOfNineShowsAtTheRightEndAndLastsUntilOK) {
   for (const bool ok : {false, true}) {
     TestGame game("[OPC]\r\nAnimationDelay=9\r\n");
     StartTwoPlayers(game);
-    EXPECT_EQ(testing::OptionsDialog(game).TrackBar1->value(), 4);
+    EXPECT_EQ(testing::Control<QSlider>(OptionsDialog(game), "TrackBar1")->value(), 4);
     EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 9);
     InOptions(game, [&](TFrmOpc& d) {
-      if (ok) Click(d.BtnOK);
+      if (ok) Click(Control<QPushButton>(d, "BtnOK"));
       else d.close();
     });
     const int expected = ok ? 4 : 9;

@@ -18,6 +18,7 @@
 namespace tabulim {
 namespace {
 
+using testing::Control;
 using testing::TestGame;
 
 TEST(StartUp, WithoutSettingsEveryDefaultHolds) {
@@ -42,14 +43,14 @@ TEST(StartUp, WithoutSettingsEveryDefaultHolds) {
   EXPECT_EQ(main.LBPT_UP->text(), "0");
 
   TFrmNovoJogo& dialog = game.NewGame();
-  EXPECT_EQ(dialog.SelectedType(), 1);
-  EXPECT_EQ(dialog.Edit3->text(), "Jogador");
-  EXPECT_TRUE(dialog.ChkJogarcomasBrancas->isChecked());
-  EXPECT_TRUE(dialog.ChkBrancasembaixo->isChecked());
-  EXPECT_EQ(dialog.ComboBox4->currentText(), "Principiante");
-  EXPECT_TRUE(dialog.TxtPorta->isHidden());
-  EXPECT_EQ(dialog.TxtPorta->text(), "2001");
-  EXPECT_EQ(dialog.Label8->text(), "Sair");
+  EXPECT_FALSE(Control<QFrame>(dialog, "SB1")->isHidden()) << "the first game type is chosen";
+  EXPECT_EQ(Control<QLineEdit>(dialog, "Edit3")->text(), "Jogador");
+  EXPECT_TRUE(Control<QCheckBox>(dialog, "ChkJogarcomasBrancas")->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(dialog, "ChkBrancasembaixo")->isChecked());
+  EXPECT_EQ(Control<QComboBox>(dialog, "ComboBox4")->currentText(), "Principiante");
+  EXPECT_TRUE(Control<QLineEdit>(dialog, "TxtPorta")->isHidden());
+  EXPECT_EQ(Control<QLineEdit>(dialog, "TxtPorta")->text(), "2001");
+  EXPECT_EQ(Control<QLabel>(dialog, "Label8")->text(), "Sair");
 }
 
 TEST(StartUp, SettingsAreReadAsTheyAreWritten) {
@@ -84,7 +85,7 @@ TEST(StartUp, ALevelThatIsNoNumberShowsTheErrorBoxAndTheWindowStillOpens) {
 
 TEST(StartUp, SairAtTheFirstShowingEndsWithCodeOneAndWritesNothing) {
   TestGame game;
-  game.Start([&](TFrmNovoJogo& d) { testing::Click(d.Label8); });
+  game.Start([&](TFrmNovoJogo& d) { testing::Click(Control<QLabel>(d, "Label8")); });
   EXPECT_EQ(game.exitCode, 1);
   EXPECT_TRUE(game.folder.Get("Config.ini").isEmpty());
 }
@@ -93,10 +94,10 @@ TEST(StartUp, F5TwiceLeavesThePortFieldHidden) {
   TestGame game;
   game.Start([&](TFrmNovoJogo& d) {
     QTest::keyClick(&d, Qt::Key_F5);
-    EXPECT_FALSE(d.TxtPorta->isHidden());
+    EXPECT_FALSE(Control<QLineEdit>(d, "TxtPorta")->isHidden());
     EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "True");
     QTest::keyClick(&d, Qt::Key_F5);
-    EXPECT_TRUE(d.TxtPorta->isHidden());
+    EXPECT_TRUE(Control<QLineEdit>(d, "TxtPorta")->isHidden());
     TestGame::Play(d, 2);
   });
   EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "False");
@@ -128,7 +129,7 @@ TEST(StartUp, ClosingWritesTheFourDisplaySettings) {
 
 TEST(StartUp, AFailedWriteAtCloseIsToldInPortugueseAndTheProgramStillEnds) {
   TestGame game({}, false);
-  game.Start([](TFrmNovoJogo& d) { testing::Click(d.Label8); });  // "Sair" writes nothing
+  game.Start([](TFrmNovoJogo& d) { testing::Click(Control<QLabel>(d, "Label8")); });  // "Sair" writes nothing
   game.exitCode.reset();
   game.Main().Image9Click();
   EXPECT_EQ(game.exitCode, 0);

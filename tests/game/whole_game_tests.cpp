@@ -18,8 +18,10 @@
 namespace tabulim {
 namespace {
 
+using testing::Choose;
 using testing::Click;
 using testing::ClickRow;
+using testing::Control;
 using testing::FromMenu;
 using testing::OpenDialog;
 using testing::Rows;
@@ -92,7 +94,7 @@ TEST(Autosave, WrittenAfterEveryMoveAndResumedExactlyAfterTheProgramDied) {
   {
     TestGame a;
     a.Start([](TFrmNovoJogo& d) {
-      d.ComboBox4->setCurrentIndex(2);
+      Control<QComboBox>(d, "ComboBox4")->setCurrentIndex(2);
       TestGame::Play(d, 1);
     });
     TChessBrd& board = *a.Main().ChessBrd1;
@@ -233,8 +235,8 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   const std::string fen = ToFen(board);
   g.boxes.inputAnswers.push_back(QStringLiteral("Reis"));
   FromMenu(g, 4, &SaveDialog(g), [&] {
-    ClickRow(SaveDialog(g).ListBox1, 0);
-    Click(SaveDialog(g).BtnSalvar);
+    ClickRow(Control<QListWidget>(SaveDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(SaveDialog(g), "BtnSalvar"));
   });
 
   // What another copy of the game reads: the same keys and values as it writes itself.
@@ -248,8 +250,8 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   FromMenu(g, 1, &g.NewGame(), [&] { TestGame::Play(g.NewGame(), 2); });
   ASSERT_EQ(board.Position(), kStartPosition);
   FromMenu(g, 5, &OpenDialog(g), [&] {
-    ClickRow(OpenDialog(g).ListBox1, 0);
-    Click(OpenDialog(g).BtnAbrir);
+    ClickRow(Control<QListWidget>(OpenDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(OpenDialog(g), "BtnAbrir"));
   });
   EXPECT_EQ(ToFen(board), fen);
   EXPECT_EQ(board.CastlingAllowed(), CastleSet());
@@ -261,8 +263,8 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   // Another copy saves over the slot: its snapshot opens as it always did.
   g.folder.Put("tabulim.sav", g.folder.Get("tabulim.sav").replace("FFFT1", "FFFF1"));
   FromMenu(g, 5, &OpenDialog(g), [&] {
-    ClickRow(OpenDialog(g).ListBox1, 0);
-    Click(OpenDialog(g).BtnAbrir);
+    ClickRow(Control<QListWidget>(OpenDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(OpenDialog(g), "BtnAbrir"));
   });
   EXPECT_EQ(main.ListBox1->count(), 0);
   EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
@@ -270,8 +272,8 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
 
   // Deleting the slot deletes its record.
   FromMenu(g, 5, &OpenDialog(g), [&] {
-    ClickRow(OpenDialog(g).ListBox1, 0);
-    Click(OpenDialog(g).BtnExcluir);
+    ClickRow(Control<QListWidget>(OpenDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(OpenDialog(g), "BtnExcluir"));
   });
   EXPECT_FALSE(QFile::exists(g.folder.Dados("partidas/jogo00.pgn")));
 }
@@ -279,7 +281,7 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
 TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   TestGame g;
   g.Start([](TFrmNovoJogo& d) {
-    d.ComboBox4->setCurrentIndex(2);
+    Control<QComboBox>(d, "ComboBox4")->setCurrentIndex(2);
     TestGame::Play(d, 1);
   });
   TForm1& main = g.Main();
@@ -289,7 +291,7 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
 
   const QString file = g.folder.Path() + QStringLiteral("/fora");
   g.boxes.fileAnswers.push_back(file);
-  FromMenu(g, 4, &SaveDialog(g), [&] { Click(SaveDialog(g).BtnExportar); });
+  FromMenu(g, 4, &SaveDialog(g), [&] { Click(Control<QPushButton>(SaveDialog(g), "BtnExportar")); });
   EXPECT_FALSE(SaveDialog(g).isVisible());
   QFile exported(file + ".pgn");
   ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
@@ -312,7 +314,7 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   two.close();
   g.boxes.fileAnswers.push_back(two.fileName());
   g.boxes.chooseAnswers.push_back(1);
-  FromMenu(g, 5, &OpenDialog(g), [&] { Click(OpenDialog(g).BtnImportar); });
+  FromMenu(g, 5, &OpenDialog(g), [&] { Click(Control<QPushButton>(OpenDialog(g), "BtnImportar")); });
   EXPECT_FALSE(OpenDialog(g).isVisible());
   const auto& choice = g.boxes.Boxes().back();
   EXPECT_EQ(choice.kind, Kind::Choose);

@@ -27,7 +27,7 @@ TEST(LobbyGame, InListModeOneWaitsAndTheOtherFindsAndCallsHim) {
   TestGame a(LobbyConfig(server.HttpPort(), "txtporta=True\r\n"));
   TestGame b(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(portB) + "\r\n"));
   // Ana types her port in the dialog's port field.
-  a.NewGame().TxtPorta->setText(QString::number(portA));
+  Control<QLineEdit>(a.NewGame(), "TxtPorta")->setText(QString::number(portA));
   StatusLog bStatus(LobbyOf(b));
 
   MeetInLobby(a, b, [&] { return Waiting(LobbyOf(a)); });

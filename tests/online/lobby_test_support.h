@@ -91,10 +91,10 @@ inline void WhenTrue(
 
 // In the shown new game dialog: the on-line type, the nick, "JOGAR".
 inline void ChooseLobby(TFrmNovoJogo& d, const QString& nick) {
-  Click(d.img[2]);
-  d.EdNick2->clear();
-  QTest::keyClicks(d.EdNick2, nick);
-  Click(d.Label7);
+  Click(GameTypeButton(d, 3));
+  Control<QLineEdit>(d, "EdNick2")->clear();
+  QTest::keyClicks(Control<QLineEdit>(d, "EdNick2"), nick);
+  Click(Control<QLabel>(d, "Label7"));
 }
 
 // Closes the new game dialog once it is the window in front again.

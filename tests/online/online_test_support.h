@@ -20,10 +20,10 @@ inline TForm6& IpWindow(TestGame& g) { return g.program->IpWindow(); }
 
 // Chooses "Jogar on-line por IP" with a nick and a side and presses "JOGAR".
 inline void PlayByIp(TFrmNovoJogo& dialog, const QString& nick, bool create) {
-  Click(dialog.img[3]);
-  dialog.EdNick->setText(nick);
-  (create ? dialog.RB1 : dialog.RB2)->setChecked(true);
-  Click(dialog.Label7);
+  Click(GameTypeButton(dialog, 4));
+  Control<QLineEdit>(dialog, "EdNick")->setText(nick);
+  (create ? Control<QRadioButton>(dialog, "RB1") : Control<QRadioButton>(dialog, "RB2"))->setChecked(true);
+  Click(Control<QLabel>(dialog, "Label7"));
 }
 
 inline bool IsListening(TestGame& g) { return g.Main().WS->SocketState() == TWinsock::sckListening; }
@@ -55,8 +55,8 @@ inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creato
          IpWindow(joiner).SetPort(dial ? dial(port) : port);
          WhenModal(&joiner.NewGame(), [&] { PlayByIp(joiner.NewGame(), joinerNick, false); });
          WhenModal(&IpWindow(joiner), [&] {
-           IpWindow(joiner).Edit2->setText(QStringLiteral("127.0.0.1"));
-           Click(IpWindow(joiner).Button2);
+           Control<QLineEdit>(IpWindow(joiner), "Edit2")->setText(QStringLiteral("127.0.0.1"));
+           Click(Control<QPushButton>(IpWindow(joiner), "Button2"));
          });
          joiner.Main().show();
        });

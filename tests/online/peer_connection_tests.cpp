@@ -63,8 +63,8 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   ASSERT_TRUE(WaitFor([&] { return At(g, Square::E4) == 'P'; }));
 
   WhenModal(&g.NewGame(), [&] {
-    EXPECT_EQ(g.NewGame().Label8->text(), "Cancelar");
-    Click(g.NewGame().Label8);
+    EXPECT_EQ(Control<QLabel>(g.NewGame(), "Label8")->text(), "Cancelar");
+    Click(Control<QLabel>(g.NewGame(), "Label8"));
   });
   relay.peer->disconnectFromHost();
   ASSERT_TRUE(WaitFor([&] { return !s.Online && !g.NewGame().isVisible(); }));

@@ -184,12 +184,12 @@ TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
 TEST_F(PeerGame, LeavingClosesTheConnectionAndThePeerIsTold) {
   ana.boxes.confirmAnswers = {true};
   WhenModal(&ana.NewGame(), [&] {
-    EXPECT_EQ(ana.NewGame().Label8->text(), "Sair");
+    EXPECT_EQ(Control<QLabel>(ana.NewGame(), "Label8")->text(), "Sair");
     ana.NewGame().reject();
   });
   WhenModal(&bia.NewGame(), [&] {
-    EXPECT_EQ(bia.NewGame().Label8->text(), "Cancelar");
-    Click(bia.NewGame().Label8);
+    EXPECT_EQ(Control<QLabel>(bia.NewGame(), "Label8")->text(), "Cancelar");
+    Click(Control<QLabel>(bia.NewGame(), "Label8"));
   });
   Click(ana.Main().Img_Menu_Online[2]);
   ASSERT_TRUE(WaitFor([&] { return !bia.State().Online && !bia.NewGame().isVisible(); }));
@@ -206,7 +206,7 @@ TEST_F(PeerGame, LeavingClosesTheConnectionAndThePeerIsTold) {
 }
 
 TEST_F(PeerGame, ThePeersCloseOnADirectConnectionEndsTheSeries) {
-  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   bia.Main().WS->Close();  // as when the other program ends
   ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia saiu do jogo."});
@@ -218,7 +218,7 @@ TEST_F(PeerGame, ThePeersCloseOnADirectConnectionEndsTheSeries) {
 TEST_F(PeerGame, APeerThatLeavesWhileItsOfferIsOpenTakesTheQuestionAway) {
   Move(ana, bia, Square::E2, Square::E4);
   const QString question = QStringLiteral("Bia está sugerindo um empate.\rVocê aceita um empate?");
-  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   // While the question is open, Bia's program ends; the player answers only afterwards.
   ana.boxes.onShow = [&](const ScriptedMessageBoxes::Box& box) {
     if (box.text != question) return;

@@ -101,7 +101,8 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
 TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
   Begin(kShortWait);
   Move(*ana, *bia, Square::E2, Square::E4);
-  for (TestGame* g : {ana.get(), bia.get()}) WhenModal(&g->NewGame(), [g] { Click(g->NewGame().Label8); });
+  for (TestGame* g : {ana.get(), bia.get()})
+    WhenModal(&g->NewGame(), [g] { Click(Control<QLabel>(g->NewGame(), "Label8")); });
   proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
   ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
@@ -147,7 +148,7 @@ TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
   Begin();
   ana->boxes.confirmAnswers = {true};
   WhenModal(&ana->NewGame(), [&] { ana->NewGame().reject(); });
-  WhenModal(&bia->NewGame(), [&] { Click(bia->NewGame().Label8); });
+  WhenModal(&bia->NewGame(), [&] { Click(Control<QLabel>(bia->NewGame(), "Label8")); });
   Click(ana->Main().Img_Menu_Online[2]);
   ASSERT_TRUE(WaitFor([&] { return !bia->State().Online && !bia->NewGame().isVisible(); })) << "Bia told";
   EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});

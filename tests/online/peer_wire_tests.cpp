@@ -133,7 +133,7 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
 
   // Now Raul says nothing, and the line stays open.
   ana.Main().SetPeerLiveness({200, 300, 50, 50});
-  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"A conexão com o adversário caiu."});
 }

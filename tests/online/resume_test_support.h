@@ -32,8 +32,8 @@ class ResumeGame : public ::testing::Test {
            proxy = std::make_unique<CutProxy>(ana->Main().WS->LocalPort());
            WhenModal(&bia->NewGame(), [&] { PlayByIp(bia->NewGame(), QStringLiteral("Bia"), false); });
            WhenModal(&IpWindow(*bia), [&] {
-             IpWindow(*bia).Edit2->setText(QStringLiteral("127.0.0.1:%1").arg(proxy->Port()));
-             Click(IpWindow(*bia).Button2);
+             Control<QLineEdit>(IpWindow(*bia), "Edit2")->setText(QStringLiteral("127.0.0.1:%1").arg(proxy->Port()));
+             Click(Control<QPushButton>(IpWindow(*bia), "Button2"));
            });
            bia->Main().show();
          });
