@@ -111,7 +111,9 @@ TEST_F(PeerGame, DrawOfferOnlyOnOnesTurnAndADeclineGivesTheTurnBack) {
   ana.boxes.confirmAnswers = {false};
   Click(bia.Main().Img_Menu_Online[1]);
   EXPECT_FALSE(bia.Main().Panel1->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().Panel1->isEnabled(); }));
+  // The refusal's box is posted, so it may come a moment after the board is given back.
+  ASSERT_TRUE(WaitFor([&] { return bia.Main().Panel1->isEnabled() && !bia.boxes.Texts(Kind::Inform).isEmpty(); }))
+      << "Bia's board back and the refusal told";
   EXPECT_EQ(ana.boxes.Texts(Kind::Confirm), QStringList{"Bia está sugerindo um empate.\rVocê aceita um empate?"});
   EXPECT_EQ(bia.boxes.Texts(Kind::Inform), QStringList{"Ana não aceitou o empate"});
   EXPECT_FALSE(ana.Main().Panel1->isEnabled());
