@@ -373,7 +373,10 @@ void TForm1::Jogando_Online() {
   const QString player = state_.Role == QStringLiteral("Servidor") ? state_.OpponentName : QString();
   ProcessMessages();
   Inet1->SetRequestTimeout(6);
-  Inet1->FetchUrl(lobby::PlayingUrl({ServerBaseAddress(), state_.LocalName, QString()}, player));
+  // Nobody needs the answer: the game goes on at once, and a server that is down or
+  // slow costs the players nothing, neither a wait nor a box.
+  Inet1->Get(lobby::PlayingUrl({ServerBaseAddress(), state_.LocalName, QString()}, player),
+             Inet1->RequestTimeout() * 1000, [](const HttpReply&) {});
 }
 
 }  // namespace tabulim
