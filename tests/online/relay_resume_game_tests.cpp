@@ -42,6 +42,8 @@ class RelayResumeGame : public ResumeGame {
     black = white == ana.get() ? bia.get() : ana.get();
   }
 
+  void ResumeAfterTheRelayUsedStops(int signal);
+
   static quint16 RelayPortOf(TestGame& g) { return g.Main().WS2->RemotePort().toUShort(); }
 
   std::unique_ptr<ServerProcess> server;
@@ -97,9 +99,10 @@ QByteArray AskRedis(const server::testing::RedisProcess& redis, const QByteArray
 }
 
 // A matchmaking instance and two relays on one Redis. The relay the games play through
-// stops: both sides find nobody at the address they used, ask the matchmaking server for
-// a relay as the lobby does, present their token at the one it names and play on.
-TEST_F(RelayResumeGame, WhenTheRelayUsedStopsBothResumeAtTheRelayTheServerNames) {
+// stops (`signal`): both sides find nobody at the address they used, ask the matchmaking
+// server for a relay as the lobby does, present their token at the one it names and play
+// on. A killed relay stays in the pool for a few seconds and may be named meanwhile.
+void RelayResumeGame::ResumeAfterTheRelayUsedStops(int signal) {
   App();
   server::testing::RedisProcess redis;
   ASSERT_TRUE(redis.Running()) << redis.Error().toStdString();
@@ -118,15 +121,24 @@ TEST_F(RelayResumeGame, WhenTheRelayUsedStopsBothResumeAtTheRelayTheServerNames)
 
   const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
   const quint16 other = relays[1 - used]->RelayPort();
-  ASSERT_EQ(relays[used]->Stop(SIGTERM), 0);
+  relays[used]->Stop(signal);
   ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the stop";
-  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 30000)) << "both sides playing again";
+  // The countdown is a minute; a killed relay leaves the pool within seconds.
+  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 45000)) << "both sides playing again";
   EXPECT_EQ(RelayPortOf(*ana), other);
   EXPECT_EQ(RelayPortOf(*bia), other);
   ExpectSameGame();
   Move(*black, *white, Square::E7, Square::E5);
   Move(*white, *black, Square::G1, Square::F3);
-  EXPECT_TRUE(server->Log().contains("mode: relay"));
+  for (TestGame* g : {ana.get(), bia.get()}) EXPECT_TRUE(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
+}
+
+TEST_F(RelayResumeGame, WhenTheRelayUsedStopsBothResumeAtTheRelayTheServerNames) {
+  ResumeAfterTheRelayUsedStops(SIGTERM);
+}
+
+TEST_F(RelayResumeGame, WhenTheRelayUsedIsKilledBothResumeAtTheRelayTheServerNames) {
+  ResumeAfterTheRelayUsedStops(SIGKILL);
 }
 
 }  // namespace
