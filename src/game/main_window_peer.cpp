@@ -188,6 +188,7 @@ void TForm1::OnlineMoveMade(Square from, Square to) { session_->LocalMoved(int(f
 
 void TForm1::SeriesStarted() {
   ++series_;
+  relayCallUnanswered_ = false;
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
