@@ -8,6 +8,7 @@
 #include "game/game_control_state.h"
 #include "platform/services.h"
 #include "platform/sound.h"
+#include "protocol/lobby_messages.h"
 #include "storage/game_files.h"
 #include "storage/saved_games.h"
 #include "storage/settings_store.h"
@@ -62,6 +63,8 @@ class MainView {
   virtual void EndProgram(int code) = 0;
   // The matchmaking server's base address, "http://host:port" without a trailing slash.
   virtual QString ServerBaseAddress() const = 0;
+  // Who asks the matchmaking server: its address, the player's nick and this version.
+  virtual lobby::Identity LobbyIdentity() const = 0;
 
   // --- The game on the board ---
   virtual GameContext CurrentContext() const = 0;

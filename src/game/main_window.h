@@ -10,6 +10,7 @@
 #include "game/peer_session.h"
 #include "game/search_depth.h"
 #include "platform/services.h"
+#include "protocol/lobby_messages.h"
 #include "platform/sound.h"
 #include "storage/game_files.h"
 #include "storage/settings_store.h"
@@ -58,6 +59,8 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   RandomSource Random;
   // The matchmaking server's base address, "http://host:port" without a trailing slash.
   QString ServerBaseAddress() const override;
+  // Who asks the matchmaking server: its address, the player's nick and this version.
+  lobby::Identity LobbyIdentity() const override;
 
   // --- Routines other windows call ---
   void AjeitaForm() override;
@@ -336,6 +339,10 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // The texts of the peer's questions open now.
   QStringList peerQuestions_;
   void WithdrawPeerQuestions();
+  // A call of a reconnection at the relay that has not connected yet: when the next
+  // attempt comes, the relay used before did not answer.
+  bool relayCallUnanswered_ = false;
+  void CallRelayNamedByServer(TWinsock& socket);
   // A notice over the board (the countdown of a lost connection); hidden when empty.
   void ShowOverBoard(const QString& text);
   QLabel* overBoard_ = nullptr;

@@ -174,8 +174,9 @@ inline bool Waiting(TFrmConnect& lobby) {
 // repeats) and keeps every request target.
 class FakeLobbyServer {
  public:
-  FakeLobbyServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
+  // On a free port, or on `port` (one a real server held before).
+  explicit FakeLobbyServer(quint16 port = 0) {
+    server_.listen(QHostAddress::LocalHost, port);
     QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(*s); });

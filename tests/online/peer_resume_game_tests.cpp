@@ -6,6 +6,10 @@
 
 #include <QLabel>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tabulim::testing {
 namespace {
 
@@ -94,6 +98,82 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
   ASSERT_TRUE(WaitFor([&] { return bia->Main().Panel1->isEnabled(); })) << "Bia, now white, free to move";
   ExpectSameGame();
   Move(*bia, *ana, Square::E2, Square::E4);
+}
+
+// The move that draws the game on the board is lost with the cut: the mover's board has
+// drawn, the other draws when the move is replayed. Each side ends that game once, as a
+// draw, and both go on into the same next game.
+TEST_F(ResumeGame, ADrawingMoveInFlightEndsTheGameOnceOnBothSides) {
+  using S = Square;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Square, Square>> moves;  // from the start, Ana white; the last one is cut
+  };
+  const Case cases[] = {
+      {"the start position a third time",
+       {{S::G1, S::F3},
+        {S::G8, S::F6},
+        {S::F3, S::G1},
+        {S::F6, S::G8},
+        {S::G1, S::F3},
+        {S::G8, S::F6},
+        {S::F3, S::G1},
+        {S::F6, S::G8}}},
+      {"stalemate",
+       {{S::E2, S::E3},
+        {S::A7, S::A5},
+        {S::D1, S::H5},
+        {S::A8, S::A6},
+        {S::H5, S::A5},
+        {S::H7, S::H5},
+        {S::H2, S::H4},
+        {S::A6, S::H6},
+        {S::A5, S::C7},
+        {S::F7, S::F6},
+        {S::C7, S::D7},
+        {S::E8, S::F7},
+        {S::D7, S::B7},
+        {S::D8, S::D3},
+        {S::B7, S::B8},
+        {S::D3, S::H7},
+        {S::B8, S::C8},
+        {S::F7, S::G6},
+        {S::C8, S::E6}}},
+  };
+  const auto draws = [](TestGame& g) { return g.sound.FileNames().count(QStringLiteral("Empate.wav")); };
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
+      TestGame& mover = i % 2 == 0 ? *ana : *bia;
+      ASSERT_NO_FATAL_FAILURE(Move(mover, &mover == ana.get() ? *bia : *ana, c.moves[i].first, c.moves[i].second));
+    }
+    TestGame& drawer = c.moves.size() % 2 == 1 ? *ana : *bia;
+    TestGame& other = &drawer == ana.get() ? *bia : *ana;
+    proxy->Stall(true);
+    Drag(drawer, c.moves.back().first, c.moves.back().second);
+    ASSERT_EQ(draws(drawer), 1);
+    EXPECT_EQ(draws(other), 0);
+    ASSERT_TRUE(CutAndResume());
+    ASSERT_TRUE(WaitFor([&] { return draws(other) == 1; })) << "the replayed move drawing the other game";
+    ASSERT_TRUE(WaitFor([&] {
+      return ToFen(*ana->Main().ChessBrd1) == start && ToFen(*bia->Main().ChessBrd1) == start &&
+             ana->Main().ChessBrd1->WhiteOnTop() != bia->Main().ChessBrd1->WhiteOnTop();
+    })) << "both boards in the next game";
+    TestGame& white = ana->Main().ChessBrd1->WhiteOnTop() ? *bia : *ana;
+    ASSERT_TRUE(WaitFor([&] { return BoardUnlocked(white); })) << "white free to move in the next game";
+    ExpectSameGame();
+    for (TestGame* g : {ana.get(), bia.get()}) {
+      EXPECT_EQ(draws(*g), 1);
+      EXPECT_EQ(g->State().LocalScore + g->State().OpponentScore, 0);
+      EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
+    }
+    Move(white, &white == ana.get() ? *bia : *ana, Square::E2, Square::E4);
+    TearDown();
+    ana.reset();
+    bia.reset();
+  }
 }
 
 // A connection that stays away longer than the countdown ends the series as a departure

@@ -1,0 +1,182 @@
+// Two complete games that met at the real relay, whose address as the players got it is
+// a proxy's: the proxy cuts both their connections, both go back to the relay with their
+// token, and the game goes on from the same position.
+
+#include "lobby_test_support.h"
+#include "resume_test_support.h"
+
+#include <csignal>
+#include <vector>
+
+namespace tabulim::testing {
+namespace {
+
+class RelayResumeGame : public ResumeGame {
+ public:
+  // Ana waits at the relay, Bia meets her there; both connections pass the proxy.
+  void BeginAtRelay() {
+    App();  // the proxy's sockets need the application's event loop from the start
+    proxy = std::make_unique<CutProxy>(0);
+    server = std::make_unique<ServerProcess>(
+        QStringList{QStringLiteral("--relay-public"), QStringLiteral("127.0.0.1:%1").arg(proxy->Port())});
+    ASSERT_TRUE(server->Running());
+    proxy->SetTarget(server->RelayPort());
+    ASSERT_NO_FATAL_FAILURE(Meet(server->HttpPort()));
+    ASSERT_EQ(proxy->Carried(), 2) << "both connections to the relay through the proxy";
+  }
+
+  // The two games look for each other at the matchmaking server on `httpPort`, which
+  // sends them to a relay; returns once they agree on resuming.
+  void Meet(quint16 httpPort) {
+    const auto config = [httpPort] {
+      return LobbyConfig(httpPort, "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n");
+    };
+    ana = std::make_unique<TestGame>(config());
+    bia = std::make_unique<TestGame>(config());
+    MeetInLobby(*ana, *bia,
+                [this] { return LobbyOf(*ana).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
+    ASSERT_TRUE(ana->State().RelayMode && bia->State().RelayMode);
+    ASSERT_TRUE(WaitFor([&] { return ana->Main().Session().ResumeAgreed() && bia->Main().Session().ResumeAgreed(); }))
+        << "the two copies agreeing on resuming";
+    white = ana->State().LocalColour == 1 ? ana.get() : bia.get();
+    black = white == ana.get() ? bia.get() : ana.get();
+  }
+
+  void BeginInPool();
+  void ExpectResumedAt(quint16 port);
+  void ResumeAfterTheRelayUsedStops(int signal);
+  QStringList Store() const { return {QStringLiteral("--store"), redis->Url()}; }
+
+  static quint16 RelayPortOf(TestGame& g) { return g.Main().WS2->RemotePort().toUShort(); }
+
+  std::unique_ptr<server::testing::RedisProcess> redis;
+  std::unique_ptr<ServerProcess> server;
+  std::vector<std::unique_ptr<ServerProcess>> relays;
+  TestGame* white = nullptr;
+  TestGame* black = nullptr;
+};
+
+// A cut on each side's turn: both sides meet again at the relay, the same position comes
+// back, and the next move on each side works.
+TEST_F(RelayResumeGame, CutsOnEachSidesTurnResumeAtTheSamePosition) {
+  BeginAtRelay();
+  Move(*white, *black, Square::E2, Square::E4);
+
+  ASSERT_TRUE(CutAndResume());  // black's turn
+  ExpectSameGame();
+  EXPECT_FALSE(BoardUnlocked(*white));
+  Move(*black, *white, Square::E7, Square::E5);
+
+  ASSERT_TRUE(CutAndResume());  // white's turn
+  ExpectSameGame();
+  Move(*white, *black, Square::G1, Square::F3);
+  Move(*black, *white, Square::B8, Square::C6);
+  EXPECT_EQ(proxy->Carried(), 2) << "both sides back at the relay through the proxy";
+  for (TestGame* g : {ana.get(), bia.get()}) {
+    EXPECT_TRUE(g->State().Online);
+    EXPECT_TRUE(g->State().RelayMode);
+    EXPECT_TRUE(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
+  }
+}
+
+// The move goes out while the path holds everything back, and the cut loses it: it is
+// replayed through the relay and reaches the other board once, in its place.
+TEST_F(RelayResumeGame, AMoveInFlightArrivesOnceAfterTheCut) {
+  BeginAtRelay();
+  Move(*white, *black, Square::E2, Square::E4);
+  Move(*black, *white, Square::E7, Square::E5);
+  proxy->Stall(true);
+  Drag(*white, Square::G1, Square::F3);
+  ASSERT_EQ(At(*white, Square::F3), 'N');
+  EXPECT_EQ(At(*black, Square::F3), ' ');
+  ASSERT_TRUE(CutAndResume());
+  ASSERT_TRUE(WaitFor([&] { return At(*black, Square::F3) == 'N'; })) << "the replayed move";
+  ExpectSameGame();
+  EXPECT_EQ(MovesListed(*black), 3);  // e4, e5, Nf3: the move once
+  Move(*black, *white, Square::B8, Square::C6);
+  Move(*white, *black, Square::F1, Square::C4);
+}
+
+// Redis's answer to one inline command.
+QByteArray AskRedis(const server::testing::RedisProcess& redis, const QByteArray& command) {
+  server::testing::RawClient r;
+  return r.Connect(redis.Port()) && r.Send(command + "\r\n") ? r.ReadSome() : QByteArray();
+}
+
+// A matchmaking instance and two relays on one Redis, as a pool; the games meet through
+// it and make a move.
+void RelayResumeGame::BeginInPool() {
+  App();
+  redis = std::make_unique<server::testing::RedisProcess>();
+  ASSERT_TRUE(redis->Running()) << redis->Error().toStdString();
+  server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--no-relay")} + Store());
+  for (int i = 0; i < 2; ++i) {
+    relays.push_back(std::make_unique<ServerProcess>(QStringList{QStringLiteral("--relay-only")} + Store()));
+    ASSERT_TRUE(relays.back()->Running()) << relays.back()->Log().constData();
+  }
+  ASSERT_TRUE(server->Running()) << server->Log().constData();
+  ASSERT_TRUE(WaitFor([&] { return AskRedis(*redis, "SCARD tabulim:relays") == ":2\r\n"; }, 10000))
+      << "both relays in the pool";
+  ASSERT_NO_FATAL_FAILURE(Meet(server->HttpPort()));
+  Move(*white, *black, Square::E2, Square::E4);
+}
+
+// Both play again through the relay on `port`, in the same game, and a move each works.
+void RelayResumeGame::ExpectResumedAt(quint16 port) {
+  // The countdown is a minute; a killed relay leaves the pool within seconds.
+  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 45000)) << "both sides playing again";
+  EXPECT_EQ(RelayPortOf(*ana), port);
+  EXPECT_EQ(RelayPortOf(*bia), port);
+  ExpectSameGame();
+  Move(*black, *white, Square::E7, Square::E5);
+  Move(*white, *black, Square::G1, Square::F3);
+  for (TestGame* g : {ana.get(), bia.get()}) EXPECT_TRUE(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
+}
+
+// The relay the games play through stops (`signal`): both sides find nobody at the
+// address they used, ask the matchmaking server for a relay as the lobby does, present
+// their token at the one it names and play on. A killed relay stays in the pool for a
+// few seconds and may be named meanwhile.
+void RelayResumeGame::ResumeAfterTheRelayUsedStops(int signal) {
+  ASSERT_NO_FATAL_FAILURE(BeginInPool());
+  const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
+  relays[used]->Stop(signal);
+  ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the stop";
+  ExpectResumedAt(relays[1 - used]->RelayPort());
+}
+
+TEST_F(RelayResumeGame, WhenTheRelayUsedStopsBothResumeAtTheRelayTheServerNames) {
+  ResumeAfterTheRelayUsedStops(SIGTERM);
+}
+
+TEST_F(RelayResumeGame, WhenTheRelayUsedIsKilledBothResumeAtTheRelayTheServerNames) {
+  ResumeAfterTheRelayUsedStops(SIGKILL);
+}
+
+// With no relay named by the matchmaking server, both sides call the relay they used
+// again, and play on once a relay listens there again.
+TEST_F(RelayResumeGame, WithoutTheMatchmakingServerTheRelayUsedIsCalledAgain) {
+  ASSERT_NO_FATAL_FAILURE(BeginInPool());
+  const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
+  const quint16 port = relays[used]->RelayPort();
+  const quint16 httpPort = server->HttpPort();
+  server->Stop(SIGKILL);
+  // In its place, a server that knows no relay ("LISTA" is list mode).
+  FakeLobbyServer lobby(httpPort);
+  ASSERT_EQ(lobby.Port(), httpPort);
+  lobby.answers[QStringLiteral("Server")] = {"LISTA"};
+  relays[used]->Stop(SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return lobby.With(QStringLiteral("Server")).size() >= 2; }, 20000))
+      << "both sides asking the matchmaking server for a relay";
+  EXPECT_TRUE(Reconnecting(*ana) && Reconnecting(*bia));
+  relays[used] =
+      std::make_unique<ServerProcess>(QStringList{QStringLiteral("--relay-only"), QStringLiteral("--relay-listen"),
+                                                  QStringLiteral("127.0.0.1:%1").arg(port)} +
+                                      Store());
+  ASSERT_TRUE(relays[used]->Running()) << relays[used]->Log().constData();
+  ASSERT_EQ(relays[used]->RelayPort(), port);
+  ExpectResumedAt(port);
+}
+
+}  // namespace
+}  // namespace tabulim::testing
