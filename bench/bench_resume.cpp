@@ -82,18 +82,18 @@ struct Setup {
   std::vector<Move> plan;
   std::size_t next = 0;  // the plan's next move
 
-  TestGame& ToMove() { return a->Main().ChessBrd1->WhiteToMove() == (a->State().LocalColour == 1) ? *a : *b; }
+  TestGame& ToMove() { return BoardOf(a->Main())->WhiteToMove() == (a->State().LocalColour == 1) ? *a : *b; }
   TestGame& Other(TestGame& g) { return &g == a.get() ? *b : *a; }
-  bool Equal() { return ToFen(*a->Main().ChessBrd1) == ToFen(*b->Main().ChessBrd1); }
+  bool Equal() { return ToFen(*BoardOf(a->Main())) == ToFen(*BoardOf(b->Main())); }
 
   // Plays the plan's next move on the side to move; `wait`: until the other side has it.
   bool Play(bool wait = true) {
     if (next >= plan.size()) return false;
     TestGame& mover = ToMove();
     const auto [from, to] = plan[next++];
-    const char piece = mover.Main().ChessBrd1->PieceAt(from);
-    DragPiece(*mover.Main().ChessBrd1, from, to);
-    if (mover.Main().ChessBrd1->PieceAt(to) != piece) {
+    const char piece = BoardOf(mover.Main())->PieceAt(from);
+    DragPiece(*BoardOf(mover.Main()), from, to);
+    if (BoardOf(mover.Main())->PieceAt(to) != piece) {
       std::printf("  the move was not taken on the side to move\n");
       return false;
     }
@@ -210,13 +210,13 @@ bool LongGame() {
     }
   }
   std::vector<std::string> movesA, movesB;
-  s->a->Main().ChessBrd1->GetMoveList(movesA);
-  s->b->Main().ChessBrd1->GetMoveList(movesB);
+  BoardOf(s->a->Main())->GetMoveList(movesA);
+  BoardOf(s->b->Main())->GetMoveList(movesB);
   const bool equal = s->Equal() && movesA == movesB;
   std::printf("game: %d cuts, %d resumed; %zu of %zu half-moves on each side (%zu / %zu); final position %s\n", cuts,
               resumed, movesA.size(), s->plan.size(), movesA.size(), movesB.size(),
               equal ? "equal on both sides" : "DIFFERENT");
-  std::printf("game: FEN %s\n", ToFen(*s->a->Main().ChessBrd1).c_str());
+  std::printf("game: FEN %s\n", ToFen(*BoardOf(s->a->Main())).c_str());
   Disconnect(*s->a);
   Disconnect(*s->b);
   return equal && movesA.size() == s->plan.size();
@@ -265,7 +265,7 @@ bool PoolStops(int cuts) {
     std::vector<double> times;
     int failed = 0;
     for (int i = 0; i < cuts && failed < 3; ++i) {
-      const quint16 port = s.a->Main().WS2->RemotePort().toUShort();
+      const quint16 port = Control<TWinsock>(s.a->Main(), "WS2")->RemotePort().toUShort();
       const int used = relays[0]->RelayPort() == port ? 0 : 1;
       Watchdog watchdog(75000, [] { return QStringLiteral("the games to play again at another relay"); });
       QElapsedTimer clock;

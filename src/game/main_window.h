@@ -93,13 +93,6 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void Jogando_Online();
   // Waits `ms` of the window's clock while events are processed.
   void WaitMs(int ms);
-  // The new game menu entry's action (also run when an on-line game is left).
-  void img_menu_1Click();
-  // Runs the first activation's steps (also on every later activation, where they stop at once).
-  void FormActivate();
-  void Image9Click();
-  // The restart of an off-line game.
-  void img_menu_2Click();
   // Runs an event handler; an error ends the handler and shows the error box.
   bool Guarded(const std::function<void()>& handler) override;
   // A settings or saved-games file that cannot be written: the player is told once that
@@ -142,6 +135,26 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void CopyFen();
   void PasteGame();
 
+  // Acts on one whole received message of the peer.
+  void HandleMessage(const QString& message);
+  // Whether the first activation's steps have run (the new game dialog has been offered).
+  bool Activated() const { return activated_; }
+  // The lit item of the picture menu, 0 for none.
+  int HoverItem() const { return hoverItem_; }
+  // What is left of the chat's flash, in ticks.
+  int ChatFlashTicks() const { return chatFlashTicks_; }
+
+  // The pictures of the design, by holder name ("img_menu_1a", "ImgBranca", "ba1" ...).
+  static QString DesignPicture(const QString& holder);
+  // Whether a press at this global position starts moving the window.
+  bool InMoveStrip(QPoint globalPos) const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
   // --- Controls (named as in the window's design) ---
   PictureBox* Image2 = nullptr;
   PictureBox* Image1 = nullptr;
@@ -183,16 +196,16 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   TWinsock* WS = nullptr;
   TWinsock* WS2 = nullptr;
   TInet* Inet1 = nullptr;
-  QTimer TimerChat;
-  QTimer TimerPG;
+  QTimer* TimerChat = nullptr;
+  QTimer* TimerPG = nullptr;
   QSystemTrayIcon* Icon1 = nullptr;
 
   // The window's own fields.
-  int HoverItem = 0;
-  int ChatFlashTicks = 0;
-  int ProgressStep = 0;
-  bool DragHintShown = false;
-  bool Activated = false;
+  int hoverItem_ = 0;
+  int chatFlashTicks_ = 0;
+  int progressStep_ = 0;
+  bool dragHintShown_ = false;
+  bool activated_ = false;
 
   // --- Handlers ---
   void FormCreate();
@@ -226,8 +239,6 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void WSConnect();
   void WS2Connect();
   void WSDataArrival(int bytesTotal);
-  // Acts on one whole received message.
-  void HandleMessage(const QString& message);
   // `sender` is the socket that closed; none means the one carrying the game.
   void WSClose(const TWinsock* sender = nullptr);
   void SpeedButton9Click();
@@ -238,18 +249,17 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void Image5Click();
   void TimerChatTimer();
 
-  // The pictures of the design, by holder name ("img_menu_1a", "ImgBranca", "ba1" ...).
-  static QString DesignPicture(const QString& holder);
-  // Whether a press at this global position starts moving the window.
-  bool InMoveStrip(QPoint globalPos) const;
+  // The new game menu entry's action (also run when an on-line game is left).
+  void img_menu_1Click();
+  // Runs the first activation's steps (also on every later activation, where they stop at once).
+  void FormActivate();
+  void Image9Click();
+  // The restart of an off-line game.
+  void img_menu_2Click();
 
- protected:
-  void showEvent(QShowEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  bool event(QEvent* e) override;
-
- private:
   void CreateControls();
+  // Each control's design name as its object name.
+  void NameControls();
   void CreateScoreboard();
   void CreateMenus();
   void CreateChat();

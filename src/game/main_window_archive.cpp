@@ -115,7 +115,7 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   ExibePlacar();
   Label1->clear();
   board.SetSearchDepth(ChooseSearchDepth());
-  TimerPG.start();
+  TimerPG->start();
   if (ComputerToMove()) StartComputer();
   return true;
 }

@@ -20,6 +20,7 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
 using testing::Choose;
 using testing::Click;
 using testing::Control;
@@ -59,7 +60,7 @@ struct FakeEngineGame {
     QFile f(LogPath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
-  TChessBrd& Board() { return *game.Main().ChessBrd1; }
+  TChessBrd& Board() { return *BoardOf(game.Main()); }
   // The player moves, then waits until the computer has answered.
   void PlayAndAwaitReply(Square from, Square to) {
     DragPiece(Board(), from, to);
@@ -89,7 +90,7 @@ TEST(EngineOpponent, AMoveArrivingAfterATakeBackIsDropped) {
   FakeEngineGame g("late");
   DragPiece(g.Board(), Square::E2, Square::E4);
   ASSERT_TRUE(WaitFor([&] { return g.Log().contains("go movetime"); }, kWaitMs)) << "the engine was asked";
-  Click(g.game.Main().SpeedButton4);  // take back, while the engine still thinks
+  Click(Control<QToolButton>(g.game.Main(), "SpeedButton4"));  // take back, while the engine still thinks
   EXPECT_EQ(g.Board().PieceAt(Square::E2), 'P');
   ASSERT_TRUE(WaitFor([&] { return g.Log().contains("sent bestmove a7a5"); }, kWaitMs)) << "the late answer came";
   // The next question is answered for its own position only: the late a7a5 never lands.
@@ -97,7 +98,7 @@ TEST(EngineOpponent, AMoveArrivingAfterATakeBackIsDropped) {
   EXPECT_EQ(g.Board().PieceAt(Square::A5), 'p') << "a7a5 in answer to d4";
   EXPECT_EQ(g.Board().PieceAt(Square::E2), 'P');
   EXPECT_EQ(g.Board().PieceAt(Square::D4), 'P');
-  EXPECT_EQ(g.game.Main().ListBox1->count(), 2) << "one move each";
+  EXPECT_EQ(Control<QListWidget>(g.game.Main(), "ListBox1")->count(), 2) << "one move each";
   EXPECT_TRUE(g.game.boxes.Boxes().empty());
 }
 
@@ -135,7 +136,7 @@ TEST(EngineOpponent, AFailingEngineIsEndedThePlayerToldAndTheBuiltInEngineGoesOn
     EXPECT_EQ(g.game.State().Level, FallbackLevel(1000));
     // The game goes on against the built-in engine.
     g.PlayAndAwaitReply(Square::D2, Square::D4);
-    EXPECT_EQ(g.game.Main().ListBox1->count(), 4);
+    EXPECT_EQ(Control<QListWidget>(g.game.Main(), "ListBox1")->count(), 4);
   }
 }
 
@@ -207,7 +208,7 @@ TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
   EXPECT_EQ(levels.size(), 7);
   EXPECT_EQ(levels.value(0), "Iniciante");
   EXPECT_EQ(selected, 2);
-  EXPECT_FALSE(again.Main().ChessBrd1->CustomEngine()) << "two players: no engine";
+  EXPECT_FALSE(BoardOf(again.Main())->CustomEngine()) << "two players: no engine";
 }
 
 TEST(EngineOpponent, AShortGameAgainstStockfishAtItsLowestStrength) {
@@ -215,7 +216,7 @@ TEST(EngineOpponent, AShortGameAgainstStockfishAtItsLowestStrength) {
   if (!QFileInfo(stockfish).isExecutable()) GTEST_SKIP() << "Debian's stockfish is not installed";
   TestGame game(EngineConfig(stockfish, 1350, 2850, 1350), true, 1);
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   ASSERT_TRUE(board.CustomEngine());
   for (int move = 0; move < 6 && board.HasLegalMove(); ++move) {
     const LegalMove m = board.LegalMoves().front();
@@ -225,7 +226,7 @@ TEST(EngineOpponent, AShortGameAgainstStockfishAtItsLowestStrength) {
   }
   EXPECT_TRUE(game.boxes.Boxes().empty());
   EXPECT_TRUE(board.CustomEngine()) << "Stockfish played throughout";
-  EXPECT_GE(game.Main().ListBox1->count(), 12);
+  EXPECT_GE(Control<QListWidget>(game.Main(), "ListBox1")->count(), 12);
 }
 
 }  // namespace

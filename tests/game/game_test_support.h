@@ -8,6 +8,7 @@
 #include "game/open_dialog.h"
 #include "design/picture_box.h"
 #include "game/save_dialog.h"
+#include "support/controls.h"
 #include "support/scripted_message_boxes.h"
 #include "support/recording_shell.h"
 #include "support/recording_sound_player.h"
@@ -61,17 +62,6 @@ inline void WhenModal(QWidget* widget, std::function<void()> action) {
   poll->start(5);
 }
 
-// The window a control belongs to: the nearest window among its parents.
-inline const QObject* OwningWindow(const QObject& control) {
-  for (const QObject* o = control.parent(); o; o = o->parent()) {
-    const auto* widget = qobject_cast<const QWidget*>(o);
-    if (widget && widget->isWindow()) return o;
-  }
-  return nullptr;
-}
-
-// A window's control found by its object name, as Qt tests reach private controls; the
-// controls of the dialogs it owns are theirs, not its. A missing control fails the test.
 template <class T>
 T* Control(const QObject& window, const QString& name) {
   for (T* found : window.findChildren<T*>(name))
@@ -79,6 +69,20 @@ T* Control(const QObject& window, const QString& name) {
   ADD_FAILURE() << "no control named " << name.toStdString();
   return nullptr;
 }
+
+// The main window's board.
+inline TChessBrd* BoardOf(const TForm1& main) { return Control<TChessBrd>(main, "ChessBrd1"); }
+
+// The main window's picture menus: off-line items 1 to 6, on-line items 1 to 3.
+inline PictureBox* MenuItem(const TForm1& main, int item) {
+  return Control<PictureBox>(main, QStringLiteral("img_menu_%1").arg(item));
+}
+inline PictureBox* OnlineMenuItem(const TForm1& main, int item) {
+  return Control<PictureBox>(main, QStringLiteral("Img_Menu_Online_%1").arg(item));
+}
+
+// One tick of a stopped timer, at once.
+inline void Fire(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection); }
 
 // The new game dialog's picture of a game type, 1 to 4.
 inline PictureBox* GameTypeButton(const QObject& dialog, int type) {
@@ -129,7 +133,7 @@ struct TestGame {
   }
   ~TestGame() {
     if (program) {
-      Main().ChessBrd1->StopThinking();
+      BoardOf(Main())->StopThinking();
       program.reset();
     }
   }
@@ -143,7 +147,7 @@ struct TestGame {
   void Start(const std::function<void(TFrmNovoJogo&)>& inDialog) {
     WhenModal(&NewGame(), [this, inDialog] { inDialog(NewGame()); });
     Main().show();
-    ASSERT_TRUE(WaitFor([this] { return Main().Activated && !NewGame().isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return Main().Activated() && !NewGame().isVisible(); }));
   }
   // Chooses a game type in the shown dialog and presses "JOGAR".
   static void Play(TFrmNovoJogo& dialog, int type) {
@@ -171,7 +175,7 @@ inline void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog
     inDialog(OptionsDialog(g));
     if (OptionsDialog(g).isVisible()) OptionsDialog(g).reject();
   });
-  Click(g.Main().img_menu[2]);
+  Click(MenuItem(g.Main(), 3));
   EXPECT_TRUE(shown);
 }
 
@@ -187,7 +191,7 @@ inline void FromMenu(TestGame& g, int item, QDialog* dialog, const std::function
     inDialog();
     if (dialog->isVisible()) dialog->reject();
   });
-  Click(g.Main().img_menu[item - 1]);
+  Click(MenuItem(g.Main(), item));
   EXPECT_TRUE(shown);
 }
 

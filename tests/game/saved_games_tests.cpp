@@ -12,6 +12,7 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
 using testing::Click;
 using testing::ClickRow;
 using testing::Control;
@@ -70,8 +71,8 @@ TEST(SaveDialog, SlotsProposedNamesReplacementsAndTheFileWritten) {
   EXPECT_EQ(input.initial, "Game5");
   EXPECT_EQ(store.SlotName(4, {}), "Game5");
   EXPECT_EQ(store.GameText("Game5"), "FTFT1" + kStart);
-  EXPECT_EQ(store.NameLabel("Game5", 1), game.Main().LbNome_UP->text());
-  EXPECT_EQ(store.NameLabel("Game5", 2), game.Main().LbNome_Down->text());
+  EXPECT_EQ(store.NameLabel("Game5", 1), Control<QLabel>(game.Main(), "LbNome_UP")->text());
+  EXPECT_EQ(store.NameLabel("Game5", 2), Control<QLabel>(game.Main(), "LbNome_Down")->text());
 
   // A used slot proposes its name; saving it under a new one asks nothing and leaves the
   // old name's data behind.
@@ -162,13 +163,13 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
     TestGame::Play(d, 1);
   });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   ASSERT_TRUE(board.WhiteOnTop());
   testing::DragPiece(board, Square::E2, Square::E4);
   ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && board.Position() != kStartPosition; }));
   ASSERT_TRUE(WaitFor([&] { return !board.Thinking(); }));
   const std::string position = board.Position();
-  const QString up = main.LbNome_UP->text(), down = main.LbNome_Down->text();
+  const QString up = Control<QLabel>(main, "LbNome_UP")->text(), down = Control<QLabel>(main, "LbNome_Down")->text();
   ASSERT_FALSE(up.isEmpty());
   InSave(game, [&](TFrmSalvar& d) { SaveAs(d, 0, "Partida", game); });
 
@@ -194,12 +195,12 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   EXPECT_EQ(board.Position(), position);
   // The whole game comes back with it: move number, move list, take back.
   EXPECT_EQ(board.CurrentMove(), 2);
-  EXPECT_EQ(main.ListBox1->count(), 2);
-  EXPECT_EQ(main.LbNome_UP->text(), up);
-  EXPECT_EQ(main.LbNome_Down->text(), down);
-  EXPECT_EQ(main.LBST_UP->text(), "");  // black, the computer, plays at the bottom
-  EXPECT_EQ(main.LBST_Down->text(), "CPU");
-  EXPECT_TRUE(main.Img_UP->PictureName().endsWith("ImgBranca.png"));
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->count(), 2);
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_UP")->text(), up);
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_Down")->text(), down);
+  EXPECT_EQ(Control<QLabel>(main, "LBST_UP")->text(), "");  // black, the computer, plays at the bottom
+  EXPECT_EQ(Control<QLabel>(main, "LBST_Down")->text(), "CPU");
+  EXPECT_TRUE(Control<PictureBox>(main, "Img_UP")->PictureName().endsWith("ImgBranca.png"));
   ASSERT_TRUE(WaitForWorkerCheck(board));
   EXPECT_EQ(board.Position(), position);  // the player's turn: the computer waits
 
@@ -210,12 +211,12 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   // Written by a copy that keeps no record: the snapshot alone, as always.
   EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
   EXPECT_EQ(board.CurrentMove(), 1);
-  EXPECT_EQ(main.LBST_Down->text(), "CPU");
-  EXPECT_EQ(main.LBST_UP->text(), "");
-  EXPECT_EQ(main.LbNome_UP->text(), "");
+  EXPECT_EQ(Control<QLabel>(main, "LBST_Down")->text(), "CPU");
+  EXPECT_EQ(Control<QLabel>(main, "LBST_UP")->text(), "");
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_UP")->text(), "");
   ASSERT_TRUE(WaitFor([&] { return !board.WhiteToMove(); }));
   EXPECT_NE(board.Position(), kStartPosition);
-  EXPECT_GT(main.ListBox1->count(), 0);
+  EXPECT_GT(Control<QListWidget>(main, "ListBox1")->count(), 0);
 }
 
 TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
@@ -229,7 +230,7 @@ TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
                       kStart.toLatin1() + "\r\nAN1=Cima\r\nAN2=Baixo\r\nB=" + b + "\r\nRuim=TTTFx" + kStart.toLatin1() +
                       "\r\n");
   StartAgainstComputer(game);
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   SavedGamesStore store(game.Main().ExeFolder());
 
   InOpen(game, [&](TFrmAbrir& d) {

@@ -88,8 +88,9 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
     EXPECT_FALSE(Control<QFrame>(w, "PanelCliente")->isVisible());
     // Not the game's own port: the list names it for the friend.
     EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
-              (QStringList{"127.0.0.1 (Internet)", g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
-                           "Porta: " + QString::number(g.Main().WS->LocalPort())}));
+              (QStringList{"127.0.0.1 (Internet)",
+                           Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
+                           "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
     // Read at every tick of the spinner's timer (after the window's own handler), since a
     // poll on a loaded machine would miss steps.
     QStringList seen{Control<QLabel>(w, "lblStatus")->text()};
@@ -102,7 +103,7 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
     QTest::keyClick(&w, Qt::Key_Escape);
   });
   EXPECT_FALSE(IpWindow(g).isVisible());
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer2")->isActive());
 }
 
@@ -111,8 +112,8 @@ TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListed) {
   IpWindow(g).SetPort(0);
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
     EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
-              (QStringList{g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
-                           "Porta: " + QString::number(g.Main().WS->LocalPort())}));
+              (QStringList{Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
+                           "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
     Click(Control<QPushButton>(w, "Button1"));
   });
   EXPECT_TRUE(g.boxes.Boxes().empty());
@@ -132,7 +133,7 @@ TEST(IpWindow, EveryRouteOfClosingClosesTheSocket) {
     TestGame g{ServerConfig(1)};
     IpWindow(g).SetPort(0);
     OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) { closeWindow(w); });
-    EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed) << "creator";
+    EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed) << "creator";
     EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer1")->isActive());
     EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer2")->isActive());
 
@@ -143,11 +144,12 @@ TEST(IpWindow, EveryRouteOfClosingClosesTheSocket) {
     OpenWindow(joiner, QStringLiteral("Cliente"), [&](TForm6& w) {
       Control<QLineEdit>(w, "Edit2")->setText(QStringLiteral("127.0.0.1:") + QString::number(creator.serverPort()));
       Click(Control<QPushButton>(w, "Button2"));
-      ASSERT_TRUE(WaitFor([&] { return joiner.Main().WS->SocketState() == TWinsock::sckConnected; }))
-          << "the joiner's connection to the creator's port";
+      ASSERT_TRUE(WaitFor([&] {
+        return Control<TWinsock>(joiner.Main(), "WS")->SocketState() == TWinsock::sckConnected;
+      })) << "the joiner's connection to the creator's port";
       closeWindow(w);
     });
-    EXPECT_EQ(joiner.Main().WS->SocketState(), TWinsock::sckClosed) << "joiner";
+    EXPECT_EQ(Control<TWinsock>(joiner.Main(), "WS")->SocketState(), TWinsock::sckClosed) << "joiner";
   }
 }
 
@@ -177,7 +179,7 @@ TEST(IpWindow, ACreatorWhosePortIsInUseIsToldAndNothingWaits) {
   EXPECT_FALSE(Control<QTimer>(w, "Timer2")->isActive());
   EXPECT_EQ(Control<QLabel>(w, "Label3")->text(), QStringLiteral("A porta %1 está em uso.").arg(holder.serverPort()));
   EXPECT_EQ(Control<QListWidget>(w, "ListBox1")->count(), 0);
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
 }
 
 // The port field of the new game dialog (F5) reaches play by IP; the creator listens there.
@@ -204,11 +206,11 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
     PlayByIp(d, QStringLiteral("Ana"), true);
   });
   g.Main().show();
-  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated && !g.NewGame().isVisible(); }))
+  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated() && !g.NewGame().isVisible(); }))
       << "the dialog's close after the window's";
   EXPECT_TRUE(listed) << Lines(*Control<QListWidget>(IpWindow(g), "ListBox1")).join('|').toStdString();
   EXPECT_EQ(g.State().IpPort, port);
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_EQ(g.Main().Settings().ReadConfig("txtporta", ""), "True");
 }
 
@@ -222,13 +224,13 @@ TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6&) {
     {
       QTcpSocket scanner;
-      scanner.connectToHost(QHostAddress::LocalHost, g.Main().WS->LocalPort());
-      ASSERT_TRUE(WaitFor([&] { return g.Main().WS->SocketState() == TWinsock::sckConnected; }));
+      scanner.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS")->LocalPort());
+      ASSERT_TRUE(WaitFor([&] { return Control<TWinsock>(g.Main(), "WS")->SocketState() == TWinsock::sckConnected; }));
     }
     ASSERT_TRUE(WaitFor([&] { return IsListening(g); }));
     EXPECT_EQ(g.State().ConnectedSocket, 0);
     QObject::connect(&friendSocket, &QTcpSocket::readyRead, [&] { answer += friendSocket.readAll(); });
-    friendSocket.connectToHost(QHostAddress::LocalHost, g.Main().WS->LocalPort());
+    friendSocket.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS")->LocalPort());
     ASSERT_TRUE(friendSocket.waitForConnected(2000));
     friendSocket.write("Nick:Bia|||5|||A");
     ASSERT_TRUE(WaitFor([&] { return answer.startsWith("Config:Ana(#!)"); }));
@@ -238,7 +240,7 @@ TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
   });
   EXPECT_TRUE(g.State().Online);
   EXPECT_EQ(g.State().OpponentName, "Bia");
-  g.Main().WS->Close();  // before the friend goes, which would end the series
+  Control<TWinsock>(g.Main(), "WS")->Close();  // before the friend goes, which would end the series
 }
 
 TEST(IpWindow, JoinerTypesTheAddressAndConnectsOnTheGamePort) {
@@ -267,7 +269,7 @@ TEST(IpWindow, JoinerTypesTheAddressAndConnectsOnTheGamePort) {
     EXPECT_EQ(g.State().ConnectedSocket, 1);
     Click(Control<QPushButton>(w, "Button1"));
   });
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_TRUE(g.shell.Opened().first().toLocalFile().endsWith("/tabul.html"));
   EXPECT_EQ(g.sound.FileNames(), QStringList{"Click.wav"});
 }

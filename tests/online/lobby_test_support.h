@@ -128,11 +128,11 @@ inline void RunLobby(TestGame& g, const QString& nick, std::function<bool()> unt
         CloseDialogWhenBack(g);
       },
       [fired = watchdog.FiredFlag()] { return *fired; });
-  if (!g.Main().Activated) {
+  if (!g.Main().Activated()) {
     g.Main().show();
-    ASSERT_TRUE(WaitFor([&g] { return g.Main().Activated && !g.NewGame().isVisible(); }, kLobbyStepMs));
+    ASSERT_TRUE(WaitFor([&g] { return g.Main().Activated() && !g.NewGame().isVisible(); }, kLobbyStepMs));
   } else {
-    g.Main().img_menu_1Click();
+    Click(MenuItem(g.Main(), 1));
   }
 }
 

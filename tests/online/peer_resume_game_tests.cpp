@@ -20,14 +20,15 @@ using Kind = ScriptedMessageBoxes::Kind;
 TEST_F(ResumeGame, ThreeCutsOnEachSidesTurnResumeAtTheSamePosition) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
-  ana->Main().Edit3->setText(QStringLiteral("boa sorte"));
-  Click(ana->Main().SpeedButton9);
-  ASSERT_TRUE(WaitFor([&] { return bia->Main().Memo1->toPlainText().contains("Ana diz: boa sorte"); }));
+  Control<QLineEdit>(ana->Main(), "Edit3")->setText(QStringLiteral("boa sorte"));
+  Click(Control<QPushButton>(ana->Main(), "SpeedButton9"));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Control<QPlainTextEdit>(bia->Main(), "Memo1")->toPlainText().contains("Ana diz: boa sorte"); }));
 
   ASSERT_TRUE(CutAndResume());  // Bia's turn
   ExpectSameGame();
-  EXPECT_TRUE(bia->Main().Panel1->isEnabled());
-  EXPECT_FALSE(ana->Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia->Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(ana->Main(), "Panel1")->isEnabled());
   Move(*bia, *ana, Square::E7, Square::E5);
 
   ASSERT_TRUE(CutAndResume());  // Ana's turn
@@ -38,7 +39,7 @@ TEST_F(ResumeGame, ThreeCutsOnEachSidesTurnResumeAtTheSamePosition) {
   ExpectSameGame();
   Move(*bia, *ana, Square::B8, Square::C6);
   Move(*ana, *bia, Square::F1, Square::C4);
-  EXPECT_TRUE(bia->Main().Memo1->toPlainText().contains("Ana diz: boa sorte"));
+  EXPECT_TRUE(Control<QPlainTextEdit>(bia->Main(), "Memo1")->toPlainText().contains("Ana diz: boa sorte"));
   for (TestGame* g : {ana.get(), bia.get()}) {
     EXPECT_TRUE(g->State().Online);
     EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
@@ -52,13 +53,13 @@ TEST_F(ResumeGame, AMoveInFlightArrivesOnceAfterTheCut) {
   Move(*ana, *bia, Square::E2, Square::E4);
   Move(*bia, *ana, Square::E7, Square::E5);
   proxy->Stall(true);
-  DragPiece(*ana->Main().ChessBrd1, Square::G1, Square::F3);
+  DragPiece(*BoardOf(ana->Main()), Square::G1, Square::F3);
   ASSERT_EQ(At(*ana, Square::F3), 'N');
   EXPECT_EQ(At(*bia, Square::F3), ' ');
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::F3) == 'N'; })) << "the replayed move";
   ExpectSameGame();
-  EXPECT_EQ(bia->Main().ListBox1->count(), 3);  // e4, e5, Nf3: the move once
+  EXPECT_EQ(Control<QListWidget>(bia->Main(), "ListBox1")->count(), 3);  // e4, e5, Nf3: the move once
   Move(*bia, *ana, Square::B8, Square::C6);
 }
 
@@ -68,8 +69,8 @@ TEST_F(ResumeGame, ADrawOfferLapsesWithTheCut) {
   Move(*ana, *bia, Square::E2, Square::E4);
   Move(*bia, *ana, Square::E7, Square::E5);
   proxy->Stall(true);
-  Click(ana->Main().Img_Menu_Online[1]);
-  EXPECT_FALSE(ana->Main().Panel1->isEnabled());
+  Click(OnlineMenuItem(ana->Main(), 2));
+  EXPECT_FALSE(Control<QFrame>(ana->Main(), "Panel1")->isEnabled());
   ASSERT_TRUE(CutAndResume());
   EXPECT_EQ(ana->boxes.Texts(Kind::Inform), QStringList{"A conexão caiu e o pedido de empate foi cancelado."});
   EXPECT_TRUE(bia->boxes.Texts(Kind::Confirm).isEmpty());
@@ -84,18 +85,19 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
   Move(*ana, *bia, Square::F2, Square::F3);
   Move(*bia, *ana, Square::E7, Square::E5);
   proxy->Stall(true);
-  DragPiece(*ana->Main().ChessBrd1, Square::G2, Square::G4);
+  DragPiece(*BoardOf(ana->Main()), Square::G2, Square::G4);
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::G4) == 'P'; })) << "the replayed move";
   proxy->Stall(true);  // the mate goes out, and is lost
-  DragPiece(*bia->Main().ChessBrd1, Square::D8, Square::H4);
+  DragPiece(*BoardOf(bia->Main()), Square::D8, Square::H4);
   ASSERT_TRUE(WaitFor([&] { return bia->State().LocalScore == 1; })) << "Bia's mate on her own board";
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] {
-    return ana->State().OpponentScore == 1 && ana->Main().ChessBrd1->WhiteOnTop() &&
-           !bia->Main().ChessBrd1->WhiteOnTop() && At(*ana, Square::D8) == 'q' && At(*bia, Square::D8) == 'q';
+    return ana->State().OpponentScore == 1 && BoardOf(ana->Main())->WhiteOnTop() &&
+           !BoardOf(bia->Main())->WhiteOnTop() && At(*ana, Square::D8) == 'q' && At(*bia, Square::D8) == 'q';
   })) << "both boards in the next game";
-  ASSERT_TRUE(WaitFor([&] { return bia->Main().Panel1->isEnabled(); })) << "Bia, now white, free to move";
+  ASSERT_TRUE(WaitFor([&] { return Control<QFrame>(bia->Main(), "Panel1")->isEnabled(); }))
+      << "Bia, now white, free to move";
   ExpectSameGame();
   Move(*bia, *ana, Square::E2, Square::E4);
 }
@@ -158,10 +160,10 @@ TEST_F(ResumeGame, ADrawingMoveInFlightEndsTheGameOnceOnBothSides) {
     ASSERT_TRUE(CutAndResume());
     ASSERT_TRUE(WaitFor([&] { return draws(other) == 1; })) << "the replayed move drawing the other game";
     ASSERT_TRUE(WaitFor([&] {
-      return ToFen(*ana->Main().ChessBrd1) == start && ToFen(*bia->Main().ChessBrd1) == start &&
-             ana->Main().ChessBrd1->WhiteOnTop() != bia->Main().ChessBrd1->WhiteOnTop();
+      return ToFen(*BoardOf(ana->Main())) == start && ToFen(*BoardOf(bia->Main())) == start &&
+             BoardOf(ana->Main())->WhiteOnTop() != BoardOf(bia->Main())->WhiteOnTop();
     })) << "both boards in the next game";
-    TestGame& white = ana->Main().ChessBrd1->WhiteOnTop() ? *bia : *ana;
+    TestGame& white = BoardOf(ana->Main())->WhiteOnTop() ? *bia : *ana;
     ASSERT_TRUE(WaitFor([&] { return BoardUnlocked(white); })) << "white free to move in the next game";
     ExpectSameGame();
     for (TestGame* g : {ana.get(), bia.get()}) {
@@ -198,7 +200,7 @@ TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
 TEST_F(ResumeGame, AnIntruderGetsNothingAndChangesNothing) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
-  const quint16 anaPort = quint16(ana->Main().WS->LocalPort());
+  const quint16 anaPort = quint16(Control<TWinsock>(ana->Main(), "WS")->LocalPort());
   proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the cut";
   for (const QByteArray& knock :
@@ -229,7 +231,7 @@ TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
   ana->boxes.confirmAnswers = {true};
   WhenModal(&ana->NewGame(), [&] { ana->NewGame().reject(); });
   WhenModal(&bia->NewGame(), [&] { Click(Control<QLabel>(bia->NewGame(), "Label8")); });
-  Click(ana->Main().Img_Menu_Online[2]);
+  Click(OnlineMenuItem(ana->Main(), 3));
   ASSERT_TRUE(WaitFor([&] { return !bia->State().Online && !bia->NewGame().isVisible(); })) << "Bia told";
   EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
 }

@@ -47,7 +47,7 @@ class RelayResumeGame : public ResumeGame {
   void ResumeAfterTheRelayUsedStops(int signal);
   QStringList Store() const { return {QStringLiteral("--store"), redis->Url()}; }
 
-  static quint16 RelayPortOf(TestGame& g) { return g.Main().WS2->RemotePort().toUShort(); }
+  static quint16 RelayPortOf(TestGame& g) { return Control<TWinsock>(g.Main(), "WS2")->RemotePort().toUShort(); }
 
   std::unique_ptr<server::testing::RedisProcess> redis;
   std::unique_ptr<ServerProcess> server;
