@@ -160,8 +160,7 @@ void TForm1::FormCreate() {
     ChessBrd1->SetWhiteOnTop(!state_.WhiteAtBottom);
     ApplyCoordinates();
 
-    LbNome_UP->clear();
-    LbNome_Down->clear();
+    ShowNames({}, {});
     LBST_UP->clear();
     LBST_Down->clear();
     LBPT_UP->setText(QStringLiteral("0"));
@@ -257,7 +256,7 @@ void TForm1::AjeitaMenuOff(int item) {
 
 void TForm1::AjeitaMenuOnline(int item) {
   if (item == hoverItem_) return;
-  if (!Panel1->isEnabled()) {
+  if (!session_->MayAct()) {
     SetLabelPicture(Img_Menu_Online[2], QStringLiteral("Img_Menu_Online_3a"));
     hoverItem_ = item;
     return;
@@ -389,8 +388,7 @@ void TForm1::ClearForNewGame() {
   Panel1->setEnabled(true);
   hoverItem_ = 0;
   Label1->clear();
-  LbNome_Down->clear();
-  LbNome_UP->clear();
+  ShowNames({}, {});
   ListBox1->clear();
   Memo1->clear();
 }
@@ -422,7 +420,7 @@ void TForm1::ShowStepButtons(bool visible) {
 
 TWinsock& TForm1::PeerSocket(int number) { return number == 2 ? *WS2 : *WS; }
 
-void TForm1::ClearOpponentName() { LbNome_Down->clear(); }
+void TForm1::ClearOpponentName() { ShowNames(nameUp_, {}); }
 
 void TForm1::WaitInTray() {
   // The program's window in the task bar.

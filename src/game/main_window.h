@@ -356,6 +356,9 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // A notice over the board (the countdown of a lost connection); hidden when empty.
   void ShowOverBoard(const QString& text);
   QLabel* overBoard_ = nullptr;
+  // The scoreboard's names whole, as the game is saved with them; the labels may show them cut.
+  QString nameUp_, nameDown_;
+  void ShowNames(const QString& up, const QString& down);
   bool closing_ = false;
   bool shownOnce_ = false;
 };

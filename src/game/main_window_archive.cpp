@@ -61,8 +61,8 @@ GameContext TForm1::CurrentContext() const {
   c.computerPlaysBlack = ChessBrd1->ComputerPlaysBlack();
   c.whiteOnTop = ChessBrd1->WhiteOnTop();
   c.level = state_.Level;
-  c.nameUp = LbNome_UP->text();
-  c.nameDown = LbNome_Down->text();
+  c.nameUp = nameUp_;
+  c.nameDown = nameDown_;
   c.localName = state_.LocalName;
   c.opponentName = state_.OpponentName;
   c.localScore = state_.LocalScore;
@@ -108,8 +108,7 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   state_.LocalScore = c.localScore;
   state_.OpponentScore = c.opponentScore;
   state_.GameStartTime = QTime::currentTime().addSecs(-c.elapsedSeconds);
-  LbNome_UP->setText(c.nameUp);
-  LbNome_Down->setText(c.nameDown);
+  ShowNames(c.nameUp, c.nameDown);
   AjeitaForm();
   Panel1->setEnabled(true);
   ExibePlacar();
@@ -145,8 +144,7 @@ void TForm1::OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, 
   Img_UP->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
   Img_Down->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
   board.SetPosition(saved.position);
-  LbNome_UP->setText(nameUp);
-  LbNome_Down->setText(nameDown);
+  ShowNames(nameUp, nameDown);
   LBST_UP->clear();
   LBST_Down->clear();
   const QString cpu = QStringLiteral("CPU");

@@ -29,6 +29,13 @@ void ShowName(QLabel* label, const QString& name) {
 
 }  // namespace
 
+void TForm1::ShowNames(const QString& up, const QString& down) {
+  nameUp_ = up;
+  nameDown_ = down;
+  ShowName(LbNome_UP, up);
+  ShowName(LbNome_Down, down);
+}
+
 void TForm1::WireBoard() {
   ChessBrd1->OnLegalMove = [this](ChessModel&, Square o, Square n) { Guarded([&] { ChessBrd1LegalMove(o, n); }); };
   ChessBrd1->OnCapture = [this](ChessModel&, Square, Square, char) { Guarded([&] { ChessBrd1Capture(); }); };
@@ -264,14 +271,13 @@ void TForm1::SpeedButton5Click() {
 
 void TForm1::ExibePlacar() {
   Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
-                                   ChessBrd1->ComputerPlaysBlack(), state_, LbNome_UP->text(), LbNome_Down->text());
+                                   ChessBrd1->ComputerPlaysBlack(), state_, nameUp_, nameDown_);
   ShowEngineOnScoreboard(s);
   SetLabelPicture(Img_UP, s.whiteAtTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta"));
   SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
   LBST_UP->setText(s.markerUp);
   LBST_Down->setText(s.markerDown);
-  ShowName(LbNome_UP, s.nameUp);
-  ShowName(LbNome_Down, s.nameDown);
+  ShowNames(s.nameUp, s.nameDown);
   LBPT_UP->setText(QString::number(s.scoreUp));
   LBPT_Down->setText(QString::number(s.scoreDown));
 }

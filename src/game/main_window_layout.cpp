@@ -253,10 +253,10 @@ void TForm1::CreateMenus() {
     item->setAccessibleName(QString::fromUtf8(kOnlineCaptions[i]));
     SetLabelPicture(item, QStringLiteral("Img_Menu_Online_%1a").arg(i + 1));
     item->OnMouseMove = [this, i](QPoint) {
-      if (i == 2 || Panel1->isEnabled()) AjeitaMenuOnline(i + 1);
+      if (i == 2 || session_->MayAct()) AjeitaMenuOnline(i + 1);
     };
     item->OnFocusIn = [this, i] {
-      if (i == 2 || Panel1->isEnabled()) AjeitaMenuOnline(i + 1);
+      if (i == 2 || session_->MayAct()) AjeitaMenuOnline(i + 1);
     };
     item->OnClick = [this, action = onlineActions[i]] { Guarded(action); };
     Img_Menu_Online[i] = item;

@@ -281,6 +281,29 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   EXPECT_FALSE(QFile::exists(g.folder.Dados("partidas/jogo00.pgn")));
 }
 
+// The scoreboard cuts a long name to fit; the game is kept, and resumed, with the whole name.
+TEST(SavedGameRecord, ALongNameIsKeptWholeWhileTheScoreboardShowsItCut) {
+  const QString whole = QStringLiteral("Ana Beatriz de Albuquerque e Vasconcelos Sampaio");
+  QByteArray kept;
+  {
+    TestGame a;
+    a.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
+    a.State().LocalName = whole;
+    a.Main().ExibePlacar();
+    ASSERT_NE(Control<QLabel>(a.Main(), "LbNome_Down")->text(), whole) << "a name short enough to show whole";
+    Play(*BoardOf(a.Main()), {"e2e4"});
+    ASSERT_TRUE(WaitFor([&] { return InProgressHasMoves(a, 1); })) << "the game in progress, written";
+    EXPECT_EQ(InProgress(a).games[0].Tag("White"), whole.toStdString());
+    kept = a.folder.Get(kInProgress);
+  }
+  TestGame b;
+  b.folder.Put(kInProgress, kept);
+  b.boxes.confirmAnswers = {true};
+  StartWithOffer(b);
+  EXPECT_EQ(b.Main().CurrentContext().nameDown, whole);
+  EXPECT_EQ(Control<QLabel>(b.Main(), "LbNome_Down")->toolTip(), whole);
+}
+
 TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   TestGame g;
   g.Start([](TFrmNovoJogo& d) {
