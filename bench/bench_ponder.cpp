@@ -148,13 +148,17 @@ std::vector<Reply> PlayGame(const Options& o, int index, bool pondering, UciProc
     const int before = played;
     const auto hits = ponderer.Hits();
     const auto takenOver = ponderer.TakenOver();
+    const int searched = ponderer.FinishedSearches();
     const Clock::time_point start = Clock::now();
     if (move.empty() || !play(move)) break;
+    const int depth = control.SearchDepth();
     if (judge.End() != GameEnd::None || !model.HasLegalMove()) break;
     if (!WaitProcessingEvents([&] { return played > before + 1; }, 600000)) break;
     replies.push_back({std::chrono::duration<double, std::milli>(lastMoveAt - start).count(), ponderer.Hits() > hits,
                        ponderer.TakenOver() > takenOver});
-    std::printf("  reply %.3f s%s%s\n", replies.back().ms / 1000, replies.back().ready ? " (ready)" : "",
+    // The iterations finished on the player's time tell how many replies were searched.
+    std::printf("  reply %.3f s, depth %d, %d iterations before the move%s%s\n", replies.back().ms / 1000, depth,
+                searched, replies.back().ready ? " (ready)" : "",
                 replies.back().takenOver ? " (waited for its search)" : "");
     std::fflush(stdout);
   }

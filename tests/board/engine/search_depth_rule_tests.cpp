@@ -47,7 +47,7 @@ TEST(SearchDepthDraws, AChangeOfModeDrawsAfreshInTheNewMode) {
   const RandomSource random = [&](int) { return script[next++]; };
   SearchDepthDraws draws;
   EXPECT_EQ(draws.Next(3, 9, false, false, random), 4);  // 3 + 2 - 1
-  EXPECT_EQ(draws.Upcoming(3, 10, false, false), 3);      // the pair (1, 1) keeps the level
+  EXPECT_EQ(draws.Upcoming(3, 10, false, false), 3);     // the pair (1, 1) keeps the level
   // The hidden on-line mode's single numbers: its own, then the next call's.
   EXPECT_EQ(draws.Upcoming(3, 10, true, true), DeepestSearchDepth(3, true, true));
   EXPECT_EQ(draws.Next(3, 10, true, true, random), 4);
