@@ -115,6 +115,11 @@ QString TForm1::ServerBaseAddress() const {
   return base;
 }
 
+lobby::Identity TForm1::LobbyIdentity() const {
+  return {ServerBaseAddress(), state_.LocalName,
+          QStringLiteral("%1.%2.%3").arg(state_.VersionMajor).arg(state_.VersionMinor).arg(state_.VersionRelease)};
+}
+
 void TForm1::WaitMs(int ms) { tabulim::WaitMs(*Platform().clock, ms); }
 
 bool TForm1::Guarded(const std::function<void()>& handler) { return RunGuarded(*Platform().boxes, handler); }

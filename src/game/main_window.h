@@ -9,6 +9,7 @@
 #include "game/peer_session.h"
 #include "game/search_depth.h"
 #include "platform/services.h"
+#include "protocol/lobby_messages.h"
 #include "platform/sound.h"
 #include "storage/game_files.h"
 #include "storage/settings_store.h"
@@ -72,6 +73,8 @@ class TForm1 : public QWidget, private PeerView {
   RandomSource Random;
   // The matchmaking server's base address, "http://host:port" without a trailing slash.
   QString ServerBaseAddress() const;
+  // Who asks the matchmaking server: its address, the player's nick and this version.
+  lobby::Identity LobbyIdentity() const;
 
   // --- Routines other windows call ---
   void AjeitaForm();
@@ -329,6 +332,10 @@ class TForm1 : public QWidget, private PeerView {
   // The texts of the peer's questions open now.
   QStringList peerQuestions_;
   void WithdrawPeerQuestions();
+  // A call of a reconnection at the relay that has not connected yet: when the next
+  // attempt comes, the relay used before did not answer.
+  bool relayCallUnanswered_ = false;
+  void CallRelayNamedByServer(TWinsock& socket);
   // A notice over the board (the countdown of a lost connection); hidden when empty.
   void ShowOverBoard(const QString& text);
   QLabel* overBoard_ = nullptr;

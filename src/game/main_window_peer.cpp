@@ -37,6 +37,10 @@ std::uint32_t ResumeWaitMs(const SettingsStore& settings) {
   return static_cast<std::uint32_t>(seconds) * 1000u;
 }
 
+// The mode request of a reconnection gets less than the retries' longest spacing, so
+// that an unanswered one is not abandoned by the next attempt before its time.
+constexpr int kRelayQueryMs = 4000;
+
 }  // namespace
 
 // One of the window's two sockets as the session's transport.
@@ -130,7 +134,10 @@ void TForm1::WSConnect() {
 }
 
 void TForm1::WS2Connect() {
-  if (state_.Online && session_->Reconnecting()) return session_->AttemptConnected(2);
+  if (state_.Online && session_->Reconnecting()) {
+    relayCallUnanswered_ = false;
+    return session_->AttemptConnected(2);
+  }
   if (state_.RelayConnecting) {
     session_->SendNick(2, false);
     state_.RelayMode = true;
@@ -215,11 +222,15 @@ QString TForm1::PositionKey() const {
 }
 
 // One attempt: the side that called calls the same address again (the relay's, through
-// the relay), the side that listened listens on the same port again.
+// the relay), the side that listened listens on the same port again. A relay that did
+// not answer the attempt before is replaced by the one the matchmaking server names now.
 void TForm1::Reconnect() {
   TWinsock& socket = ChosenSocket();
   if (session_->CallsAgain()) {
     if (socket.SocketState() == TWinsock::sckError) session_->AttemptFailed(socket.FailedOnOwnNetwork());
+    const bool relayGone = state_.RelayMode && relayCallUnanswered_ && !socket.FailedOnOwnNetwork();
+    relayCallUnanswered_ = state_.RelayMode;
+    if (relayGone) return CallRelayNamedByServer(socket);
     socket.Connect(socket.RemoteHost(), socket.RemotePort());
     return;
   }
@@ -229,6 +240,22 @@ void TForm1::Reconnect() {
   } catch (const TabulimError&) {
     session_->AttemptFailed(false);  // the port is taken for now: the next attempt tries again
   }
+}
+
+// The lobby's own mode request: in a pool of relays any live one will do, since the pool
+// brings the two holders of the token together wherever each arrives. Without an answer
+// naming a relay, the one used before is called again.
+void TForm1::CallRelayNamedByServer(TWinsock& socket) {
+  const int series = series_;
+  const QString host = socket.RemoteHost();
+  const QString port = socket.RemotePort();
+  Inet1->Get(lobby::ModeUrl(LobbyIdentity()), kRelayQueryMs, [this, &socket, series, host, port](const HttpReply& r) {
+    if (series != series_ || !state_.Online || !session_->Reconnecting()) return;
+    if (socket.SocketState() == TWinsock::sckConnected) return;
+    const auto relay = r.outcome == HttpReply::Outcome::Body ? lobby::ModeReply::Read(r.body).relay : std::nullopt;
+    if (relay) socket.Connect(relay->host, relay->port);
+    else socket.Connect(host, port);
+  });
 }
 
 void TForm1::RestartGame(bool localPlaysWhite, const QString& status) {
@@ -373,7 +400,10 @@ void TForm1::Jogando_Online() {
   const QString player = state_.Role == QStringLiteral("Servidor") ? state_.OpponentName : QString();
   ProcessMessages();
   Inet1->SetRequestTimeout(6);
-  Inet1->FetchUrl(lobby::PlayingUrl({ServerBaseAddress(), state_.LocalName, QString()}, player));
+  // Nobody needs the answer: the game goes on at once, and a server that is down or
+  // slow costs the players nothing, neither a wait nor a box.
+  Inet1->Get(lobby::PlayingUrl({ServerBaseAddress(), state_.LocalName, QString()}, player),
+             Inet1->RequestTimeout() * 1000, [](const HttpReply&) {});
 }
 
 }  // namespace tabulim

@@ -121,10 +121,7 @@ void TFrmConnect::AbandonRequest() { Inet1->CancelTransfer(); }
 
 void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(main_.Platform().clock->RealInterval(ms)); }
 
-lobby::Identity TFrmConnect::Identity() const {
-  return {main_.ServerBaseAddress(), state_.LocalName,
-          QStringLiteral("%1.%2.%3").arg(state_.VersionMajor).arg(state_.VersionMinor).arg(state_.VersionRelease)};
-}
+lobby::Identity TFrmConnect::Identity() const { return main_.LobbyIdentity(); }
 
 QString TFrmConnect::DownloadAddress() const {
   return main_.Settings().ReadConfig(QStringLiteral("Download"),

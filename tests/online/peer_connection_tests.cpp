@@ -105,7 +105,7 @@ TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
   g.Main().WS2->Close();
 }
 
-TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
+TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncodedAndNeverHoldsOrTroublesTheGame) {
   App();  // before the server's socket, which needs the application's event loop
   QByteArray request;
   QTcpServer http;
@@ -121,12 +121,16 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
   });
   TestGame g{QStringLiteral("[OPC]\r\nServidor=http://127.0.0.1:%1\r\n").arg(http.serverPort()).toLatin1()};
   GameControlState& s = g.State();
+  const auto noticeSent = [&] {
+    return WaitFor([&] { return request.contains("\r\n\r\n") && !g.Main().Inet1->StillExecuting(); });
+  };
   s.LobbyGame = true;
   s.Role = QStringLiteral("Servidor");
   s.LocalName = QStringLiteral("Ana Maria&Acao=X");
   s.OpponentName = QStringLiteral("Bia #1?");
   g.Main().Jogando_Online();
   EXPECT_EQ(g.Main().Inet1->RequestTimeout(), 6);
+  ASSERT_TRUE(noticeSent()) << "the notice reaching the server";
   EXPECT_TRUE(request.startsWith(
       "GET /html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DX&prog=Tabulim&Acao=Deletar_Conectado"
       "&wPlayer=Bia%20%231%3F HTTP/1.1\r\n"))
@@ -136,6 +140,7 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
   request.clear();
   s.Role = QStringLiteral("Cliente");
   g.Main().Jogando_Online();
+  ASSERT_TRUE(noticeSent()) << "the joining side's notice";
   EXPECT_TRUE(request.contains("&wPlayer= HTTP/1.1")) << request.left(200).toStdString();
   request.clear();
   s.RelayMode = true;
@@ -143,8 +148,15 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncoded) {
   // A later notice marks the point by which a relayed one would have come.
   s.RelayMode = false;
   g.Main().Jogando_Online();
-  ASSERT_TRUE(WaitFor([&] { return request.contains("\r\n\r\n"); }));
+  ASSERT_TRUE(noticeSent()) << "the notice after the relayed one";
   EXPECT_EQ(request.count("GET "), 1) << request.toStdString();
+
+  // A server that is gone: the game is not held up and the player sees no box.
+  const quint16 gone = http.serverPort();
+  http.close();
+  g.Main().Jogando_Online();
+  ASSERT_TRUE(WaitFor([&] { return !g.Main().Inet1->StillExecuting(); })) << "the refused notice's end";
+  EXPECT_TRUE(g.boxes.Boxes().empty()) << "port " << gone;
 }
 
 TEST(PeerConnection, HiddenModePlaysTheLocalSideWithItsPauses) {

@@ -111,7 +111,9 @@ TEST_F(PeerGame, DrawOfferOnlyOnOnesTurnAndADeclineGivesTheTurnBack) {
   ana.boxes.confirmAnswers = {false};
   Click(bia.Main().Img_Menu_Online[1]);
   EXPECT_FALSE(bia.Main().Panel1->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().Panel1->isEnabled(); }));
+  // The refusal's box is posted, so it may come a moment after the board is given back.
+  ASSERT_TRUE(WaitFor([&] { return bia.Main().Panel1->isEnabled() && !bia.boxes.Texts(Kind::Inform).isEmpty(); }))
+      << "Bia's board back and the refusal told";
   EXPECT_EQ(ana.boxes.Texts(Kind::Confirm), QStringList{"Bia está sugerindo um empate.\rVocê aceita um empate?"});
   EXPECT_EQ(bia.boxes.Texts(Kind::Inform), QStringList{"Ana não aceitou o empate"});
   EXPECT_FALSE(ana.Main().Panel1->isEnabled());
@@ -142,7 +144,9 @@ TEST_F(PeerGame, ResignationScoresForThePeerAndKeepsTheColours) {
   Click(bia.Main().Img_Menu_Online[0]);  // not her turn: nothing
   Move(ana, bia, Square::D2, Square::D4);
   Click(bia.Main().Img_Menu_Online[0]);
-  ASSERT_TRUE(WaitFor([&] { return bia.State().OpponentScore == 1; }));
+  // Ana's box is posted after her answer to Bia: either may come first.
+  ASSERT_TRUE(WaitFor([&] { return bia.State().OpponentScore == 1 && !ana.boxes.Texts(Kind::Inform).isEmpty(); }))
+      << "Bia's resignation taken on both sides";
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia entregou o jogo."});
   EXPECT_EQ(ana.State().LocalScore, 1);
   EXPECT_EQ(ana.Main().LBPT_Down->text(), "1");

@@ -96,6 +96,40 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
   Move(*bia, *ana, Square::E2, Square::E4);
 }
 
+// The move that repeats the position a third time is lost with the cut: Bia's board has
+// drawn, Ana's draws when the move is replayed. Each side ends that game once, as a
+// draw, and both go on into the same next game.
+TEST_F(ResumeGame, ADrawByRepetitionInFlightEndsTheGameOnceOnBothSides) {
+  Begin();
+  for (int round = 0; round < 2; ++round) {
+    Move(*ana, *bia, Square::G1, Square::F3);
+    Move(*bia, *ana, Square::G8, Square::F6);
+    Move(*ana, *bia, Square::F3, Square::G1);
+    if (round == 0) Move(*bia, *ana, Square::F6, Square::G8);
+  }
+  const auto draws = [](TestGame& g) { return g.sound.FileNames().count(QStringLiteral("Empate.wav")); };
+  proxy->Stall(true);
+  Drag(*bia, Square::F6, Square::G8);  // the start position for the third time
+  ASSERT_EQ(draws(*bia), 1);
+  EXPECT_EQ(draws(*ana), 0);
+  ASSERT_TRUE(CutAndResume());
+  ASSERT_TRUE(WaitFor([&] { return draws(*ana) == 1; })) << "the replayed move drawing Ana's game";
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  ASSERT_TRUE(WaitFor([&] {
+    return ToFen(*ana->Main().ChessBrd1) == start && ToFen(*bia->Main().ChessBrd1) == start &&
+           ana->Main().ChessBrd1->WhiteOnTop() != bia->Main().ChessBrd1->WhiteOnTop();
+  })) << "both boards in the next game";
+  TestGame& white = ana->Main().ChessBrd1->WhiteOnTop() ? *bia : *ana;
+  ASSERT_TRUE(WaitFor([&] { return BoardUnlocked(white); })) << "white free to move in the next game";
+  ExpectSameGame();
+  for (TestGame* g : {ana.get(), bia.get()}) {
+    EXPECT_EQ(draws(*g), 1);
+    EXPECT_EQ(g->State().LocalScore + g->State().OpponentScore, 0);
+    EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
+  }
+  Move(white, &white == ana.get() ? *bia : *ana, Square::E2, Square::E4);
+}
+
 // A connection that stays away longer than the countdown ends the series as a departure
 // on both sides, and says whose connection it was.
 TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {

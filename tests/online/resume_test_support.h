@@ -62,6 +62,10 @@ class ResumeGame : public ::testing::Test {
   }
 
   bool Reconnecting(TestGame& g) { return g.Main().Session().Reconnecting(); }
+  static bool BoardUnlocked(TestGame& g) { return g.Main().Panel1->isEnabled(); }
+  static int MovesListed(TestGame& g) { return g.Main().ListBox1->count(); }
+  // A move on the board that is not waited for on the other side.
+  static void Drag(TestGame& g, Square from, Square to) { DragPiece(*g.Main().ChessBrd1, from, to); }
 
   // Cuts the connection; both sides find out from their sockets and lock the board.
   // The way opens again `outageMs` later; true once both play again.
