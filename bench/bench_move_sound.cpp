@@ -78,9 +78,10 @@ std::vector<double> Run(bool sound) {
   program.Main().show();
   QElapsedTimer started;
   started.start();
-  while ((!program.Main().Activated || program.NewGame().isVisible()) && started.elapsed() < 20000) QTest::qWait(10);
+  while ((!program.Main().Activated() || program.NewGame().isVisible()) && started.elapsed() < 20000) QTest::qWait(10);
 
-  tabulim::TChessBrd& board = *program.Main().ChessBrd1;
+  // The main window's board: its own controls come before its dialogs'.
+  tabulim::TChessBrd& board = *program.Main().findChild<tabulim::TChessBrd*>(QStringLiteral("ChessBrd1"));
   PaintWatch watch(board);
   const auto centre = [&](Square s) {
     return board.SquareOrigin(s) + QPoint(board.SizeOfSquare() / 2, board.SizeOfSquare() / 2);

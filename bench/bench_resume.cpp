@@ -5,9 +5,12 @@
 // both games playing again (the board of the side to move unlocked on both sides), and a
 // move is then played and must arrive. Then one game of 60 moves (120 half-moves) through
 // the relay with a cut every 5 half-moves, every other one with a move in flight: both
-// sides must end with the same position and the same moves, none lost.
+// sides must end with the same position and the same moves, none lost. In a pool of two
+// relays on one Redis ("pool", not part of "both"), the relay the games play through is
+// stopped (SIGTERM) or killed (SIGKILL) and replaced by a fresh one: each stop is timed
+// until both play again at the relay the matchmaking server names.
 //
-//   nice -n 19 build/bench/bench_resume [cuts=20] [direct|relay|both|game] [seconds=1,5,30]
+//   nice -n 19 build/bench/bench_resume [cuts=20] [direct|relay|both|game|pool] [seconds=1,5,30]
 //
 // A plain program run by hand (offscreen); it runs in real time, so it takes a while
 // (about 15 minutes for each mode with 20 cuts).
@@ -22,6 +25,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -78,18 +82,18 @@ struct Setup {
   std::vector<Move> plan;
   std::size_t next = 0;  // the plan's next move
 
-  TestGame& ToMove() { return a->Main().ChessBrd1->WhiteToMove() == (a->State().LocalColour == 1) ? *a : *b; }
+  TestGame& ToMove() { return BoardOf(a->Main())->WhiteToMove() == (a->State().LocalColour == 1) ? *a : *b; }
   TestGame& Other(TestGame& g) { return &g == a.get() ? *b : *a; }
-  bool Equal() { return ToFen(*a->Main().ChessBrd1) == ToFen(*b->Main().ChessBrd1); }
+  bool Equal() { return ToFen(*BoardOf(a->Main())) == ToFen(*BoardOf(b->Main())); }
 
   // Plays the plan's next move on the side to move; `wait`: until the other side has it.
   bool Play(bool wait = true) {
     if (next >= plan.size()) return false;
     TestGame& mover = ToMove();
     const auto [from, to] = plan[next++];
-    const char piece = mover.Main().ChessBrd1->PieceAt(from);
-    DragPiece(*mover.Main().ChessBrd1, from, to);
-    if (mover.Main().ChessBrd1->PieceAt(to) != piece) {
+    const char piece = BoardOf(mover.Main())->PieceAt(from);
+    DragPiece(*BoardOf(mover.Main()), from, to);
+    if (BoardOf(mover.Main())->PieceAt(to) != piece) {
       std::printf("  the move was not taken on the side to move\n");
       return false;
     }
@@ -206,16 +210,87 @@ bool LongGame() {
     }
   }
   std::vector<std::string> movesA, movesB;
-  s->a->Main().ChessBrd1->GetMoveList(movesA);
-  s->b->Main().ChessBrd1->GetMoveList(movesB);
+  BoardOf(s->a->Main())->GetMoveList(movesA);
+  BoardOf(s->b->Main())->GetMoveList(movesB);
   const bool equal = s->Equal() && movesA == movesB;
   std::printf("game: %d cuts, %d resumed; %zu of %zu half-moves on each side (%zu / %zu); final position %s\n", cuts,
               resumed, movesA.size(), s->plan.size(), movesA.size(), movesB.size(),
               equal ? "equal on both sides" : "DIFFERENT");
-  std::printf("game: FEN %s\n", ToFen(*s->a->Main().ChessBrd1).c_str());
+  std::printf("game: FEN %s\n", ToFen(*BoardOf(s->a->Main())).c_str());
   Disconnect(*s->a);
   Disconnect(*s->b);
   return equal && movesA.size() == s->plan.size();
+}
+
+// Redis's answer to one inline command.
+QByteArray AskRedis(const server::testing::RedisProcess& redis, const QByteArray& command) {
+  server::testing::RawClient r;
+  return r.Connect(redis.Port()) && r.Send(command + "\r\n") ? r.ReadSome() : QByteArray();
+}
+
+// `cuts` stops of the relay in use for each signal, in a pool of two relays.
+bool PoolStops(int cuts) {
+  server::testing::RedisProcess redis;
+  if (!redis.Running()) {
+    std::printf("pool: no Redis: %s\n", qPrintable(redis.Error()));
+    return false;
+  }
+  const QStringList store{QStringLiteral("--store"), redis.Url()};
+  const QStringList relayOnly = QStringList{QStringLiteral("--relay-only")} + store;
+  Setup s;
+  s.server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--no-relay")} + store);
+  std::vector<std::unique_ptr<ServerProcess>> relays;
+  for (int i = 0; i < 2; ++i) relays.push_back(std::make_unique<ServerProcess>(relayOnly));
+  const auto pooled = [&] {
+    return WaitFor([&] { return AskRedis(redis, "SCARD tabulim:relays") == ":2\r\n"; }, 10000);
+  };
+  if (!s.server->Running() || !relays[0]->Running() || !relays[1]->Running() || !pooled()) {
+    std::printf("pool: the servers did not start\n");
+    return false;
+  }
+  const auto config = [&] {
+    return LobbyConfig(s.server->HttpPort(), "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n");
+  };
+  s.a = std::make_unique<TestGame>(config(), true, 1);
+  s.b = std::make_unique<TestGame>(config(), true, 1);
+  TestGame& a = *s.a;
+  MeetInLobby(*s.a, *s.b, [&a] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
+  if (!s.a->State().Online || !s.b->State().Online || !Agreed(*s.a, *s.b)) {
+    std::printf("pool: the two games did not meet\n");
+    return false;
+  }
+  s.plan = Plan(2 * cuts + 10);
+  bool ok = true;
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    std::vector<double> times;
+    int failed = 0;
+    for (int i = 0; i < cuts && failed < 3; ++i) {
+      const quint16 port = Control<TWinsock>(s.a->Main(), "WS2")->RemotePort().toUShort();
+      const int used = relays[0]->RelayPort() == port ? 0 : 1;
+      Watchdog watchdog(75000, [] { return QStringLiteral("the games to play again at another relay"); });
+      QElapsedTimer clock;
+      clock.start();
+      relays[used]->Stop(signal);
+      const bool noticed = WaitFor([&] { return Reconnecting(*s.a) && Reconnecting(*s.b); }, 10000);
+      const bool back = noticed && WaitFor([&] { return !Reconnecting(*s.a) && !Reconnecting(*s.b); }, 60000);
+      const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+      relays[used] = std::make_unique<ServerProcess>(relayOnly);
+      if (!back || !relays[used]->Running() || !pooled() || !s.Play()) {
+        ++failed;
+        std::printf("  pool, signal %d: stop %d failed\n", signal, i + 1);
+        continue;
+      }
+      times.push_back(ms);
+    }
+    std::printf("pool   relay %s: stop to play %7.0f ms p50, %7.0f ms p90 (%zu stops, %d failed)\n",
+                signal == SIGTERM ? "stopped" : "killed ", Percentile(times, 0.5), Percentile(times, 0.9), times.size(),
+                failed);
+    std::fflush(stdout);
+    ok = ok && failed == 0;
+  }
+  Disconnect(*s.a);
+  Disconnect(*s.b);
+  return ok;
 }
 
 }  // namespace
@@ -246,5 +321,6 @@ int main(int argc, char* argv[]) {
     Disconnect(*s->b);
   }
   if (mode == QStringLiteral("game") || mode == QStringLiteral("both")) ok = LongGame() && ok;
+  if (mode == QStringLiteral("pool")) ok = PoolStops(cuts) && ok;
   return ok ? 0 : 1;
 }

@@ -97,8 +97,8 @@ TForm1::~TForm1() {
     socket->OnDataArrival = nullptr;
     socket->OnClose = nullptr;
   }
-  TimerPG.stop();
-  TimerChat.stop();
+  TimerPG->stop();
+  TimerChat->stop();
   // The engine goes before the board it plays on.
   opponent_.reset();
 }
@@ -192,7 +192,7 @@ void TForm1::FormShow() {
 }
 
 bool TForm1::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && !Activated)
+  if (e->type() == QEvent::WindowActivate && !activated_)
     // Outside the activation event itself, since the first activation opens a modal dialog.
     QTimer::singleShot(0, this, [this] { FormActivate(); });
   return QWidget::event(e);
@@ -200,8 +200,8 @@ bool TForm1::event(QEvent* e) {
 
 void TForm1::FormActivate() {
   ProcessMessages();
-  if (Activated) return;
-  Activated = true;
+  if (activated_) return;
+  activated_ = true;
   ProcessMessages();
   // A game left unfinished is offered before the new game dialog.
   const bool resumed = OfferResume();
@@ -243,35 +243,35 @@ void TForm1::AplicaSkin(int skin) {
 }
 
 void TForm1::AjeitaMenuOff(int item) {
-  if (item == HoverItem) return;
+  if (item == hoverItem_) return;
   if (item == 100) {
     for (int i = 0; i < 6; ++i) SetLabelPicture(img_menu[i], QStringLiteral("img_menu_%1a").arg(i + 1));
-    HoverItem = 0;
+    hoverItem_ = 0;
     return;
   }
-  if (HoverItem >= 1 && HoverItem <= 6)
-    SetLabelPicture(img_menu[HoverItem - 1], QStringLiteral("img_menu_%1a").arg(HoverItem));
+  if (hoverItem_ >= 1 && hoverItem_ <= 6)
+    SetLabelPicture(img_menu[hoverItem_ - 1], QStringLiteral("img_menu_%1a").arg(hoverItem_));
   if (item >= 1 && item <= 6) SetLabelPicture(img_menu[item - 1], QStringLiteral("img_menu_%1b").arg(item));
-  HoverItem = item;
+  hoverItem_ = item;
 }
 
 void TForm1::AjeitaMenuOnline(int item) {
-  if (item == HoverItem) return;
+  if (item == hoverItem_) return;
   if (!Panel1->isEnabled()) {
     SetLabelPicture(Img_Menu_Online[2], QStringLiteral("Img_Menu_Online_3a"));
-    HoverItem = item;
+    hoverItem_ = item;
     return;
   }
   if (item == 100) {
     for (int i = 0; i < 3; ++i) SetLabelPicture(Img_Menu_Online[i], QStringLiteral("Img_Menu_Online_%1a").arg(i + 1));
-    HoverItem = 0;
+    hoverItem_ = 0;
     return;
   }
-  if (HoverItem >= 1 && HoverItem <= 3)
-    SetLabelPicture(Img_Menu_Online[HoverItem - 1], QStringLiteral("Img_Menu_Online_%1a").arg(HoverItem));
+  if (hoverItem_ >= 1 && hoverItem_ <= 3)
+    SetLabelPicture(Img_Menu_Online[hoverItem_ - 1], QStringLiteral("Img_Menu_Online_%1a").arg(hoverItem_));
   if (item >= 1 && item <= 3)
     SetLabelPicture(Img_Menu_Online[item - 1], QStringLiteral("Img_Menu_Online_%1b").arg(item));
-  HoverItem = item;
+  hoverItem_ = item;
 }
 
 void TForm1::HabilitaObj(bool enabled) {
@@ -364,6 +364,70 @@ void TForm1::img_menu_4Click() {
 void TForm1::img_menu_5Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
   ShowWindowModal(windows_.openDialog);
+}
+
+// --- What the other windows ask of this one ---
+
+void TForm1::ShowBoardLines(bool on) { ChessBrd1->SetBoardLines(on); }
+
+void TForm1::ApplyBoardOptions() {
+  ChessBrd1->Thinker().SetPonderingOn(state_.PonderOn);
+  ChessBrd1->SetBoardLines(state_.LinesOn);
+  ChessBrd1->SetAnimationDelay(state_.AnimationSetting);
+  ApplyCoordinates();
+}
+
+void TForm1::StopTimeBars() {
+  PgLocal->hide();
+  PgRemoto->hide();
+  TimerPG->stop();
+}
+
+void TForm1::StartTimeBars() { TimerPG->start(); }
+
+void TForm1::ClearForNewGame() {
+  Panel1->setEnabled(true);
+  hoverItem_ = 0;
+  Label1->clear();
+  LbNome_Down->clear();
+  LbNome_UP->clear();
+  ListBox1->clear();
+  Memo1->clear();
+}
+
+void TForm1::SetComputerSides(bool white, bool black) {
+  ChessBrd1->SetComputerPlaysWhite(white);
+  ChessBrd1->SetComputerPlaysBlack(black);
+}
+
+void TForm1::SetWhiteOnTop(bool whiteOnTop) { ChessBrd1->SetWhiteOnTop(whiteOnTop); }
+
+bool TForm1::WhiteOnTop() const { return ChessBrd1->WhiteOnTop(); }
+
+void TForm1::ChooseLevelDepth() { ChessBrd1->SetSearchDepth(ChooseSearchDepth()); }
+
+void TForm1::NewBoardGame() { ChessBrd1->NewGame(); }
+
+void TForm1::RepaintBoard() {
+  ChessBrd1->Paint();
+  ChessBrd1->repaint();
+}
+
+void TForm1::ShowGameStatus(const QString& text) { Label1->setText(text); }
+
+void TForm1::ShowStepButtons(bool visible) {
+  SpeedButton4->setVisible(visible);
+  SpeedButton5->setVisible(visible);
+}
+
+TWinsock& TForm1::PeerSocket(int number) { return number == 2 ? *WS2 : *WS; }
+
+void TForm1::ClearOpponentName() { LbNome_Down->clear(); }
+
+void TForm1::WaitInTray() {
+  // The program's window in the task bar.
+  if (windowTitle() == QStringLiteral("Tabulim")) hide();
+  Icon1->show();
 }
 
 void TForm1::Icon1Click() {

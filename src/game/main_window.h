@@ -6,6 +6,7 @@
 #include "board/view/chess_brd.h"
 #include "game/game_archive.h"
 #include "game/game_control_state.h"
+#include "game/main_view.h"
 #include "game/peer_session.h"
 #include "game/search_depth.h"
 #include "platform/services.h"
@@ -41,60 +42,45 @@ class TFrmNovoJogo;
 class TInet;
 class TWinsock;
 
-// The windows the main window calls on; each is created once by the program's start
-// and may be absent until its part of the program exists.
-struct CompanionWindows {
-  QWidget* splash = nullptr;         // TFrmSplash, released when the main window is shown
-  QWidget* about = nullptr;          // TFrmSobre
-  QDialog* saveDialog = nullptr;     // TFrmSalvar
-  QDialog* openDialog = nullptr;     // TFrmAbrir
-  QDialog* ipWindow = nullptr;       // TForm6
-  QDialog* lobbyWindow = nullptr;    // TFrmConnect
-  TFrmNovoJogo* newGame = nullptr;   // TFrmNovoJogo
-  QDialog* optionsDialog = nullptr;  // TFrmOpc
-  // Abandons the lobby window's transfer in progress.
-  std::function<void()> cancelLobbyTransfer;
-};
-
-class TForm1 : public QWidget, private PeerView {
+class TForm1 : public QWidget, public MainView, private PeerView {
   Q_OBJECT
  public:
   // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
   explicit TForm1(const QString& programFolder = {}, Services services = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  GameControlState& State() { return state_; }
-  const Services& Platform() const { return services_->Get(); }
-  const SettingsStore& Settings() const { return settings_; }
-  CompanionWindows& Windows() { return windows_; }
+  GameControlState& State() override { return state_; }
+  const Services& Platform() const override { return services_->Get(); }
+  const SettingsStore& Settings() const override { return settings_; }
+  CompanionWindows& Windows() override { return windows_; }
   // How the process ends (exit code); tests replace it.
   std::function<void(int code)> EndProcess;
   // The random source of the search depth and the on-line colour; tests replace it.
   RandomSource Random;
   // The matchmaking server's base address, "http://host:port" without a trailing slash.
-  QString ServerBaseAddress() const;
+  QString ServerBaseAddress() const override;
   // Who asks the matchmaking server: its address, the player's nick and this version.
-  lobby::Identity LobbyIdentity() const;
+  lobby::Identity LobbyIdentity() const override;
 
   // --- Routines other windows call ---
-  void AjeitaForm();
+  void AjeitaForm() override;
   void AplicaSkin(int skin);
   void AjeitaMenuOff(int item);
-  void AjeitaMenuOnline(int item);
-  void HabilitaObj(bool enabled);
-  void ApplyCoordinates();
+  void AjeitaMenuOnline(int item) override;
+  void HabilitaObj(bool enabled) override;
+  void ApplyCoordinates() override;
   // The program folder, ending in "/".
-  QString ExeFolder() const;
-  void PlayEffect(const QString& fileName, SoundMode mode);
+  QString ExeFolder() const override;
+  void PlayEffect(const QString& fileName, SoundMode mode) override;
   // Opens the help page; says so when the desktop has nothing to open it with.
-  void OpenHelp();
-  void ExibePlacar();
+  void OpenHelp() override;
+  void ExibePlacar() override;
   int ChooseSearchDepth();
   // In the hidden on-line mode, takes both sides from the computer for a new game.
-  void ReleaseComputerOnline();
+  void ReleaseComputerOnline() override;
   void EnviaMensagem(const QString& text);
   // The on-line game's course as the board and the new game dialog see it.
-  void OnlineGameBegins();
+  void OnlineGameBegins() override;
   void OnlineGameOver();
   void OnlineMoveMade(Square from, Square to);
   // Tests on real sockets keep the peer's deadlines in real time while the game's clock
@@ -107,35 +93,28 @@ class TForm1 : public QWidget, private PeerView {
   void Jogando_Online();
   // Waits `ms` of the window's clock while events are processed.
   void WaitMs(int ms);
-  // The new game menu entry's action (also run when an on-line game is left).
-  void img_menu_1Click();
-  // Runs the first activation's steps (also on every later activation, where they stop at once).
-  void FormActivate();
-  void Image9Click();
-  // The restart of an off-line game.
-  void img_menu_2Click();
   // Runs an event handler; an error ends the handler and shows the error box.
-  bool Guarded(const std::function<void()>& handler);
+  bool Guarded(const std::function<void()>& handler) override;
   // A settings or saved-games file that cannot be written: the player is told once that
   // nothing will be kept, and plays on.
-  void DataNotKept(const QString& path);
+  void DataNotKept(const QString& path) override;
   // Who plays the computer's side in the game about to begin: the chosen outside
   // engine for a game against the computer, else the built-in engine.
-  void UseChosenOpponent(bool computerGame);
+  void UseChosenOpponent(bool computerGame) override;
   // The computer moves when it is its turn, whoever plays its side.
-  void StartComputer();
+  void StartComputer() override;
   EngineOpponent& Opponent() { return *opponent_; }
   // Writes the opponent's settings ("Motor" ...).
-  void WriteOpponentSettings();
+  void WriteOpponentSettings() override;
 
   // --- Whole games ---
-  const GameFiles& Files() const { return files_; }
+  const GameFiles& Files() const override { return files_; }
   // The game on the board, from its start to the end of its record, and what surrounds it.
-  GameContext CurrentContext() const;
-  PgnGame CurrentGame() const;
+  GameContext CurrentContext() const override;
+  PgnGame CurrentGame() const override;
   // Puts a whole game on the board (stopping the thinking as every opening does) and
   // shows the half-move `shownPly` of it (-1: its end); false, board reset, if it does not fit.
-  bool LoadWholeGame(const PgnGame& game, int shownPly = -1);
+  bool LoadWholeGame(const PgnGame& game, int shownPly = -1) override;
   // The same with the sides, orientation, level, names, score and time of `context`;
   // the computer thinks at once when it is its turn.
   bool RestoreGame(const PgnGame& game, const GameContext& context);
@@ -149,13 +128,33 @@ class TForm1 : public QWidget, private PeerView {
   // a message naming the line and leaves the board as it was.
   bool ImportGameText(const QByteArray& text);
   // From or to a file the player chooses; true when done.
-  bool ImportPgn();
-  bool ExportPgn();
+  bool ImportPgn() override;
+  bool ExportPgn() override;
   // Ctrl+C, Ctrl+Shift+C, Ctrl+V.
   void CopyPgn();
   void CopyFen();
   void PasteGame();
 
+  // Acts on one whole received message of the peer.
+  void HandleMessage(const QString& message);
+  // Whether the first activation's steps have run (the new game dialog has been offered).
+  bool Activated() const { return activated_; }
+  // The lit item of the picture menu, 0 for none.
+  int HoverItem() const { return hoverItem_; }
+  // What is left of the chat's flash, in ticks.
+  int ChatFlashTicks() const { return chatFlashTicks_; }
+
+  // The pictures of the design, by holder name ("img_menu_1a", "ImgBranca", "ba1" ...).
+  static QString DesignPicture(const QString& holder);
+  // Whether a press at this global position starts moving the window.
+  bool InMoveStrip(QPoint globalPos) const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
   // --- Controls (named as in the window's design) ---
   PictureBox* Image2 = nullptr;
   PictureBox* Image1 = nullptr;
@@ -197,16 +196,16 @@ class TForm1 : public QWidget, private PeerView {
   TWinsock* WS = nullptr;
   TWinsock* WS2 = nullptr;
   TInet* Inet1 = nullptr;
-  QTimer TimerChat;
-  QTimer TimerPG;
+  QTimer* TimerChat = nullptr;
+  QTimer* TimerPG = nullptr;
   QSystemTrayIcon* Icon1 = nullptr;
 
   // The window's own fields.
-  int HoverItem = 0;
-  int ChatFlashTicks = 0;
-  int ProgressStep = 0;
-  bool DragHintShown = false;
-  bool Activated = false;
+  int hoverItem_ = 0;
+  int chatFlashTicks_ = 0;
+  int progressStep_ = 0;
+  bool dragHintShown_ = false;
+  bool activated_ = false;
 
   // --- Handlers ---
   void FormCreate();
@@ -240,8 +239,6 @@ class TForm1 : public QWidget, private PeerView {
   void WSConnect();
   void WS2Connect();
   void WSDataArrival(int bytesTotal);
-  // Acts on one whole received message.
-  void HandleMessage(const QString& message);
   // `sender` is the socket that closed; none means the one carrying the game.
   void WSClose(const TWinsock* sender = nullptr);
   void SpeedButton9Click();
@@ -252,18 +249,17 @@ class TForm1 : public QWidget, private PeerView {
   void Image5Click();
   void TimerChatTimer();
 
-  // The pictures of the design, by holder name ("img_menu_1a", "ImgBranca", "ba1" ...).
-  static QString DesignPicture(const QString& holder);
-  // Whether a press at this global position starts moving the window.
-  bool InMoveStrip(QPoint globalPos) const;
+  // The new game menu entry's action (also run when an on-line game is left).
+  void img_menu_1Click();
+  // Runs the first activation's steps (also on every later activation, where they stop at once).
+  void FormActivate();
+  void Image9Click();
+  // The restart of an off-line game.
+  void img_menu_2Click();
 
- protected:
-  void showEvent(QShowEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-  bool event(QEvent* e) override;
-
- private:
   void CreateControls();
+  // Each control's design name as its object name.
+  void NameControls();
   void CreateScoreboard();
   void CreateMenus();
   void CreateChat();
@@ -275,12 +271,34 @@ class TForm1 : public QWidget, private PeerView {
   void StartNextOnlineGame();
   void ShowGameEnd(const QString& status, const QString& listLine);
   bool PauseBetweenOnlineGames();
-  bool ComputerToMove() const;
+  bool ComputerToMove() const override;
   void ShowWindowModal(QDialog* dialog);
   TWinsock& ChosenSocket();
   // A lost game's caller coming back to the socket that listened; false when the request
   // is not one.
   bool AcceptReturningCaller(TWinsock& socket, int link, int requestId);
+  // MainView: what the other windows ask of this one.
+  QWidget& Window() override { return *this; }
+  void EndProgram(int code) override { EndProcess(code); }
+  SavedGame Snapshot() const override;
+  void OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, const QString& nameDown) override;
+  void ShowBoardLines(bool on) override;
+  void ApplyBoardOptions() override;
+  void StopTimeBars() override;
+  void StartTimeBars() override;
+  void ClearForNewGame() override;
+  void SetComputerSides(bool white, bool black) override;
+  void SetWhiteOnTop(bool whiteOnTop) override;
+  bool WhiteOnTop() const override;
+  void ChooseLevelDepth() override;
+  void NewBoardGame() override;
+  void RepaintBoard() override;
+  void ShowGameStatus(const QString& text) override;
+  void ShowStepButtons(bool visible) override;
+  TWinsock& PeerSocket(int number) override;
+  void ClearOpponentName() override;
+  void WaitInTray() override;
+  void RestoreFromTray() override { Icon1Click(); }
   // PeerView: what the on-line series shows.
   void SeriesStarted() override;
   void ScoreChanged() override;

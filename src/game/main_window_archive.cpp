@@ -3,6 +3,7 @@
 
 #include "board/model/fen.h"
 #include "game/main_window.h"
+#include "design/picture_box.h"
 #include "platform/message_boxes.h"
 #include "platform/tabulim_error.h"
 
@@ -114,9 +115,44 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   ExibePlacar();
   Label1->clear();
   board.SetSearchDepth(ChooseSearchDepth());
-  TimerPG.start();
+  TimerPG->start();
   if (ComputerToMove()) StartComputer();
   return true;
+}
+
+SavedGame TForm1::Snapshot() const {
+  const TChessBrd& board = *ChessBrd1;
+  SavedGame game;
+  game.computerPlaysWhite = board.ComputerPlaysWhite();
+  game.computerPlaysBlack = board.ComputerPlaysBlack();
+  game.whiteOnTop = board.WhiteOnTop();
+  game.whiteToMove = board.WhiteToMove();
+  game.level = state_.Level;
+  game.position = QString::fromLatin1(board.Position().c_str());
+  return game;
+}
+
+void TForm1::OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, const QString& nameDown) {
+  TChessBrd& board = *ChessBrd1;
+  board.NewGame();
+  board.SetComputerPlaysWhite(saved.computerPlaysWhite);
+  board.SetComputerPlaysBlack(saved.computerPlaysBlack);
+  board.SetWhiteOnTop(saved.whiteOnTop);
+  board.SetWhiteToMove(saved.whiteToMove);
+  // A level that is no digit ends the opening here, with the error box.
+  state_.Level = SettingToInt(saved.level);
+  const bool whiteOnTop = board.WhiteOnTop();
+  Img_UP->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
+  Img_Down->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
+  board.SetPosition(saved.position);
+  LbNome_UP->setText(nameUp);
+  LbNome_Down->setText(nameDown);
+  LBST_UP->clear();
+  LBST_Down->clear();
+  const QString cpu = QStringLiteral("CPU");
+  if (board.ComputerPlaysWhite()) (whiteOnTop ? LBST_UP : LBST_Down)->setText(cpu);
+  if (board.ComputerPlaysBlack()) (whiteOnTop ? LBST_Down : LBST_UP)->setText(cpu);
+  ListBox1->clear();
 }
 
 void TForm1::DataNotKept(const QString& path) {

@@ -130,7 +130,7 @@ void TForm1::StartNextOnlineGame() {
   ChessBrd1->NewGame();
   OnlineGameBegins();
   ProcessMessages();
-  TimerPG.start();
+  TimerPG->start();
 }
 
 // A new on-line game begins with the computer off even in the hidden mode; only the
@@ -148,7 +148,7 @@ bool TForm1::ComputerToMove() const {
 
 // The end of a game: indicators stopped, the status and the move list tell how it ended.
 void TForm1::ShowGameEnd(const QString& status, const QString& listLine) {
-  TimerPG.stop();
+  TimerPG->stop();
   PgLocal->hide();
   PgRemoto->hide();
   Label1->setText(status);
@@ -206,7 +206,7 @@ void TForm1::ChessBrd1Draw() {
 
 void TForm1::ChessBrd1IllegalMove() {
   const QString colour = ChessBrd1->WhiteToMove() ? QStringLiteral("Brancas") : QStringLiteral("Pretas");
-  if (DragHintShown) {
+  if (dragHintShown_) {
     Label1->setText(QStringLiteral("Não permitido!"));
     return;
   }
@@ -219,10 +219,10 @@ void TForm1::ChessBrd1IllegalMove() {
       QStringLiteral("Tabulim"));
   ProcessMessages();
   ProcessMessages();
-  DragHintShown = true;
+  dragHintShown_ = true;
 }
 
-void TForm1::ChessBrd1DragDrop() { DragHintShown = true; }
+void TForm1::ChessBrd1DragDrop() { dragHintShown_ = true; }
 
 void TForm1::ChessBrd1MouseUp() {
   if (Edit3->isVisible()) Edit3->setFocus();
@@ -235,7 +235,7 @@ void TForm1::img_menu_2Click() {
   AjeitaMenuOff(0);
   state_.GameStartTime = QTime::currentTime();
   ChessBrd1->NewGame();
-  TimerPG.start();
+  TimerPG->start();
   if (ChessBrd1->ComputerPlaysWhite()) StartComputer();
   Label1->setText(QStringLiteral("Jogo Reiniciado"));
   ListBox1->clear();
@@ -280,7 +280,7 @@ void TForm1::ExibePlacar() {
 }
 
 void TForm1::TimerPGTimer() {
-  if (ProgressStep == 0) ProgressStep = 5;
+  if (progressStep_ == 0) progressStep_ = 5;
   const bool bottomToMove = ChessBrd1->WhiteToMove() != ChessBrd1->WhiteOnTop();
   QFrame* indicator = nullptr;
   QFrame* box = nullptr;
@@ -303,13 +303,13 @@ void TForm1::TimerPGTimer() {
   }
   if (!ChessBrd1->ComputerPlaysWhite() && !ChessBrd1->ComputerPlaysBlack()) return;
   indicator->show();
-  indicator->move(indicator->x() + ProgressStep, indicator->y());
-  if (ProgressStep > 0 && indicator->x() + indicator->width() >= box->width()) {
+  indicator->move(indicator->x() + progressStep_, indicator->y());
+  if (progressStep_ > 0 && indicator->x() + indicator->width() >= box->width()) {
     indicator->move(box->width() - indicator->width(), indicator->y());
-    ProgressStep = -5;
-  } else if (ProgressStep < 0 && indicator->x() <= 0) {
+    progressStep_ = -5;
+  } else if (progressStep_ < 0 && indicator->x() <= 0) {
     indicator->move(0, indicator->y());
-    ProgressStep = 5;
+    progressStep_ = 5;
   }
 }
 

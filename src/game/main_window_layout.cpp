@@ -44,6 +44,8 @@ QFrame* Box(QWidget* parent, QRect at, const QString& style) {
 }  // namespace
 
 void TForm1::CreateControls() {
+  TimerChat = new QTimer(this);
+  TimerPG = new QTimer(this);
   Image2 = new PictureBox(this);
   Image2->setGeometry(0, 0, 800, 600);
   Image2->SetPicture(DesignPicture(QStringLiteral("Image2")));
@@ -143,11 +145,11 @@ void TForm1::CreateControls() {
   Inet1 = new TInet(this);
   WireSockets();
 
-  TimerChat.setInterval(300);
-  connect(&TimerChat, &QTimer::timeout, this, [this] { Guarded([this] { TimerChatTimer(); }); });
-  TimerPG.setInterval(30);
-  connect(&TimerPG, &QTimer::timeout, this, [this] { TimerPGTimer(); });
-  TimerPG.start();
+  TimerChat->setInterval(300);
+  connect(TimerChat, &QTimer::timeout, this, [this] { Guarded([this] { TimerChatTimer(); }); });
+  TimerPG->setInterval(30);
+  connect(TimerPG, &QTimer::timeout, this, [this] { TimerPGTimer(); });
+  TimerPG->start();
 
   Icon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/app/icon_32.png")), this);
   Icon1->setToolTip(QStringLiteral("Tabulim"));
@@ -157,6 +159,7 @@ void TForm1::CreateControls() {
   setWindowIcon(QIcon(QStringLiteral(":/images/app/icon_256.png")));
 
   AjeitaForm();
+  NameControls();
 }
 
 void TForm1::CreateScoreboard() {
@@ -300,6 +303,57 @@ void TForm1::CreateChat() {
   // A talkative or hostile peer cannot make the chat grow without end.
   Memo1->setMaximumBlockCount(2000);
   Panel5->hide();
+}
+
+void TForm1::NameControls() {
+  const std::pair<QObject*, const char*> controls[] = {
+      {Image2, "Image2"},
+      {Image1, "Image1"},
+      {Image3, "Image3"},
+      {Image9, "Image9"},
+      {Label7, "Label7"},
+      {Panel1, "Panel1"},
+      {ChessBrd1, "ChessBrd1"},
+      {Img_UP, "Img_UP"},
+      {Img_Down, "Img_Down"},
+      {LBST_UP, "LBST_UP"},
+      {LBST_Down, "LBST_Down"},
+      {LBPT_UP, "LBPT_UP"},
+      {LBPT_Down, "LBPT_Down"},
+      {LbNome_UP, "LbNome_UP"},
+      {LbNome_Down, "LbNome_Down"},
+      {Label1, "Label1"},
+      {ImgVez1, "ImgVez1"},
+      {ImgVez2, "ImgVez2"},
+      {SBRemoto, "SBRemoto"},
+      {PgRemoto, "PgRemoto"},
+      {SBLocal, "SBLocal"},
+      {PgLocal, "PgLocal"},
+      {ListBox1, "ListBox1"},
+      {SpeedButton4, "SpeedButton4"},
+      {SpeedButton5, "SpeedButton5"},
+      {Panel_Menu_off, "Panel_Menu_off"},
+      {Panel_Menu_Online, "Panel_Menu_Online"},
+      {Panel5, "Panel5"},
+      {Edit3, "Edit3"},
+      {SpeedButton9, "SpeedButton9"},
+      {Panel6, "Panel6"},
+      {Memo1, "Memo1"},
+      {Image4, "Image4"},
+      {Image5, "Image5"},
+      {ImgRamdom, "ImgRamdom"},
+      {WS, "WS"},
+      {WS2, "WS2"},
+      {Inet1, "Inet1"},
+      {TimerChat, "TimerChat"},
+      {TimerPG, "TimerPG"},
+      {Icon1, "Icon1"},
+  };
+  for (const auto& [control, name] : controls) control->setObjectName(QLatin1String(name));
+  for (std::size_t i = 0; i < img_menu.size(); ++i)
+    img_menu[i]->setObjectName(QStringLiteral("img_menu_%1").arg(i + 1));
+  for (std::size_t i = 0; i < Img_Menu_Online.size(); ++i)
+    Img_Menu_Online[i]->setObjectName(QStringLiteral("Img_Menu_Online_%1").arg(i + 1));
 }
 
 }  // namespace tabulim

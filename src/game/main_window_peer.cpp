@@ -188,6 +188,7 @@ void TForm1::OnlineMoveMade(Square from, Square to) { session_->LocalMoved(int(f
 
 void TForm1::SeriesStarted() {
   ++series_;
+  relayCallUnanswered_ = false;
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
@@ -201,8 +202,8 @@ void TForm1::ScoreChanged() { ExibePlacar(); }
 void TForm1::ChatReceived(const QString& line) {
   Memo1->appendPlainText(QString());
   Memo1->appendPlainText(line);
-  TimerChat.setInterval(Platform().clock->RealInterval(300));
-  TimerChat.start();
+  TimerChat->setInterval(Platform().clock->RealInterval(300));
+  TimerChat->start();
 }
 
 bool TForm1::PlayPeerMove(int from, int to) {
@@ -358,13 +359,13 @@ void TForm1::SpeedButton9Click() {
 }
 
 void TForm1::TimerChatTimer() {
-  const QColor& colour = ChatFlashTicks % 2 == 0 ? palette::kChatFlash : palette::kPanelBlack;
+  const QColor& colour = chatFlashTicks_ % 2 == 0 ? palette::kChatFlash : palette::kPanelBlack;
   Memo1->setStyleSheet(ChatMemoStyle(colour));
   Panel6->setStyleSheet(ChatPanelStyle(colour));
-  ++ChatFlashTicks;
-  if (ChatFlashTicks == 3) {
-    ChatFlashTicks = 0;
-    TimerChat.stop();
+  ++chatFlashTicks_;
+  if (chatFlashTicks_ == 3) {
+    chatFlashTicks_ = 0;
+    TimerChat->stop();
     Memo1->setStyleSheet(ChatMemoStyle(palette::kPanelBlack));
     Panel6->setStyleSheet(ChatPanelStyle(palette::kPanelBlack));
   }

@@ -5,7 +5,8 @@
 #include "game/game_setup.h"
 
 #include "design/design_dialog.h"
-#include "game/main_window.h"
+#include "design/named.h"
+#include "game/main_view.h"
 #include "game/opponent_levels.h"
 #include "design/picture_box.h"
 #include "platform/inet.h"
@@ -55,8 +56,8 @@ QLineEdit* Field(QWidget* parent, QRect at, int maxLength = 0) {
 
 }  // namespace
 
-TFrmNovoJogo::TFrmNovoJogo(TForm1& main)
-    : QDialog(&main, Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
+TFrmNovoJogo::TFrmNovoJogo(MainView& main)
+    : QDialog(&main.Window(), Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
   setWindowTitle(QStringLiteral("Novo Jogo"));
   setFixedSize(560, 374);
   setModal(true);
@@ -65,12 +66,12 @@ TFrmNovoJogo::TFrmNovoJogo(TForm1& main)
   FormCreate();
 }
 
-QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
+QFrame* TFrmNovoJogo::CreatePanel(int number, const QString& title) {
   auto* panel = new QFrame(this);
   panel->setGeometry(183, 70, 349, 244);
   panel->setFrameShape(QFrame::NoFrame);
-  panel->setObjectName(QStringLiteral("tipo"));
-  panel->setStyleSheet(QStringLiteral("QFrame#tipo { background: transparent; border: none; }"));
+  panel->setObjectName(QStringLiteral("SB%1").arg(number));
+  panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; }").arg(panel->objectName()));
   auto* heading = new QLabel(title, panel);
   heading->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 16, true));
   heading->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
@@ -82,7 +83,7 @@ QFrame* TFrmNovoJogo::CreatePanel(const QString& title) {
 }
 
 void TFrmNovoJogo::CreateControls() {
-  Image1 = new PictureBox(this);
+  Image1 = Named(new PictureBox(this), "Image1");
   Image1->setGeometry(0, 0, 560, 374);
   Image1->SetPicture(Picture(QStringLiteral("Image1")));
   Image1->OnMouseDown = [this](QPoint global) {
@@ -103,13 +104,13 @@ void TFrmNovoJogo::CreateControls() {
     button->OnClick = [this, i] { img1Click(i + 1); };
     img[i] = button;
   }
-  SB = new QFrame(this);
+  SB = Named(new QFrame(this), "SB");
   SB->setGeometry(12, 67, 168, 62);
   SB->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Image2 = new PictureBox(SB);
+  Image2 = Named(new PictureBox(SB), "Image2");
   Image2->setGeometry(0, 0, 168, 62);
   Image2->SetPicture(Picture(QStringLiteral("Image2")));
-  Image3 = new PictureBox(SB);
+  Image3 = Named(new PictureBox(SB), "Image3");
   Image3->setGeometry(14, 11, 134, 42);
 
   const auto actionLabel = [this](const QString& text, QRect at, std::function<void()> click) {
@@ -131,21 +132,21 @@ void TFrmNovoJogo::CreateControls() {
     label->OnClick = [this, click] { main_.Guarded(click); };
     return label;
   };
-  Label7 = actionLabel(QStringLiteral("JOGAR"), {432, 336, 97, 18}, [this] { Label7Click(); });
-  Label8 = actionLabel(QStringLiteral("Sair"), {328, 335, 97, 16}, [this] { Label8Click(); });
+  Label7 = Named(actionLabel(QStringLiteral("JOGAR"), {432, 336, 97, 18}, [this] { Label7Click(); }), "Label7");
+  Label8 = Named(actionLabel(QStringLiteral("Sair"), {328, 335, 97, 16}, [this] { Label8Click(); }), "Label8");
 
-  Image4 = new PictureBox(this);
+  Image4 = Named(new PictureBox(this), "Image4");
   Image4->setGeometry(-1, 351, 7, 25);
   Image4->OnDblClick = [this] { Image4DblClick(); };
-  Label15 = TextLabel(this, QStringLiteral("."), {16, 352});
+  Label15 = Named(TextLabel(this, QStringLiteral("."), {16, 352}), "Label15");
   Label15->hide();
 
   // Type 1: against the computer.
-  SBn[0] = CreatePanel(QStringLiteral("Jogar contra o computador"));
+  SBn[0] = CreatePanel(1, QStringLiteral("Jogar contra o computador"));
   TextLabel(SBn[0], QStringLiteral("Seu nome:"), {24, 73});
-  Edit3 = Field(SBn[0], {144, 69, 169, 24});
+  Edit3 = Named(Field(SBn[0], {144, 69, 169, 24}), "Edit3");
   TextLabel(SBn[0], QStringLiteral("Dificuldade:"), {24, 104});
-  ComboBox4 = DesignCombo(SBn[0], {144, 101, 169, 22});
+  ComboBox4 = Named(DesignCombo(SBn[0], {144, 101, 169, 22}), "ComboBox4");
   const auto check = [this](const QString& text, QPoint at) {
     auto* box = new QCheckBox(text, SBn[0]);
     box->move(at);
@@ -155,39 +156,39 @@ void TFrmNovoJogo::CreateControls() {
     connect(box, &QCheckBox::clicked, this, [this] { ChkJogarcomasBrancasClick(); });
     return box;
   };
-  ChkJogarcomasBrancas = check(QStringLiteral("Jogar com as peças brancas"), {24, 176});
-  ChkBrancasembaixo = check(QStringLiteral("Peças brancas na parte de baixo"), {24, 201});
+  ChkJogarcomasBrancas = Named(check(QStringLiteral("Jogar com as peças brancas"), {24, 176}), "ChkJogarcomasBrancas");
+  ChkBrancasembaixo = Named(check(QStringLiteral("Peças brancas na parte de baixo"), {24, 201}), "ChkBrancasembaixo");
 
   // Type 2: two players at one machine.
-  SBn[1] = CreatePanel(QStringLiteral("Jogador x Jogador (off-line)"));
+  SBn[1] = CreatePanel(2, QStringLiteral("Jogador x Jogador (off-line)"));
   TextLabel(SBn[1], QStringLiteral("Jogar com as brancas:"), {24, 73});
-  Edit1 = Field(SBn[1], {174, 69, 139, 24}, 10);
+  Edit1 = Named(Field(SBn[1], {174, 69, 139, 24}, 10), "Edit1");
   Edit1->setText(QStringLiteral("Jogador 1"));
   TextLabel(SBn[1], QStringLiteral("Jogar com as pretas:"), {24, 109});
-  Edit2 = Field(SBn[1], {174, 105, 139, 24}, 10);
+  Edit2 = Named(Field(SBn[1], {174, 105, 139, 24}, 10), "Edit2");
   Edit2->setText(QStringLiteral("Jogador 2"));
 
   // Type 3: on-line through the server.
-  SBn[2] = CreatePanel(QStringLiteral("Jogar on-line"));
+  SBn[2] = CreatePanel(3, QStringLiteral("Jogar on-line"));
   TextLabel(SBn[2], QStringLiteral("Informe seu Nick e clique em Jogar:"), {24, 73});
-  EdNick2 = Field(SBn[2], {24, 97, 201, 24}, 15);
-  Label14 = TextLabel(SBn[2], QStringLiteral("Porta:"), {24, 176});
-  TxtPorta = Field(SBn[2], {142, 173, 73, 21});
+  EdNick2 = Named(Field(SBn[2], {24, 97, 201, 24}, 15), "EdNick2");
+  Label14 = Named(TextLabel(SBn[2], QStringLiteral("Porta:"), {24, 176}), "Label14");
+  TxtPorta = Named(Field(SBn[2], {142, 173, 73, 21}), "TxtPorta");
   Label14->hide();
   TxtPorta->hide();
 
   // Type 4: on-line by address.
-  SBn[3] = CreatePanel(QStringLiteral("Jogar on-line por IP"));
+  SBn[3] = CreatePanel(4, QStringLiteral("Jogar on-line por IP"));
   TextLabel(SBn[3], QStringLiteral("Seu Nick (Apelido):"), {24, 73});
-  EdNick = Field(SBn[3], {174, 69, 139, 24}, 10);
-  RB1 = new QRadioButton(QStringLiteral("Criar jogo"), SBn[3]);
+  EdNick = Named(Field(SBn[3], {174, 69, 139, 24}, 10), "EdNick");
+  RB1 = Named(new QRadioButton(QStringLiteral("Criar jogo"), SBn[3]), "RB1");
   RB1->setGeometry(24, 116, 200, 20);
   RB1->setChecked(true);
-  RB2 = new QRadioButton(QStringLiteral("Entrar no jogo"), SBn[3]);
+  RB2 = Named(new QRadioButton(QStringLiteral("Entrar no jogo"), SBn[3]), "RB2");
   RB2->setGeometry(24, 142, 200, 20);
   // The same port switch as the lobby's: both sides of a game by IP type the same port.
-  Label16 = TextLabel(SBn[3], QStringLiteral("Porta:"), {24, 176});
-  TxtPortaIP = Field(SBn[3], {174, 173, 73, 21}, 5);
+  Label16 = Named(TextLabel(SBn[3], QStringLiteral("Porta:"), {24, 176}), "Label16");
+  TxtPortaIP = Named(Field(SBn[3], {174, 173, 73, 21}, 5), "TxtPortaIP");
   TxtPortaIP->setText(QString::number(kIpGamePort));
   Label16->hide();
   TxtPortaIP->hide();
@@ -204,13 +205,11 @@ void TFrmNovoJogo::CreateControls() {
   help->setCursor(Qt::PointingHandCursor);
   help->setGeometry(24, 200, 60, 18);
   help->OnClick = [this] { Label1Click(); };
-  Label1 = help;
+  Label1 = Named(help, "Label1");
 }
 
 void TFrmNovoJogo::FormCreate() {
-  main_.PgLocal->hide();
-  main_.PgRemoto->hide();
-  main_.TimerPG.stop();
+  main_.StopTimeBars();
   const SettingsStore& settings = main_.Settings();
   if (settings.ReadConfig("txtporta", "False") == "True") ShowPortFields(true);
   for (auto* panel : SBn) {
@@ -246,7 +245,7 @@ void TFrmNovoJogo::ShowLevels() {
 void TFrmNovoJogo::ShowModal() {
   ShowLevels();
   // Centred over the main window.
-  move(main_.geometry().center() - QPoint(width() / 2, height() / 2));
+  move(main_.Window().geometry().center() - QPoint(width() / 2, height() / 2));
   // Enter as the first key plays.
   Label7->setFocus();
   exec();
@@ -299,33 +298,23 @@ void TFrmNovoJogo::Label7Click() {
   const int type = SelectedType();
   if (type < 1 || type > 4) return;
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  TChessBrd& board = *main_.ChessBrd1;
-  main_.Panel1->setEnabled(true);
-  main_.HoverItem = 0;
-  main_.Label1->clear();
-  main_.LbNome_Down->clear();
-  main_.LbNome_UP->clear();
-  main_.ListBox1->clear();
-  main_.Memo1->clear();
+  main_.ClearForNewGame();
 
   const BoardStart start = GameSetup(state_, main_.Settings()).Take(Choice(), QTime::currentTime());
   main_.UseChosenOpponent(type == NewGameChoice::Computer);
   main_.WriteOpponentSettings();
-  const auto computerSides = [&] {
-    board.SetComputerPlaysWhite(start.computerPlaysWhite);
-    board.SetComputerPlaysBlack(start.computerPlaysBlack);
-  };
+  const auto computerSides = [&] { main_.SetComputerSides(start.computerPlaysWhite, start.computerPlaysBlack); };
 
   if (start.online) {
     computerSides();
     main_.ExibePlacar();
     StartOnline();
   } else {
-    board.SetWhiteOnTop(start.whiteOnTop);
+    main_.SetWhiteOnTop(start.whiteOnTop);
     main_.AjeitaForm();
     if (type == NewGameChoice::Computer) {
-      main_.Label1->setText(QStringLiteral("Jogo iniciado"));
-      board.SetSearchDepth(main_.ChooseSearchDepth());
+      main_.ShowGameStatus(QStringLiteral("Jogo iniciado"));
+      main_.ChooseLevelDepth();
     }
     ProcessMessages();
     if (start.computerOpens) {
@@ -334,29 +323,26 @@ void TFrmNovoJogo::Label7Click() {
       ProcessMessages();
       hide();
       ProcessMessages();
-      board.Paint();
-      board.repaint();
+      main_.RepaintBoard();
       ProcessMessages();
     }
     // Only now: the computer must not take a side of the game being replaced.
     computerSides();
-    board.NewGame();
+    main_.NewBoardGame();
     if (start.computerOpens) main_.StartComputer();
     main_.ExibePlacar();
     if (isVisible()) done(QDialog::Accepted);
   }
 
-  main_.SpeedButton4->setVisible(!state_.Online);
-  main_.SpeedButton5->setVisible(!state_.Online);
+  main_.ShowStepButtons(!state_.Online);
   ProcessMessages();
   main_.ExibePlacar();
   if (state_.Online) main_.AjeitaMenuOnline(100);
-  main_.TimerPG.start();
+  main_.StartTimeBars();
 }
 
 void TFrmNovoJogo::StartOnline() {
-  TChessBrd& board = *main_.ChessBrd1;
-  main_.Label1->clear();
+  main_.ShowGameStatus({});
   // A new on-line game starts from a direct connection unless the server hands it a relay.
   state_.RelayMode = false;
   QDialog* window = SelectedType() == NewGameChoice::ByIp ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
@@ -364,15 +350,15 @@ void TFrmNovoJogo::StartOnline() {
   ProcessMessages();
   if (!state_.Online) return;  // the dialog stays open for another choice
   main_.AjeitaForm();
-  main_.Label1->setText(QStringLiteral("Jogo iniciado"));
+  main_.ShowGameStatus(QStringLiteral("Jogo iniciado"));
   state_.GameStartTime = QTime::currentTime();
-  board.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_));
+  main_.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_));
   ProcessMessages();
   done(QDialog::Accepted);
   ProcessMessages();
-  main_.HabilitaObj(!board.WhiteOnTop());
+  main_.HabilitaObj(!main_.WhiteOnTop());
   main_.ReleaseComputerOnline();
-  board.NewGame();
+  main_.NewBoardGame();
   main_.OnlineGameBegins();
   main_.PlayEffect(QStringLiteral("alarme.wav"), SoundMode::Async);
 }
@@ -380,10 +366,10 @@ void TFrmNovoJogo::StartOnline() {
 void TFrmNovoJogo::Label8Click() {
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   if (Label8->text() == QStringLiteral("Cancelar")) {
-    main_.TimerPG.start();
+    main_.StartTimeBars();
     done(QDialog::Rejected);
   } else {
-    main_.EndProcess(1);
+    main_.EndProgram(1);
     done(QDialog::Rejected);
   }
 }

@@ -17,18 +17,24 @@ class QRadioButton;
 
 namespace tabulim {
 
+class MainView;
 class PictureBox;
-class TForm1;
 
 class TFrmNovoJogo : public QDialog {
   Q_OBJECT
  public:
-  explicit TFrmNovoJogo(TForm1& main);
+  explicit TFrmNovoJogo(MainView& main);
 
   // Shows the dialog modally (returns when it has closed).
   void ShowModal();
   void SetExitCaption(const QString& caption);
 
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
   // --- Controls ---
   PictureBox* Image1 = nullptr;
   std::array<PictureBox*, 4> img{};  // img1 .. img4
@@ -66,16 +72,10 @@ class TFrmNovoJogo : public QDialog {
   // The visible panel, 1 to 4.
   int SelectedType() const;
 
- protected:
-  void keyPressEvent(QKeyEvent* e) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-
- private:
   void FormCreate();
   void CreateControls();
   void ShowLevels();
-  QFrame* CreatePanel(const QString& title);
+  QFrame* CreatePanel(int number, const QString& title);
   // The choice as the fields hold it.
   NewGameChoice Choice() const;
   void StartOnline();
@@ -83,7 +83,7 @@ class TFrmNovoJogo : public QDialog {
   // Play by IP's port from its field when the port fields are on; 0 for the game's own.
   int ChosenIpPort() const;
 
-  TForm1& main_;
+  MainView& main_;
   GameControlState& state_;
 };
 

@@ -3,7 +3,8 @@
 #include "board/view/chess_brd.h"
 #include "game/game_archive.h"
 #include "design/palette.h"
-#include "game/main_window.h"
+#include "game/main_view.h"
+#include "design/named.h"
 #include "design/picture_box.h"
 #include "storage/settings_store.h"
 
@@ -13,19 +14,19 @@
 
 namespace tabulim {
 
-TFrmAbrir::TFrmAbrir(TForm1& main)
-    : DesignDialog(main, QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
+TFrmAbrir::TFrmAbrir(MainView& main)
+    : DesignDialog(main.Window(), QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
       main_(main),
       store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Abrir jogo"));
-  ListBox1 = DesignList(this, {20, 62, 196, 296});
+  ListBox1 = Named(DesignList(this, {20, 62, 196, 296}), "ListBox1");
   // A row chosen by mouse or keyboard is previewed.
   connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
     if (!SelectedName().isNull()) main_.Guarded([this] { ListBox1Click(); });
   });
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
 
-  ChessBrd1 = new TChessBrd(this);
+  ChessBrd1 = Named(new TChessBrd(this), "ChessBrd1");
   ChessBrd1->SetLoading(true);
   ChessBrd1->setGeometry(244, 62, 296, 296);
   ChessBrd1->SetSizeOfSquare(31);
@@ -46,14 +47,14 @@ TFrmAbrir::TFrmAbrir(TForm1& main)
   ChessBrd1->setAttribute(Qt::WA_TransparentForMouseEvents);
   ChessBrd1->setAccessibleName(QStringLiteral("Prévia"));
 
-  BtnAbrir = DesignButton(this, QStringLiteral("&Abrir"), {244, 374, 92, 30});
+  BtnAbrir = Named(DesignButton(this, QStringLiteral("&Abrir"), {244, 374, 92, 30}), "BtnAbrir");
   BtnAbrir->setEnabled(false);
   connect(BtnAbrir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
-  BtnExcluir = DesignButton(this, QStringLiteral("&Excluir"), {346, 374, 92, 30});
+  BtnExcluir = Named(DesignButton(this, QStringLiteral("&Excluir"), {346, 374, 92, 30}), "BtnExcluir");
   connect(BtnExcluir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExcluirClick(); }); });
-  BtnCancelar = DesignButton(this, QStringLiteral("&Cancelar"), {448, 374, 92, 30});
+  BtnCancelar = Named(DesignButton(this, QStringLiteral("&Cancelar"), {448, 374, 92, 30}), "BtnCancelar");
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-  BtnImportar = DesignButton(this, QStringLiteral("Importar PGN…"), {20, 374, 196, 30});
+  BtnImportar = Named(DesignButton(this, QStringLiteral("Importar PGN…"), {20, 374, 196, 30}), "BtnImportar");
   BtnImportar->setToolTip(QStringLiteral("Abrir uma partida de um arquivo PGN de outro programa de xadrez"));
   connect(BtnImportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnImportarClick(); }); });
 }
@@ -91,29 +92,7 @@ void TFrmAbrir::BtnAbrirClick() {
   if (name.isNull()) return;
   const QString text = store_.GameText(name);
   if (!text.isEmpty()) {
-    TChessBrd& board = *main_.ChessBrd1;
-    board.NewGame();
-    const SavedGameReading saved = DecodeSavedGame(text);
-    board.SetComputerPlaysWhite(saved.computerPlaysWhite);
-    board.SetComputerPlaysBlack(saved.computerPlaysBlack);
-    board.SetWhiteOnTop(saved.whiteOnTop);
-    board.SetWhiteToMove(saved.whiteToMove);
-    // A level that is no digit ends the opening here, with the error box.
-    main_.State().Level = SettingToInt(saved.level);
-    const bool whiteOnTop = board.WhiteOnTop();
-    main_.Img_UP->SetPicture(
-        TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
-    main_.Img_Down->SetPicture(
-        TForm1::DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
-    board.SetPosition(saved.position);
-    main_.LbNome_UP->setText(store_.NameLabel(name, 1));
-    main_.LbNome_Down->setText(store_.NameLabel(name, 2));
-    main_.LBST_UP->clear();
-    main_.LBST_Down->clear();
-    const QString cpu = QStringLiteral("CPU");
-    if (board.ComputerPlaysWhite()) (whiteOnTop ? main_.LBST_UP : main_.LBST_Down)->setText(cpu);
-    if (board.ComputerPlaysBlack()) (whiteOnTop ? main_.LBST_Down : main_.LBST_UP)->setText(cpu);
-    main_.ListBox1->clear();
+    main_.OpenSnapshot(DecodeSavedGame(text), store_.NameLabel(name, 1), store_.NameLabel(name, 2));
     // The whole game, when this slot was last written by a copy that keeps records.
     if (const auto record = RecordOf(name, text)) {
       const auto context = ContextOf(*record);
@@ -122,9 +101,7 @@ void TFrmAbrir::BtnAbrirClick() {
   }
   accept();
   // The computer takes its turn at once when the opened game hands it the move.
-  const TChessBrd& board = *main_.ChessBrd1;
-  if (!text.isEmpty() && (board.WhiteToMove() ? board.ComputerPlaysWhite() : board.ComputerPlaysBlack()))
-    main_.StartComputer();
+  if (!text.isEmpty() && main_.ComputerToMove()) main_.StartComputer();
 }
 
 std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& text) const {

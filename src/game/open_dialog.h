@@ -9,14 +9,18 @@ class QListWidget;
 
 namespace tabulim {
 
-class TForm1;
+class MainView;
 class TChessBrd;
 
 class TFrmAbrir : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmAbrir(TForm1& main);
+  explicit TFrmAbrir(MainView& main);
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
   QListWidget* ListBox1 = nullptr;
   TChessBrd* ChessBrd1 = nullptr;  // the preview
   QPushButton* BtnAbrir = nullptr;
@@ -30,11 +34,7 @@ class TFrmAbrir : public DesignDialog {
   void BtnExcluirClick();
   void BtnImportarClick();
 
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  TForm1& main_;
+  MainView& main_;
   QString SelectedName() const;
   // The slot's whole game when it still belongs to this name and saved-game text.
   std::optional<PgnGame> RecordOf(const QString& name, const QString& text) const;

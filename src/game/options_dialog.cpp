@@ -1,10 +1,10 @@
 #include "game/options_dialog.h"
 
 #include "board/thinking/outside_engine.h"
-#include "board/view/chess_brd.h"
 #include "design/palette.h"
 #include "design/style_sheet.h"
-#include "game/main_window.h"
+#include "design/named.h"
+#include "game/main_view.h"
 #include "game/opponent_levels.h"
 
 #include <QCheckBox>
@@ -59,18 +59,18 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 
 }  // namespace
 
-TFrmOpc::TFrmOpc(TForm1& main)
-    : DesignDialog(main, QSize(300, 466), QStringLiteral(":/images/opcoes/background.png")),
+TFrmOpc::TFrmOpc(MainView& main)
+    : DesignDialog(main.Window(), QSize(300, 466), QStringLiteral(":/images/opcoes/background.png")),
       main_(main),
       engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 
-  GroupBox1 = Group(this, QStringLiteral("Exibir: "), kGroups[0]);
-  ChkCoordenadas = Check(GroupBox1, QStringLiteral("Exibir Coordenadas"), {14, 24});
-  ChkLinhas = Check(GroupBox1, QStringLiteral("Exibir Linhas"), {14, 46});
+  GroupBox1 = Named(Group(this, QStringLiteral("Exibir: "), kGroups[0]), "GroupBox1");
+  ChkCoordenadas = Named(Check(GroupBox1, QStringLiteral("Exibir Coordenadas"), {14, 24}), "ChkCoordenadas");
+  ChkLinhas = Named(Check(GroupBox1, QStringLiteral("Exibir Linhas"), {14, 46}), "ChkLinhas");
 
-  GroupBox2 = Group(this, QStringLiteral("Animação: "), kGroups[1]);
-  TrackBar1 = new QSlider(Qt::Horizontal, GroupBox2);
+  GroupBox2 = Named(Group(this, QStringLiteral("Animação: "), kGroups[1]), "GroupBox2");
+  TrackBar1 = Named(new QSlider(Qt::Horizontal, GroupBox2), "TrackBar1");
   TrackBar1->setGeometry(14, 22, 248, 30);
   TrackBar1->setRange(0, 4);
   TrackBar1->setTickInterval(1);
@@ -84,31 +84,34 @@ TFrmOpc::TFrmOpc(TForm1& main)
   pal.setColor(QPalette::Text, palette::kIvorySecondary);
   TrackBar1->setPalette(pal);
   TrackBar1->setAccessibleName(QStringLiteral("Velocidade da animação"));
-  LbRapido = Caption(GroupBox2, QStringLiteral("Rápido"), {10, 56, 80, 16}, Qt::AlignLeft | Qt::AlignVCenter);
-  LbLento = Caption(GroupBox2, QStringLiteral("Lento"), {186, 56, 80, 16}, Qt::AlignRight | Qt::AlignVCenter);
+  LbRapido = Named(Caption(GroupBox2, QStringLiteral("Rápido"), {10, 56, 80, 16}, Qt::AlignLeft | Qt::AlignVCenter),
+                   "LbRapido");
+  LbLento = Named(Caption(GroupBox2, QStringLiteral("Lento"), {186, 56, 80, 16}, Qt::AlignRight | Qt::AlignVCenter),
+                  "LbLento");
 
-  GroupBox3 = Group(this, QStringLiteral("Som: "), kGroups[2]);
-  ChkSom = Check(GroupBox3, QStringLiteral("Tocar Som"), {14, 23});
+  GroupBox3 = Named(Group(this, QStringLiteral("Som: "), kGroups[2]), "GroupBox3");
+  ChkSom = Named(Check(GroupBox3, QStringLiteral("Tocar Som"), {14, 23}), "ChkSom");
 
-  GroupBox4 = Group(this, QStringLiteral("Computador: "), kGroups[3]);
-  ChkPensar = Check(GroupBox4, QStringLiteral("Pensar durante a vez do jogador"), {14, 23});
+  GroupBox4 = Named(Group(this, QStringLiteral("Computador: "), kGroups[3]), "GroupBox4");
+  ChkPensar = Named(Check(GroupBox4, QStringLiteral("Pensar durante a vez do jogador"), {14, 23}), "ChkPensar");
 
-  GroupBox5 = Group(this, QStringLiteral("Adversário: "), kGroups[4]);
+  GroupBox5 = Named(Group(this, QStringLiteral("Adversário: "), kGroups[4]), "GroupBox5");
   Caption(GroupBox5, QStringLiteral("Jogar contra:"), {14, 28, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter)
       ->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
-  CmbAdversario = DesignCombo(GroupBox5, {108, 26, 154, 22});
+  CmbAdversario = Named(DesignCombo(GroupBox5, {108, 26, 154, 22}), "CmbAdversario");
   CmbAdversario->setAccessibleName(QStringLiteral("Adversário"));
-  LbForca = Caption(GroupBox5, QStringLiteral("Força:"), {14, 58, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter);
+  LbForca = Named(Caption(GroupBox5, QStringLiteral("Força:"), {14, 58, 90, 18}, Qt::AlignLeft | Qt::AlignVCenter),
+                  "LbForca");
   LbForca->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
-  CmbForca = DesignCombo(GroupBox5, {108, 56, 154, 22});
+  CmbForca = Named(DesignCombo(GroupBox5, {108, 56, 154, 22}), "CmbForca");
   CmbForca->setAccessibleName(QStringLiteral("Força do adversário"));
-  LbAdversario = Caption(GroupBox5, QString(), {14, 82, 250, 36}, Qt::AlignLeft | Qt::AlignTop);
+  LbAdversario = Named(Caption(GroupBox5, QString(), {14, 82, 250, 36}, Qt::AlignLeft | Qt::AlignTop), "LbAdversario");
   // It may carry the name an outside program gives itself.
   LbAdversario->setTextFormat(Qt::PlainText);
   LbAdversario->setWordWrap(true);
   LbAdversario->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  BtnOK = DesignButton(this, QStringLiteral("OK"), kOkButton);
+  BtnOK = Named(DesignButton(this, QStringLiteral("OK"), kOkButton), "BtnOK");
   PickProgram = [this] {
     return QFileDialog::getOpenFileName(this, QStringLiteral("Escolha o programa do adversário"),
                                         QStringLiteral("/usr/games"));
@@ -250,7 +253,7 @@ void TFrmOpc::ChkCoordenadasClick() {
   main_.ApplyCoordinates();
 }
 
-void TFrmOpc::ChkLinhasClick() { main_.ChessBrd1->SetBoardLines(ChkLinhas->isChecked()); }
+void TFrmOpc::ChkLinhasClick() { main_.ShowBoardLines(ChkLinhas->isChecked()); }
 
 void TFrmOpc::BtnOKClick() {
   GameControlState& state = main_.State();
@@ -259,10 +262,7 @@ void TFrmOpc::BtnOKClick() {
   state.LinesOn = ChkLinhas->isChecked();
   state.SoundOn = ChkSom->isChecked();
   state.PonderOn = ChkPensar->isChecked();
-  main_.ChessBrd1->Thinker().SetPonderingOn(state.PonderOn);
-  main_.ChessBrd1->SetBoardLines(state.LinesOn);
-  main_.ChessBrd1->SetAnimationDelay(state.AnimationSetting);
-  main_.ApplyCoordinates();
+  main_.ApplyBoardOptions();
   state.EngineProgram = program_;
   state.EngineEloMin = eloMin_;
   state.EngineEloMax = eloMax_;

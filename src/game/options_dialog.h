@@ -19,15 +19,25 @@ class QSlider;
 
 namespace tabulim {
 
-class TForm1;
+class MainView;
 class OutsideEngine;
 
 class TFrmOpc : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmOpc(TForm1& main);
+  explicit TFrmOpc(MainView& main);
   ~TFrmOpc() override;
 
+  // Looks for the engines again in these folders (tests point it elsewhere).
+  void SetEngineFolders(const QStringList& folders);
+  // Asks for the program of "Outro programa..."; empty when the player cancels.
+  std::function<QString()> PickProgram;
+  bool Probing() const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
   QGroupBox* GroupBox1 = nullptr;  // "Exibir: "
   QCheckBox* ChkCoordenadas = nullptr;
   QCheckBox* ChkLinhas = nullptr;
@@ -50,17 +60,8 @@ class TFrmOpc : public DesignDialog {
   void ChkLinhasClick();
   void BtnOKClick();
   void CmbAdversarioChange();
-  // Looks for the engines again in these folders (tests point it elsewhere).
-  void SetEngineFolders(const QStringList& folders);
-  // Asks for the program of "Outro programa..."; empty when the player cancels.
-  std::function<QString()> PickProgram;
-  bool Probing() const;
 
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  TForm1& main_;
+  MainView& main_;
   void FormCreate();
   void FillOpponents();
   void ShowOpponent();

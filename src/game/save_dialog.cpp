@@ -1,6 +1,7 @@
 #include "game/save_dialog.h"
 
-#include "game/main_window.h"
+#include "design/named.h"
+#include "game/main_view.h"
 #include "platform/message_boxes.h"
 #include "platform/tabulim_error.h"
 
@@ -17,21 +18,21 @@ const QString kEmpty = QStringLiteral("Vazio");
 
 }  // namespace
 
-TFrmSalvar::TFrmSalvar(TForm1& main)
-    : DesignDialog(main, QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
+TFrmSalvar::TFrmSalvar(MainView& main)
+    : DesignDialog(main.Window(), QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
       main_(main),
       store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
   store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });
-  ListBox1 = DesignList(this, {20, 62, 300, 340});
+  ListBox1 = Named(DesignList(this, {20, 62, 300, 340}), "ListBox1");
   ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
 
-  BtnSalvar = DesignButton(this, QStringLiteral("Salvar"), {120, 414, 96, 30});
+  BtnSalvar = Named(DesignButton(this, QStringLiteral("Salvar"), {120, 414, 96, 30}), "BtnSalvar");
   connect(BtnSalvar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
-  BtnCancelar = DesignButton(this, QStringLiteral("&Cancelar"), {224, 414, 96, 30});
+  BtnCancelar = Named(DesignButton(this, QStringLiteral("&Cancelar"), {224, 414, 96, 30}), "BtnCancelar");
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-  BtnExportar = DesignButton(this, QStringLiteral("Exportar PGN…"), {20, 414, 92, 30});
+  BtnExportar = Named(DesignButton(this, QStringLiteral("Exportar PGN…"), {20, 414, 92, 30}), "BtnExportar");
   BtnExportar->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
   BtnExportar->setToolTip(QStringLiteral("Gravar a partida num arquivo PGN, que outros programas de xadrez leem"));
   connect(BtnExportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExportarClick(); }); });
@@ -53,17 +54,11 @@ void TFrmSalvar::BtnSalvarClick() {
   QString proposed = ListBox1->item(slot)->text();
   if (proposed == kEmpty) proposed = QStringLiteral("Game%1").arg(slot + 1);
   const auto name = main_.Platform().boxes->Input(kCaption, QStringLiteral("Informe um nome descritivo:"), proposed);
-  const TChessBrd& board = *main_.ChessBrd1;
-  SavedGame game;
-  game.computerPlaysWhite = board.ComputerPlaysWhite();
-  game.computerPlaysBlack = board.ComputerPlaysBlack();
-  game.whiteOnTop = board.WhiteOnTop();
-  game.whiteToMove = board.WhiteToMove();
-  game.level = main_.State().Level;
-  game.position = QString::fromLatin1(board.Position().c_str());
+  const SavedGame game = main_.Snapshot();
   const QString text = EncodeSavedGame(game);
   if (!name || !NameAccepted(slot, *name)) return;
-  store_.Save(slot, *name, text, main_.LbNome_UP->text(), main_.LbNome_Down->text());
+  const GameContext shown = main_.CurrentContext();
+  store_.Save(slot, *name, text, shown.nameUp, shown.nameDown);
   SaveRecord(slot, *name, text);
   accept();
 }

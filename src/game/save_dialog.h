@@ -8,13 +8,17 @@ class QListWidget;
 
 namespace tabulim {
 
-class TForm1;
+class MainView;
 
 class TFrmSalvar : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmSalvar(TForm1& main);
+  explicit TFrmSalvar(MainView& main);
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
   QListWidget* ListBox1 = nullptr;
   QPushButton* BtnSalvar = nullptr;
   QPushButton* BtnCancelar = nullptr;
@@ -24,11 +28,7 @@ class TFrmSalvar : public DesignDialog {
   void BtnSalvarClick();
   void BtnExportarClick();
 
- protected:
-  void showEvent(QShowEvent* e) override;
-
- private:
-  TForm1& main_;
+  MainView& main_;
   // Whether the name may go into `slot`: refused names and declined replacements keep
   // the dialog open.
   bool NameAccepted(int slot, const QString& name);

@@ -3,7 +3,7 @@
 #include "design/style_sheet.h"
 
 #include "design/design_dialog.h"
-#include "game/main_window.h"
+#include "game/main_view.h"
 #include "game/new_game_dialog.h"
 #include "design/picture_box.h"
 #include "platform/inet.h"
@@ -32,8 +32,8 @@ constexpr int kStripHeight = 44;
 
 }  // namespace
 
-TFrmConnect::TFrmConnect(TForm1& main)
-    : QDialog(&main, Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
+TFrmConnect::TFrmConnect(MainView& main)
+    : QDialog(&main.Window(), Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
   setWindowTitle(QStringLiteral("Vantelo - Tabulim  (Conectar...)"));
   setFixedSize(421, 198);
   setModal(true);
@@ -169,7 +169,7 @@ void TFrmConnect::Ask(const QString& text, std::function<void(bool yes)> answer)
 
 void TFrmConnect::OpenDownload() { main_.Platform().shell->Open(QUrl(DownloadAddress())); }
 
-void TFrmConnect::EndProgram() { main_.EndProcess(1); }
+void TFrmConnect::EndProgram() { main_.EndProgram(1); }
 
 void TFrmConnect::SetSuggestedPort(const QString& port) {
   main_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), port);
@@ -178,7 +178,7 @@ void TFrmConnect::SetSuggestedPort(const QString& port) {
 QString TFrmConnect::SuggestedPort() const { return QString::number(main_.Settings().GetPortaSugerida()); }
 
 void TFrmConnect::DeixaNaEspera() {
-  TWinsock& ws = *main_.WS;
+  TWinsock& ws = main_.PeerSocket(1);
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
   const SettingsStore& settings = main_.Settings();
   const int chosen = settings.GetPortaLocal();
@@ -198,31 +198,31 @@ void TFrmConnect::DeixaNaEspera() {
   }
 }
 
-bool TFrmConnect::Listening() const { return main_.WS->SocketState() != TWinsock::sckClosed; }
+bool TFrmConnect::Listening() const { return main_.PeerSocket(1).SocketState() != TWinsock::sckClosed; }
 
-int TFrmConnect::ListeningPort() const { return main_.WS->LocalPort(); }
+int TFrmConnect::ListeningPort() const { return main_.PeerSocket(1).LocalPort(); }
 
-QString TFrmConnect::ListeningAddress() const { return main_.WS->LocalAddress(); }
+QString TFrmConnect::ListeningAddress() const { return main_.PeerSocket(1).LocalAddress(); }
 
-void TFrmConnect::Call(const QString& host, const QString& port) { main_.WS2->Connect(host, port); }
+void TFrmConnect::Call(const QString& host, const QString& port) { main_.PeerSocket(2).Connect(host, port); }
 
-bool TFrmConnect::CallFailed() const { return main_.WS2->SocketState() == TWinsock::sckError; }
+bool TFrmConnect::CallFailed() const { return main_.PeerSocket(2).SocketState() == TWinsock::sckError; }
 
 void TFrmConnect::CloseSocket(int which) {
-  for (TWinsock* socket : {main_.WS, main_.WS2}) {
-    if (which == 1 && socket != main_.WS) continue;
-    if (which == 2 && socket != main_.WS2) continue;
-    if (socket->SocketState() != TWinsock::sckClosed) socket->Close();
+  for (const int number : {1, 2}) {
+    if ((which == 1 || which == 2) && which != number) continue;
+    TWinsock& socket = main_.PeerSocket(number);
+    if (socket.SocketState() != TWinsock::sckClosed) socket.Close();
   }
 }
 
-void TFrmConnect::HandshakeAbandoned() { main_.LbNome_Down->clear(); }
+void TFrmConnect::HandshakeAbandoned() { main_.ClearOpponentName(); }
 
 // --- Showing and closing ---
 
 void TFrmConnect::showEvent(QShowEvent* e) {
   // Centred over the main window, also after a showing that ended away from the screen.
-  move(main_.geometry().center() - QPoint(width() / 2, height() / 2));
+  move(main_.Window().geometry().center() - QPoint(width() / 2, height() / 2));
   FormShow();
   QDialog::showEvent(e);
   // Also without a window manager, which may never activate the window.
@@ -278,7 +278,7 @@ void TFrmConnect::FormClose() {
   // one of them closes.
   tick_.stop();
   // As the tray icon would: the windows come back whatever the window manager did with them.
-  main_.Icon1Click();
+  main_.RestoreFromTray();
 }
 
 // --- Commands ---
@@ -294,7 +294,7 @@ void TFrmConnect::SpeedButton1Click() {
   status(QStringLiteral("Cancelando"));
   Abandon();
   SpeedButton1->setEnabled(false);
-  ToNormalState(&main_);
+  ToNormalState(&main_.Window());
   ToNormalState(static_cast<QWidget*>(main_.Windows().newGame));
   ToNormalState(this);
   // The close sends the leave request.
@@ -316,18 +316,17 @@ void TFrmConnect::Timer3Timer() {
 
 void TFrmConnect::Label5Click() {
   QWidget* dialog = static_cast<QWidget*>(main_.Windows().newGame);
-  state_.SavedMainTop = main_.y();
+  QWidget& window = main_.Window();
+  state_.SavedMainTop = window.y();
   state_.SavedNewGameTop = dialog ? dialog->y() : 0;
   state_.SavedLobbyTop = y();
-  const QScreen* screen = main_.screen();
+  const QScreen* screen = window.screen();
   const int away = 2 * (screen ? screen->geometry().height() : 0);
-  main_.move(main_.x(), away);
+  window.move(window.x(), away);
   if (dialog) dialog->move(dialog->x(), away);
   move(x(), away);
   state_.WindowsAway = true;
-  // The program's window in the task bar.
-  if (main_.windowTitle() == QStringLiteral("Tabulim")) main_.hide();
-  main_.Icon1->show();
+  main_.WaitInTray();
   const SettingsStore& settings = main_.Settings();
   if (settings.ReadConfig(QStringLiteral("alerta"), QString()) != QStringLiteral("True")) {
     main_.Platform().boxes->Inform(

@@ -21,14 +21,14 @@ class QPushButton;
 namespace tabulim {
 
 class PictureBox;
-class TForm1;
+class MainView;
 class TInet;
 class TWinsock;
 
 class TFrmConnect : public QDialog, private LobbyView {
   Q_OBJECT
  public:
-  explicit TFrmConnect(TForm1& main);
+  explicit TFrmConnect(MainView& main);
   ~TFrmConnect() override;
 
   // The status text as given, with its carriage returns.
@@ -110,7 +110,7 @@ class TFrmConnect : public QDialog, private LobbyView {
   // How often the search looks at its waits, in the game clock's milliseconds.
   static constexpr int kTickMs = 100;
 
-  TForm1& main_;
+  MainView& main_;
   GameControlState& state_;
   SystemClock networkClock_;
   std::unique_ptr<LobbySearch> search_;

@@ -2,7 +2,8 @@
 
 #include "design/style_sheet.h"
 
-#include "game/main_window.h"
+#include "design/named.h"
+#include "game/main_view.h"
 #include "design/picture_box.h"
 #include "online/lobby_requests.h"
 #include "platform/inet.h"
@@ -56,7 +57,7 @@ QPushButton* Button(QWidget* parent, const QString& caption, QRect at) {
 
 }  // namespace
 
-TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), main_(main) {
+TForm6::TForm6(MainView& main) : QDialog(&main.Window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), main_(main) {
   setWindowTitle(QStringLiteral("Online por IP"));
   setFixedSize(440, 220);
   setModal(true);
@@ -69,8 +70,10 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
       this,
       QStringLiteral("Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
       {24, 62, 256, 46});
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label2->setObjectName(QStringLiteral("Label2"));
 
-  ListBox1 = new QListWidget(this);
+  ListBox1 = Named(new QListWidget(this), "ListBox1");
   ListBox1->setGeometry(304, 18, 116, 88);
   ListBox1->setFrameShape(QFrame::NoFrame);
   ListBox1->setFont(SansFont(12));
@@ -79,13 +82,13 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
       StyleSheet(QStringLiteral("QListWidget { background: @well; color: @ivory; border: none; }"
                                 "QListWidget::item:selected { background: @brassDark; color: @ivory; }")));
 
-  Label3 = Text(this, kInvitation, {28, 128, 220, 16});
+  Label3 = Named(Text(this, kInvitation, {28, 128, 220, 16}), "Label3");
   Label3->setWordWrap(false);
-  lblStatus = Text(this, kSpinnerStart, {250, 126, 20, 18}, 14);
+  lblStatus = Named(Text(this, kSpinnerStart, {250, 126, 20, 18}, 14), "lblStatus");
   lblStatus->setWordWrap(false);
   lblStatus->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
 
-  Label7 = new QLabel(QStringLiteral("Ajuda"), this);
+  Label7 = Named(new QLabel(QStringLiteral("Ajuda"), this), "Label7");
   Label7->setGeometry(18, 180, 60, 18);
   QFont link = SansFont(12);
   link.setUnderline(true);
@@ -94,27 +97,30 @@ TForm6::TForm6(TForm1& main) : QDialog(&main, Qt::Dialog | Qt::MSWindowsFixedSiz
   Label7->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
   Label7->installEventFilter(this);
 
-  Button1 = Button(this, QStringLiteral("Cancelar"), {328, 174, 96, 30});
+  Button1 = Named(Button(this, QStringLiteral("Cancelar"), {328, 174, 96, 30}), "Button1");
   connect(Button1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button1Click(); }); });
 
   // Covers everything but the bottom row when this side joins a game.
-  PanelCliente = new QFrame(this);
+  PanelCliente = Named(new QFrame(this), "PanelCliente");
   PanelCliente->setGeometry(0, 0, 440, 160);
   Backdrop(PanelCliente, kClientBackground);
-  Label4 = Text(PanelCliente, QStringLiteral("Insira o IP do Servidor e clique em Conectar:"), {24, 28, 390, 18});
-  Edit2 = new QLineEdit(PanelCliente);
+  Label4 = Named(Text(PanelCliente, QStringLiteral("Insira o IP do Servidor e clique em Conectar:"), {24, 28, 390, 18}),
+                 "Label4");
+  Edit2 = Named(new QLineEdit(PanelCliente), "Edit2");
   Edit2->setGeometry(24, 66, 280, 26);
   Edit2->setFont(SansFont(13));
   Edit2->setAccessibleName(QStringLiteral("IP do Servidor"));
   Edit2->setStyleSheet(StyleSheet(QStringLiteral(
       "QLineEdit { background: @well; color: @ivory; border: 1px solid @insetEdge; border-radius: 3px; padding: 0 6px; }"
       "QLineEdit:focus { border-color: @brass; }")));
-  Button2 = Button(PanelCliente, QStringLiteral("&Conectar"), {316, 64, 100, 30});
+  Button2 = Named(Button(PanelCliente, QStringLiteral("&Conectar"), {316, 64, 100, 30}), "Button2");
   connect(Button2, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button2Click(); }); });
 
-  Inet1 = new TInet(this);
-  connect(&Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
-  connect(&Timer2, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer2Timer(); }); });
+  Inet1 = Named(new TInet(this), "Inet1");
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer2 = Named(new QTimer(this), "Timer2");
+  connect(Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
+  connect(Timer2, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer2Timer(); }); });
 }
 
 GameControlState& TForm6::State() { return main_.State(); }
@@ -126,7 +132,7 @@ int TForm6::Port() const {
 }
 
 void TForm6::showEvent(QShowEvent* e) {
-  if (!e->spontaneous()) CentreOnWindow(*this, &main_);
+  if (!e->spontaneous()) CentreOnWindow(*this, &main_.Window());
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
   main_.Guarded([this] { FormShow(); });
@@ -170,17 +176,17 @@ void TForm6::FormActivate() {
   if (!Listen()) return;
   ListBox1->clear();
   if (!ip.isEmpty()) ListBox1->addItem(ip + QStringLiteral(" (Internet)"));
-  ListBox1->addItem(main_.WS->LocalAddress() + QStringLiteral(" (Local)"));
+  ListBox1->addItem(main_.PeerSocket(1).LocalAddress() + QStringLiteral(" (Local)"));
   // The friend needs the port too when it is not the one every copy uses.
-  if (const int port = main_.WS->LocalPort(); port != kGamePort)
+  if (const int port = main_.PeerSocket(1).LocalPort(); port != kGamePort)
     ListBox1->addItem(QStringLiteral("Porta: ") + QString::number(port));
   const Clock& clock = *main_.Platform().clock;
-  Timer1.start(clock.RealInterval(1000));
-  Timer2.start(clock.RealInterval(100));
+  Timer1->start(clock.RealInterval(1000));
+  Timer2->start(clock.RealInterval(100));
 }
 
 bool TForm6::Listen() {
-  TWinsock& ws = *main_.WS;
+  TWinsock& ws = main_.PeerSocket(1);
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
   ws.SetLocalPort(Port());
   try {
@@ -203,7 +209,7 @@ bool TForm6::Listen() {
 
 void TForm6::CloseSocket() {
   if (State().Online) return;
-  TWinsock& ws = *main_.WS;
+  TWinsock& ws = main_.PeerSocket(1);
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
 }
 
@@ -221,7 +227,7 @@ QString TForm6::GetIP() {
 }
 
 void TForm6::Button2Click() {
-  TWinsock& ws = *main_.WS;
+  TWinsock& ws = main_.PeerSocket(1);
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
   // "host:port", as the creator's list shows an address on another port; an address
   // with more colons is taken whole.
@@ -237,7 +243,7 @@ void TForm6::Button2Click() {
     }
   }
   ws.Connect(host, port);
-  Timer1.start(main_.Platform().clock->RealInterval(1000));
+  Timer1->start(main_.Platform().clock->RealInterval(1000));
 }
 
 void TForm6::Button1Click() { done(QDialog::Rejected); }
@@ -249,7 +255,7 @@ void TForm6::Timer1Timer() {
   }
   // A caller that went away before the handshake took the listening with it; wait for
   // the next one instead of for ever.
-  const int st = main_.WS->SocketState();
+  const int st = main_.PeerSocket(1).SocketState();
   if (listening_ && st != TWinsock::sckListening && st != TWinsock::sckConnected) {
     State().ConnectedSocket = 0;
     State().ConnectionClosed = false;
@@ -265,8 +271,8 @@ void TForm6::Timer2Timer() {
 }
 
 void TForm6::FormClose() {
-  Timer2.stop();
-  Timer1.stop();
+  Timer2->stop();
+  Timer1->stop();
 }
 
 void TForm6::Label7Click() {

@@ -19,7 +19,7 @@ class QPushButton;
 
 namespace tabulim {
 
-class TForm1;
+class MainView;
 class TInet;
 struct GameControlState;
 
@@ -28,7 +28,7 @@ class TForm6 : public QDialog {
  public:
   static constexpr int kGamePort = kIpGamePort;
 
-  explicit TForm6(TForm1& main);
+  explicit TForm6(MainView& main);
 
   // The port both sides use: the new game dialog's choice, else the game port. Tests
   // choose their own (0 listens on any free port).
@@ -38,6 +38,15 @@ class TForm6 : public QDialog {
   // This machine's address as the matchmaking server sees it, or empty text.
   QString GetIP();
 
+  void done(int result) override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
   // --- Controls (named as in the window's design) ---
   QLabel* Label1 = nullptr;  // the invitation texts
   QLabel* Label2 = nullptr;
@@ -51,8 +60,8 @@ class TForm6 : public QDialog {
   QLineEdit* Edit2 = nullptr;
   QPushButton* Button2 = nullptr;  // "&Conectar"
   TInet* Inet1 = nullptr;
-  QTimer Timer1;
-  QTimer Timer2;
+  QTimer* Timer1 = nullptr;
+  QTimer* Timer2 = nullptr;
 
   // --- Handlers ---
   void FormShow();
@@ -64,15 +73,6 @@ class TForm6 : public QDialog {
   void FormClose();
   void Label7Click();
 
-  void done(int result) override;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  void changeEvent(QEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
- private:
   GameControlState& State();
   const GameControlState& State() const;
   // Listens on the port; false, with the player told, when the port is in use.
@@ -80,7 +80,7 @@ class TForm6 : public QDialog {
   // Closes what this showing opened, unless the game has begun on it.
   void CloseSocket();
 
-  TForm1& main_;
+  MainView& main_;
   std::optional<int> port_;
   bool firstActivation_ = false;
   bool listening_ = false;  // this showing created the game and waits for the joiner

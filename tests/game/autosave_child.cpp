@@ -5,6 +5,7 @@
 #include "board/model/fen.h"
 #include "board/model/pgn.h"
 #include "support/scripted_message_boxes.h"
+#include "support/controls.h"
 #include "support/recording_shell.h"
 #include "support/recording_sound_player.h"
 #include "support/wait_for.h"
@@ -12,11 +13,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tabulim;
+using tabulim::testing::FindControl;
 using tabulim::testing::WaitFor;
 
 int main(int argc, char** argv) {
@@ -38,13 +42,20 @@ int main(int argc, char** argv) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (QApplication::activeModalWidget() != &dialog) return;
     poll.stop();
-    dialog.img1Click(1);
-    dialog.Label7Click();
+    // The first game type, then "JOGAR", as a player clicks them.
+    for (const char* name : {"img1", "Label7"}) {
+      auto* control = FindControl<QWidget>(dialog, QLatin1String(name));
+      if (!control) std::exit(6);
+      QTest::mouseClick(control, Qt::LeftButton);
+    }
   });
   poll.start(5);
   main.show();
-  if (!WaitFor([&] { return main.Activated && !dialog.isVisible(); }, 20000)) return 4;
-  TChessBrd& board = *main.ChessBrd1;
+  if (!WaitFor([&] { return main.Activated() && !dialog.isVisible(); }, 20000)) return 4;
+  auto* found = FindControl<TChessBrd>(main, QStringLiteral("ChessBrd1"));
+  auto* moves = FindControl<QListWidget>(main, QStringLiteral("ListBox1"));
+  if (!found || !moves) return 6;
+  TChessBrd& board = *found;
   board.MakeMove(Square::E2, Square::E4);
   const QString file = main.Files().InProgressPath();
   const bool written = WaitFor(
@@ -57,7 +68,7 @@ int main(int argc, char** argv) {
       20000);
   if (!written) return 5;
   std::printf("%s\n", ToFen(board).c_str());
-  for (int i = 0; i < main.ListBox1->count(); ++i) std::printf("%s\n", qPrintable(main.ListBox1->item(i)->text()));
+  for (int i = 0; i < moves->count(); ++i) std::printf("%s\n", qPrintable(moves->item(i)->text()));
   std::printf("ready\n");
   std::fflush(stdout);
   return app.exec();

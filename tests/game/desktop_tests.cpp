@@ -21,6 +21,9 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
+using testing::Control;
+using testing::MenuItem;
 using testing::TestGame;
 using testing::WaitFor;
 using Kind = ScriptedMessageBoxes::Kind;
@@ -35,10 +38,11 @@ bool Writable(const QString& folder) {
 
 // Plays 1. e2-e4 against the computer and waits for its reply.
 void PlayOneMove(TestGame& game) {
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   board.ClickSquare(Square::E2);
   board.ClickSquare(Square::E4);
-  ASSERT_TRUE(WaitFor([&] { return game.Main().ListBox1->count() >= 2 && board.WhiteToMove(); }, 30000))
+  ASSERT_TRUE(WaitFor(
+      [&] { return Control<QListWidget>(game.Main(), "ListBox1")->count() >= 2 && board.WhiteToMove(); }, 30000))
       << "waited for the computer's reply";
 }
 
@@ -78,7 +82,7 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
     }
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
     PlayOneMove(game);
-    EXPECT_LE(game.Main().ChessBrd1->AnimationDelay(), 10) << "a slide the board can show";
+    EXPECT_LE(BoardOf(game.Main())->AnimationDelay(), 10) << "a slide the board can show";
     EXPECT_EQ(static_cast<int>(game.boxes.Boxes().size()), c.boxes)
         << game.boxes.Texts(Kind::Error).join('|').toStdString()
         << game.boxes.Texts(Kind::Inform).join('|').toStdString();
@@ -86,7 +90,7 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
       EXPECT_FALSE(text.startsWith(QStringLiteral("Unable"))) << "told in Portuguese: " << text.toStdString();
     if (!c.withDados || c.readOnly) {
       // Told once, in Portuguese, whatever else fails to be written later.
-      game.Main().Image9Click();
+      testing::Click(Control<PictureBox>(game.Main(), "Image9"));  // "Sair"
       EXPECT_EQ(game.boxes.Boxes().size(), 1u);
       EXPECT_TRUE(game.boxes.Texts(Kind::Inform).value(0).contains(QStringLiteral("não serão guardados")));
     }
@@ -97,8 +101,8 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
 TEST(HostileSettings, OutOfRangeValuesAreWrittenBackAsTheyWereRead) {
   TestGame game("[OPC]\r\nAnimationDelay=100000\r\nCoordenadas=1\r\n");
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
-  EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 10);
-  game.Main().Image9Click();
+  EXPECT_EQ(BoardOf(game.Main())->AnimationDelay(), 10);
+  testing::Click(Control<PictureBox>(game.Main(), "Image9"));  // "Sair"
   EXPECT_EQ(game.Main().Settings().ReadConfig(QStringLiteral("AnimationDelay"), {}), QStringLiteral("100000"));
 }
 
@@ -135,7 +139,7 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
     keys.Press(Qt::Key_Return);
   });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   ASSERT_TRUE(board.ComputerPlaysBlack());
   QApplication::setActiveWindow(&main);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
@@ -162,18 +166,19 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
   QStringList counts;
   for (const auto& [from, to, hold] : moves) {
     const int before = keys.presses;
-    const int listed = main.ListBox1->count();
+    const int listed = Control<QListWidget>(main, "ListBox1")->count();
     const int walk = steps(board.CursorSquare(), from) + steps(from, to);
     const bool beside = steps(board.CursorSquare(), from) <= 1 && steps(from, to) <= 1;
     Walk(keys, board, from);
     if (hold) keys.Press(Qt::Key_Return);
     Walk(keys, board, to);
     keys.Press(Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return main.ListBox1->count() >= listed + 2 && board.WhiteToMove(); }, 30000))
+    ASSERT_TRUE(WaitFor(
+        [&] { return Control<QListWidget>(main, "ListBox1")->count() >= listed + 2 && board.WhiteToMove(); }, 30000))
         << "waited for the computer's reply to " << SquareName(from) << SquareName(to);
     EXPECT_TRUE(board.hasFocus()) << "the keyboard stays on the board after a move";
     EXPECT_EQ(board.CursorSquare(), to);
-    EXPECT_EQ(main.HoverItem, 0) << "no menu item lit while the board has the keyboard";
+    EXPECT_EQ(main.HoverItem(), 0) << "no menu item lit while the board has the keyboard";
     const int used = keys.presses - before;
     EXPECT_EQ(used, walk + 1 + (hold ? 1 : 0));
     if (beside) {
@@ -208,7 +213,7 @@ TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
     QFile::copy(sounds + '/' + name, game.folder.Path() + '/' + name);
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   const std::pair<Square, Square> moves[] = {
       {Square::E2, Square::E4}, {Square::E7, Square::E5}, {Square::G1, Square::F3}, {Square::B8, Square::C6}};
   for (const auto& [from, to] : moves) {
@@ -216,7 +221,7 @@ TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
     board.ClickSquare(to);
     EXPECT_EQ(board.PieceAt(from), ' ');
   }
-  EXPECT_EQ(main.ListBox1->count(), 4);
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->count(), 4);
   // The longest sound of a move is under 0.3 s; the margin stands for a loaded machine.
   EXPECT_LT(sound.longestMs, 300 + 1000) << "the window was held for the sound";
   RecordProperty("longest_play_call_ms", static_cast<int>(sound.longestMs));
@@ -249,7 +254,7 @@ TEST(DialogPlacement, EveryMenuDialogOpensCentredOnTheMainWindowWithTheKeyboard)
       active = dialog->isActiveWindow();
       qobject_cast<QDialog*>(dialog)->reject();
     });
-    testing::Click(main.img_menu[item - 1]);
+    testing::Click(MenuItem(main, item));
     EXPECT_TRUE(active) << "the dialog has the keyboard";
     EXPECT_LE((frame.center() - main.geometry().center()).manhattanLength(), 40)
         << "opened at " << frame.x() << "," << frame.y();
@@ -257,7 +262,7 @@ TEST(DialogPlacement, EveryMenuDialogOpensCentredOnTheMainWindowWithTheKeyboard)
 
   // The about box takes the keyboard, so that Escape closes it.
   auto* about = w.about;
-  testing::Click(main.Image1);
+  testing::Click(Control<PictureBox>(main, "Image1"));
   ASSERT_TRUE(WaitFor([&] { return about->isActiveWindow(); }, 5000)) << "waited for the about box's focus";
   QTest::keyClick(about, Qt::Key_Escape);
   EXPECT_FALSE(about->isVisible());
@@ -269,20 +274,20 @@ TEST(StepButtons, TheStatusLineAndTheMoveListFollowTheStep) {
   TestGame game("[OPC]\r\nAnimationDelay=0\r\n");
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   for (const auto& [from, to] :
        {std::pair{Square::E2, Square::E4}, std::pair{Square::D7, Square::D5}, std::pair{Square::E4, Square::D5}}) {
     board.ClickSquare(from);
     board.ClickSquare(to);
   }
-  ASSERT_EQ(main.Label1->text(), QStringLiteral("Captura!"));
-  testing::Click(main.SpeedButton4);
-  EXPECT_EQ(main.Label1->text(), QString());
-  EXPECT_EQ(main.ListBox1->currentRow(), 1) << "black's 1... d7-d5 led here";
-  testing::Click(main.SpeedButton4);
-  EXPECT_EQ(main.ListBox1->currentRow(), 0);
-  testing::Click(main.SpeedButton5);
-  EXPECT_EQ(main.ListBox1->currentRow(), 1);
+  ASSERT_EQ(Control<QLabel>(main, "Label1")->text(), QStringLiteral("Captura!"));
+  testing::Click(Control<QToolButton>(main, "SpeedButton4"));
+  EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), QString());
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->currentRow(), 1) << "black's 1... d7-d5 led here";
+  testing::Click(Control<QToolButton>(main, "SpeedButton4"));
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->currentRow(), 0);
+  testing::Click(Control<QToolButton>(main, "SpeedButton5"));
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->currentRow(), 1);
 }
 
 // No opener at all, or an opener that finds no browser: told once, with where the page is.
@@ -300,7 +305,7 @@ TEST(Help, WithNothingToOpenItThePlayerIsTold) {
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
     game.shell.opens = c.opens;
     game.shell.handlerFinds = c.handlerFinds;
-    testing::Click(game.Main().Label7);
+    testing::Click(Control<QLabel>(game.Main(), "Label7"));
     ASSERT_EQ(game.shell.Opened().size(), 1);
     if (c.opens) {
       ASSERT_TRUE(WaitFor([&] { return game.shell.reports == 1; }, 5000)) << "waited for the handler's report";
@@ -316,10 +321,10 @@ TEST(Help, WithNothingToOpenItThePlayerIsTold) {
 TEST(Scoreboard, ALongNameIsShortenedWithinItsPlace) {
   TestGame game("[OPC]\r\nAnimationDelay=0\r\n");
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit3->setText(QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
+    Control<QLineEdit>(d, "Edit3")->setText(QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
     TestGame::Play(d, 1);
   });
-  QLabel* name = game.Main().LbNome_Down;
+  QLabel* name = Control<QLabel>(game.Main(), "LbNome_Down");
   EXPECT_EQ(name->toolTip(), QStringLiteral("Maximiliano Bartolomeu Rodrigues"));
   EXPECT_TRUE(name->text().endsWith(QChar(0x2026)));
   EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());

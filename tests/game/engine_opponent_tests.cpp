@@ -20,7 +20,10 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
+using testing::Choose;
 using testing::Click;
+using testing::Control;
 using testing::DragPiece;
 using testing::InOptions;
 using testing::TestGame;
@@ -57,7 +60,7 @@ struct FakeEngineGame {
     QFile f(LogPath());
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
-  TChessBrd& Board() { return *game.Main().ChessBrd1; }
+  TChessBrd& Board() { return *BoardOf(game.Main()); }
   // The player moves, then waits until the computer has answered.
   void PlayAndAwaitReply(Square from, Square to) {
     DragPiece(Board(), from, to);
@@ -87,7 +90,7 @@ TEST(EngineOpponent, AMoveArrivingAfterATakeBackIsDropped) {
   FakeEngineGame g("late");
   DragPiece(g.Board(), Square::E2, Square::E4);
   ASSERT_TRUE(WaitFor([&] { return g.Log().contains("go movetime"); }, kWaitMs)) << "the engine was asked";
-  Click(g.game.Main().SpeedButton4);  // take back, while the engine still thinks
+  Click(Control<QToolButton>(g.game.Main(), "SpeedButton4"));  // take back, while the engine still thinks
   EXPECT_EQ(g.Board().PieceAt(Square::E2), 'P');
   ASSERT_TRUE(WaitFor([&] { return g.Log().contains("sent bestmove a7a5"); }, kWaitMs)) << "the late answer came";
   // The next question is answered for its own position only: the late a7a5 never lands.
@@ -95,7 +98,7 @@ TEST(EngineOpponent, AMoveArrivingAfterATakeBackIsDropped) {
   EXPECT_EQ(g.Board().PieceAt(Square::A5), 'p') << "a7a5 in answer to d4";
   EXPECT_EQ(g.Board().PieceAt(Square::E2), 'P');
   EXPECT_EQ(g.Board().PieceAt(Square::D4), 'P');
-  EXPECT_EQ(g.game.Main().ListBox1->count(), 2) << "one move each";
+  EXPECT_EQ(Control<QListWidget>(g.game.Main(), "ListBox1")->count(), 2) << "one move each";
   EXPECT_TRUE(g.game.boxes.Boxes().empty());
 }
 
@@ -133,7 +136,7 @@ TEST(EngineOpponent, AFailingEngineIsEndedThePlayerToldAndTheBuiltInEngineGoesOn
     EXPECT_EQ(g.game.State().Level, FallbackLevel(1000));
     // The game goes on against the built-in engine.
     g.PlayAndAwaitReply(Square::D2, Square::D4);
-    EXPECT_EQ(g.game.Main().ListBox1->count(), 4);
+    EXPECT_EQ(Control<QListWidget>(g.game.Main(), "ListBox1")->count(), 4);
   }
 }
 
@@ -149,21 +152,20 @@ TEST(EngineOpponent, WithNoEngineInstalledTheGroupSaysHowToGetOneAndKeepsTabulim
   QTemporaryDir empty;
   InOptions(game, [&](TFrmOpc& d) {
     d.SetEngineFolders({empty.path()});
-    EXPECT_EQ(Items(*d.CmbAdversario), QStringList({"Tabulim", "Outro programa…"}));
-    EXPECT_EQ(d.CmbAdversario->currentText(), "Tabulim");
-    EXPECT_TRUE(d.LbAdversario->text().contains("apt install stockfish"));
-    EXPECT_TRUE(d.CmbForca->isHidden());
+    EXPECT_EQ(Items(*Control<QComboBox>(d, "CmbAdversario")), QStringList({"Tabulim", "Outro programa…"}));
+    EXPECT_EQ(Control<QComboBox>(d, "CmbAdversario")->currentText(), "Tabulim");
+    EXPECT_TRUE(Control<QLabel>(d, "LbAdversario")->text().contains("apt install stockfish"));
+    EXPECT_TRUE(Control<QComboBox>(d, "CmbForca")->isHidden());
     // "Outro programa..." cancelled: still Tabulim.
     d.PickProgram = [] { return QString(); };
-    d.CmbAdversario->setCurrentIndex(1);
-    d.CmbAdversarioChange();
-    EXPECT_EQ(d.CmbAdversario->currentText(), "Tabulim");
-    Click(d.BtnOK);
+    Choose(Control<QComboBox>(d, "CmbAdversario"), 1);
+    EXPECT_EQ(Control<QComboBox>(d, "CmbAdversario")->currentText(), "Tabulim");
+    Click(Control<QPushButton>(d, "BtnOK"));
   });
   EXPECT_TRUE(game.State().EngineProgram.isEmpty());
   EXPECT_EQ(game.folder.Get("Config.ini").contains("Motor=\r\n") || game.folder.Get("Config.ini").contains("Motor=\n"),
             true);
-  EXPECT_EQ(Items(*game.NewGame().ComboBox4), BuiltInLevelNames());
+  EXPECT_EQ(Items(*Control<QComboBox>(game.NewGame(), "ComboBox4")), BuiltInLevelNames());
 }
 
 TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
@@ -176,15 +178,15 @@ TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
     InOptions(game, [&](TFrmOpc& d) {
       d.SetEngineFolders({engines.path()});
-      EXPECT_EQ(Items(*d.CmbAdversario), QStringList({"Tabulim", "stockfish", "Outro programa…"}));
-      d.CmbAdversario->setCurrentIndex(1);
-      d.CmbAdversarioChange();
-      ASSERT_TRUE(WaitFor([&] { return !d.Probing() && d.CmbForca->isVisibleTo(&d); }, kWaitMs));
-      EXPECT_EQ(Items(*d.CmbForca),
+      EXPECT_EQ(Items(*Control<QComboBox>(d, "CmbAdversario")),
+                QStringList({"Tabulim", "stockfish", "Outro programa…"}));
+      Choose(Control<QComboBox>(d, "CmbAdversario"), 1);
+      ASSERT_TRUE(WaitFor([&] { return !d.Probing() && Control<QComboBox>(d, "CmbForca")->isVisibleTo(&d); }, kWaitMs));
+      EXPECT_EQ(Items(*Control<QComboBox>(d, "CmbForca")),
                 QStringList({"Iniciante", "Amador", "Clube", "Forte", "Mestre", "Grande Mestre", "Força máxima"}));
-      EXPECT_TRUE(d.LbAdversario->text().startsWith("Fake Engine <b>1</b>"));
-      d.CmbForca->setCurrentIndex(2);
-      Click(d.BtnOK);
+      EXPECT_TRUE(Control<QLabel>(d, "LbAdversario")->text().startsWith("Fake Engine <b>1</b>"));
+      Control<QComboBox>(d, "CmbForca")->setCurrentIndex(2);
+      Click(Control<QPushButton>(d, "BtnOK"));
     });
     config = game.folder.Get("Config.ini");
   }
@@ -199,14 +201,14 @@ TEST(EngineOpponent, TheChoiceIsKeptAndTheNewGameListsTheEnginesLevels) {
   QStringList levels;
   int selected = -1;
   again.Start([&](TFrmNovoJogo& d) {
-    levels = Items(*d.ComboBox4);
-    selected = d.ComboBox4->currentIndex();
+    levels = Items(*Control<QComboBox>(d, "ComboBox4"));
+    selected = Control<QComboBox>(d, "ComboBox4")->currentIndex();
     TestGame::Play(d, 2);
   });
   EXPECT_EQ(levels.size(), 7);
   EXPECT_EQ(levels.value(0), "Iniciante");
   EXPECT_EQ(selected, 2);
-  EXPECT_FALSE(again.Main().ChessBrd1->CustomEngine()) << "two players: no engine";
+  EXPECT_FALSE(BoardOf(again.Main())->CustomEngine()) << "two players: no engine";
 }
 
 TEST(EngineOpponent, AShortGameAgainstStockfishAtItsLowestStrength) {
@@ -214,7 +216,7 @@ TEST(EngineOpponent, AShortGameAgainstStockfishAtItsLowestStrength) {
   if (!QFileInfo(stockfish).isExecutable()) GTEST_SKIP() << "Debian's stockfish is not installed";
   TestGame game(EngineConfig(stockfish, 1350, 2850, 1350), true, 1);
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   ASSERT_TRUE(board.CustomEngine());
   for (int move = 0; move < 6 && board.HasLegalMove(); ++move) {
     const LegalMove m = board.LegalMoves().front();
@@ -224,7 +226,7 @@ TEST(EngineOpponent, AShortGameAgainstStockfishAtItsLowestStrength) {
   }
   EXPECT_TRUE(game.boxes.Boxes().empty());
   EXPECT_TRUE(board.CustomEngine()) << "Stockfish played throughout";
-  EXPECT_GE(game.Main().ListBox1->count(), 12);
+  EXPECT_GE(Control<QListWidget>(game.Main(), "ListBox1")->count(), 12);
 }
 
 }  // namespace

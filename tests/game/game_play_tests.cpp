@@ -16,7 +16,10 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
+using testing::Control;
 using testing::DragPiece;
+using testing::Fire;
 using testing::TestGame;
 using testing::WaitFor;
 using testing::WaitForWorkerCheck;
@@ -26,7 +29,8 @@ constexpr const char* kQuickBoard = "[OPC]\r\nAnimationDelay=0\r\n";
 
 QStringList MoveList(TForm1& main) {
   QStringList lines;
-  for (int i = 0; i < main.ListBox1->count(); ++i) lines << main.ListBox1->item(i)->text();
+  for (int i = 0; i < Control<QListWidget>(main, "ListBox1")->count(); ++i)
+    lines << Control<QListWidget>(main, "ListBox1")->item(i)->text();
   return lines;
 }
 
@@ -47,20 +51,20 @@ std::pair<Square, Square> MateInOne(const TChessBrd& board) {
 TEST(GamePlay, AgainstTheComputerDraggedToAMateWithScoreMessageAndRestart) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit3->setText("Ana");
+    Control<QLineEdit>(d, "Edit3")->setText("Ana");
     TestGame::Play(d, 1);
   });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   EXPECT_FALSE(board.WhiteOnTop());
   EXPECT_TRUE(board.ComputerPlaysBlack());
-  EXPECT_EQ(main.LBST_UP->text(), "CPU");
-  EXPECT_EQ(main.LbNome_UP->text(), "Nivel Principiante");
-  EXPECT_EQ(main.LbNome_Down->text(), "Ana");
+  EXPECT_EQ(Control<QLabel>(main, "LBST_UP")->text(), "CPU");
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_UP")->text(), "Nivel Principiante");
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_Down")->text(), "Ana");
   EXPECT_EQ(game.State().OpponentName, "CPU - Nivel Principiante");
 
   DragPiece(board, Square::E2, Square::E4);
-  ASSERT_TRUE(WaitFor([&] { return main.ListBox1->count() == 2 && board.WhiteToMove(); }));
+  ASSERT_TRUE(WaitFor([&] { return Control<QListWidget>(main, "ListBox1")->count() == 2 && board.WhiteToMove(); }));
   EXPECT_TRUE(MoveList(main)[0].startsWith("1."));
   EXPECT_EQ(board.SearchDepth(), 1) << "the level's depth while the list is short";
   EXPECT_TRUE(game.sound.FileNames().contains("PjdSom1.wav"));
@@ -76,47 +80,47 @@ TEST(GamePlay, AgainstTheComputerDraggedToAMateWithScoreMessageAndRestart) {
   EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"Ana Ganhou"});
   EXPECT_EQ(game.sound.FileNames().mid(0, 3), (QStringList{"PjdSom1.wav", "Cheque.wav", "mate.wav"}));
   // The restart follows: a fresh board, the scores kept and shown.
-  EXPECT_EQ(main.Label1->text(), "Jogo Reiniciado");
-  EXPECT_EQ(main.ListBox1->count(), 0);
+  EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), "Jogo Reiniciado");
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->count(), 0);
   EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR");
-  EXPECT_EQ(main.LBPT_Down->text(), "1");
-  EXPECT_EQ(main.LBPT_UP->text(), "0");
+  EXPECT_EQ(Control<QLabel>(main, "LBPT_Down")->text(), "1");
+  EXPECT_EQ(Control<QLabel>(main, "LBPT_UP")->text(), "0");
 }
 
 TEST(GamePlay, TheComputerOpensAfterTheDialogHasClosedWhenThePlayerTakesBlack) {
   TestGame game(kQuickBoard);
   std::optional<bool> dialogShownAtFirstMove;
   game.Start([&](TFrmNovoJogo& d) {
-    TChessBrd& board = *game.Main().ChessBrd1;
+    TChessBrd& board = *BoardOf(game.Main());
     board.OnLegalMove = [&, handler = board.OnLegalMove](ChessModel& b, Square o, Square n) {
       if (!dialogShownAtFirstMove) dialogShownAtFirstMove = d.isVisible();
       handler(b, o, n);
     };
-    d.ChkJogarcomasBrancas->setChecked(false);
+    Control<QCheckBox>(d, "ChkJogarcomasBrancas")->setChecked(false);
     TestGame::Play(d, 1);
   });
   ASSERT_TRUE(WaitFor([&] { return dialogShownAtFirstMove.has_value(); }));
   EXPECT_FALSE(*dialogShownAtFirstMove);
   TForm1& main = game.Main();
-  ASSERT_TRUE(WaitFor([&] { return main.ListBox1->count() == 1; }));
-  EXPECT_FALSE(main.ChessBrd1->WhiteToMove());
-  EXPECT_TRUE(main.ChessBrd1->ComputerPlaysWhite());
-  EXPECT_EQ(main.LBST_Down->text(), "CPU") << "white, the computer's side, is at the bottom";
+  ASSERT_TRUE(WaitFor([&] { return Control<QListWidget>(main, "ListBox1")->count() == 1; }));
+  EXPECT_FALSE(BoardOf(main)->WhiteToMove());
+  EXPECT_TRUE(BoardOf(main)->ComputerPlaysWhite());
+  EXPECT_EQ(Control<QLabel>(main, "LBST_Down")->text(), "CPU") << "white, the computer's side, is at the bottom";
   EXPECT_EQ(game.Main().Settings().ReadConfig("JogarComAsBrancas", ""), "False");
 }
 
 TEST(GamePlay, TwoPlayersMateCreditsBlacksWinToTheSecondName) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) {
-    d.Edit1->setText("Ana");
-    d.Edit2->setText("Bia");
+    Control<QLineEdit>(d, "Edit1")->setText("Ana");
+    Control<QLineEdit>(d, "Edit2")->setText("Bia");
     TestGame::Play(d, 2);
   });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   EXPECT_FALSE(board.WhiteOnTop());
-  EXPECT_EQ(main.LBST_UP->text(), "");
-  EXPECT_EQ(main.LbNome_UP->text(), "Bia");
+  EXPECT_EQ(Control<QLabel>(main, "LBST_UP")->text(), "");
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_UP")->text(), "Bia");
   for (auto [from, to] : {std::pair{Square::F2, Square::F3},
                           {Square::E7, Square::E5},
                           {Square::G2, Square::G4},
@@ -124,7 +128,7 @@ TEST(GamePlay, TwoPlayersMateCreditsBlacksWinToTheSecondName) {
     DragPiece(board, from, to);
   ASSERT_TRUE(WaitFor([&] { return game.State().OpponentScore == 1; }));
   EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"Bia Ganhou"});
-  EXPECT_EQ(main.LBPT_UP->text(), "1");
+  EXPECT_EQ(Control<QLabel>(main, "LBPT_UP")->text(), "1");
   EXPECT_EQ(main.Settings().ReadConfig("Jog2", ""), "Bia");
 }
 
@@ -132,33 +136,33 @@ TEST(GamePlay, ADrawRestartsAtOnceWithoutScore) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
-  LoadFen(*main.ChessBrd1, "7k/8/8/3p4/4K3/8/8/8 w - - 0 40");
+  LoadFen(*BoardOf(main), "7k/8/8/3p4/4K3/8/8/8 w - - 0 40");
   game.sound.Clear();
-  DragPiece(*main.ChessBrd1, Square::E4, Square::D5);
-  ASSERT_TRUE(WaitFor([&] { return main.Label1->text() == "Jogo Reiniciado"; }));
+  DragPiece(*BoardOf(main), Square::E4, Square::D5);
+  ASSERT_TRUE(WaitFor([&] { return Control<QLabel>(main, "Label1")->text() == "Jogo Reiniciado"; }));
   EXPECT_TRUE(game.sound.FileNames().contains("Empate.wav"));
   EXPECT_EQ(game.State().LocalScore + game.State().OpponentScore, 0);
   EXPECT_TRUE(game.boxes.Boxes().empty());
-  EXPECT_EQ(main.ChessBrd1->Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR");
+  EXPECT_EQ(BoardOf(main)->Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR");
 }
 
 TEST(GamePlay, CaptureWithCheckLeavesXequeAndTheFirstRefusedDropExplainsOnce) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   DragPiece(board, Square::E2, Square::E5);  // refused
   ASSERT_EQ(game.boxes.Texts(Kind::Inform).size(), 1);
   EXPECT_TRUE(game.boxes.Texts(Kind::Inform)[0].startsWith("Suas peças são as Brancas\r\rPara jogar"));
-  EXPECT_EQ(main.Label1->text(), "Clique e arraste!");
+  EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), "Clique e arraste!");
   DragPiece(board, Square::E2, Square::E5);
   EXPECT_EQ(game.boxes.Texts(Kind::Inform).size(), 1);
-  EXPECT_EQ(main.Label1->text(), "Não permitido!");
+  EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), "Não permitido!");
 
   LoadFen(board, "4k3/8/8/4p3/8/8/4Q3/4K3 w - - 0 1");
   game.sound.Clear();
   DragPiece(board, Square::E2, Square::E5);  // takes with check
-  EXPECT_EQ(main.Label1->text(), "Xeque!");
+  EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), "Xeque!");
   EXPECT_EQ(game.sound.FileNames(), (QStringList{"PjdSom1.wav", "Captura.wav", "Cheque.wav"}));
 }
 
@@ -168,31 +172,31 @@ TEST(GamePlay, TakeBackAndStepForward) {
     TestGame game(kQuickBoard);
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
     TForm1& main = game.Main();
-    DragPiece(*main.ChessBrd1, Square::E2, Square::E4);
-    DragPiece(*main.ChessBrd1, Square::E7, Square::E5);
-    testing::Click(main.SpeedButton4);
-    EXPECT_FALSE(main.ChessBrd1->WhiteToMove());
-    EXPECT_EQ(main.ChessBrd1->Position()[int(Square::E5) - 1], ' ');
-    testing::Click(main.SpeedButton5);
-    EXPECT_TRUE(main.ChessBrd1->WhiteToMove());
-    EXPECT_EQ(main.ChessBrd1->Position()[int(Square::E5) - 1], 'p');
+    DragPiece(*BoardOf(main), Square::E2, Square::E4);
+    DragPiece(*BoardOf(main), Square::E7, Square::E5);
+    testing::Click(Control<QToolButton>(main, "SpeedButton4"));
+    EXPECT_FALSE(BoardOf(main)->WhiteToMove());
+    EXPECT_EQ(BoardOf(main)->Position()[int(Square::E5) - 1], ' ');
+    testing::Click(Control<QToolButton>(main, "SpeedButton5"));
+    EXPECT_TRUE(BoardOf(main)->WhiteToMove());
+    EXPECT_EQ(BoardOf(main)->Position()[int(Square::E5) - 1], 'p');
   }
   {
     SCOPED_TRACE("against the computer a step lands where the player is to move");
     TestGame game(kQuickBoard);
     game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 1); });
     TForm1& main = game.Main();
-    TChessBrd& board = *main.ChessBrd1;
+    TChessBrd& board = *BoardOf(main);
     DragPiece(board, Square::E2, Square::E4);
-    ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && main.ListBox1->count() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && Control<QListWidget>(main, "ListBox1")->count() == 2; }));
     const std::string afterReply = board.Position();
-    testing::Click(main.SpeedButton4);
+    testing::Click(Control<QToolButton>(main, "SpeedButton4"));
     EXPECT_TRUE(board.WhiteToMove());
     EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR");
     ASSERT_TRUE(WaitForWorkerCheck(board));
     EXPECT_EQ(board.Position(), "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR")
         << "the computer does not move in the player's position";
-    testing::Click(main.SpeedButton5);
+    testing::Click(Control<QToolButton>(main, "SpeedButton5"));
     EXPECT_TRUE(board.WhiteToMove());
     EXPECT_EQ(board.Position(), afterReply);
   }
@@ -202,13 +206,14 @@ TEST(GamePlay, ThinkingIndicatorBouncesUnderTheSideToMove) {
   TestGame game(kQuickBoard);
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
-  main.TimerPG.stop();
+  TChessBrd& board = *BoardOf(main);
+  QTimer* timer = Control<QTimer>(main, "TimerPG");
+  timer->stop();
   board.SetComputerPlaysBlack(true);  // white at the bottom, white to move
-  main.TimerPGTimer();
-  EXPECT_TRUE(main.PgLocal->isHidden());
-  EXPECT_TRUE(main.PgRemoto->isHidden());
-  EXPECT_FALSE(main.ImgVez1->isHidden());
+  Fire(timer);
+  EXPECT_TRUE(Control<QFrame>(main, "PgLocal")->isHidden());
+  EXPECT_TRUE(Control<QFrame>(main, "PgRemoto")->isHidden());
+  EXPECT_FALSE(Control<PictureBox>(main, "ImgVez1")->isHidden());
   board.StopThinking();
   board.SetComputerPlaysBlack(false);
   board.SetWhiteToMove(false);
@@ -216,13 +221,14 @@ TEST(GamePlay, ThinkingIndicatorBouncesUnderTheSideToMove) {
   board.StopThinking();
   std::vector<int> xs;
   for (int i = 0; i < 20; ++i) {
-    main.TimerPGTimer();
-    xs.push_back(main.PgRemoto->x());
+    Fire(timer);
+    xs.push_back(Control<QFrame>(main, "PgRemoto")->x());
   }
-  EXPECT_FALSE(main.PgRemoto->isHidden());
-  EXPECT_FALSE(main.ImgVez2->isHidden());
-  EXPECT_TRUE(main.ImgVez1->isHidden());
-  EXPECT_EQ(*std::max_element(xs.begin(), xs.end()), main.SBRemoto->width() - main.PgRemoto->width());
+  EXPECT_FALSE(Control<QFrame>(main, "PgRemoto")->isHidden());
+  EXPECT_FALSE(Control<PictureBox>(main, "ImgVez2")->isHidden());
+  EXPECT_TRUE(Control<PictureBox>(main, "ImgVez1")->isHidden());
+  EXPECT_EQ(*std::max_element(xs.begin(), xs.end()),
+            Control<QFrame>(main, "SBRemoto")->width() - Control<QFrame>(main, "PgRemoto")->width());
   EXPECT_EQ(xs.back(), xs[xs.size() - 2] - 5) << "on its way back";
 }
 

@@ -8,6 +8,7 @@
 #include "game/open_dialog.h"
 #include "design/picture_box.h"
 #include "game/save_dialog.h"
+#include "support/controls.h"
 #include "support/scripted_message_boxes.h"
 #include "support/recording_shell.h"
 #include "support/recording_sound_player.h"
@@ -22,8 +23,15 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
 
 #include <functional>
 #include <memory>
@@ -54,13 +62,37 @@ inline void WhenModal(QWidget* widget, std::function<void()> action) {
   poll->start(5);
 }
 
-// A window's control found by its object name, as Qt tests reach private controls; a
-// missing one fails the test.
 template <class T>
 T* Control(const QObject& window, const QString& name) {
-  T* found = window.findChild<T*>(name);
-  if (!found) ADD_FAILURE() << "no control named " << name.toStdString();
-  return found;
+  for (T* found : window.findChildren<T*>(name))
+    if (OwningWindow(*found) == &window) return found;
+  ADD_FAILURE() << "no control named " << name.toStdString();
+  return nullptr;
+}
+
+// The main window's board.
+inline TChessBrd* BoardOf(const TForm1& main) { return Control<TChessBrd>(main, "ChessBrd1"); }
+
+// The main window's picture menus: off-line items 1 to 6, on-line items 1 to 3.
+inline PictureBox* MenuItem(const TForm1& main, int item) {
+  return Control<PictureBox>(main, QStringLiteral("img_menu_%1").arg(item));
+}
+inline PictureBox* OnlineMenuItem(const TForm1& main, int item) {
+  return Control<PictureBox>(main, QStringLiteral("Img_Menu_Online_%1").arg(item));
+}
+
+// One tick of a stopped timer, at once.
+inline void Fire(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection); }
+
+// The new game dialog's picture of a game type, 1 to 4.
+inline PictureBox* GameTypeButton(const QObject& dialog, int type) {
+  return Control<PictureBox>(dialog, QStringLiteral("img%1").arg(type));
+}
+
+// Picks an entry of a drop-down list as the player does: the list shows it and says it was chosen.
+inline void Choose(QComboBox* combo, int index) {
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
 }
 
 inline void Click(QWidget* w, QPoint at) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }
@@ -101,7 +133,7 @@ struct TestGame {
   }
   ~TestGame() {
     if (program) {
-      Main().ChessBrd1->StopThinking();
+      BoardOf(Main())->StopThinking();
       program.reset();
     }
   }
@@ -115,12 +147,12 @@ struct TestGame {
   void Start(const std::function<void(TFrmNovoJogo&)>& inDialog) {
     WhenModal(&NewGame(), [this, inDialog] { inDialog(NewGame()); });
     Main().show();
-    ASSERT_TRUE(WaitFor([this] { return Main().Activated && !NewGame().isVisible(); }));
+    ASSERT_TRUE(WaitFor([this] { return Main().Activated() && !NewGame().isVisible(); }));
   }
   // Chooses a game type in the shown dialog and presses "JOGAR".
   static void Play(TFrmNovoJogo& dialog, int type) {
-    Click(dialog.img[type - 1]);
-    Click(dialog.Label7);
+    Click(GameTypeButton(dialog, type));
+    Click(Control<QLabel>(dialog, "Label7"));
   }
 
   ProgramFolder folder;
@@ -143,7 +175,7 @@ inline void InOptions(TestGame& g, const std::function<void(TFrmOpc&)>& inDialog
     inDialog(OptionsDialog(g));
     if (OptionsDialog(g).isVisible()) OptionsDialog(g).reject();
   });
-  Click(g.Main().img_menu[2]);
+  Click(MenuItem(g.Main(), 3));
   EXPECT_TRUE(shown);
 }
 
@@ -159,7 +191,7 @@ inline void FromMenu(TestGame& g, int item, QDialog* dialog, const std::function
     inDialog();
     if (dialog->isVisible()) dialog->reject();
   });
-  Click(g.Main().img_menu[item - 1]);
+  Click(MenuItem(g.Main(), item));
   EXPECT_TRUE(shown);
 }
 

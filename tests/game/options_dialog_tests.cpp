@@ -9,15 +9,18 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
 using testing::Click;
+using testing::Control;
 using testing::InOptions;
+using testing::MenuItem;
 using testing::TestGame;
 
 const CoordSet kWestNorth = CoordSet(DisplayCoord::West) | DisplayCoord::North;
 
 // Ends the program and reads "AnimationDelay", "Coordenadas", "Linhas" and "Som" as written.
 QStringList WrittenAtExit(TestGame& game) {
-  game.Main().Image9Click();
+  testing::Click(Control<PictureBox>(game.Main(), "Image9"));  // "Sair"
   QStringList values;
   for (const char* key : {"AnimationDelay", "Coordenadas", "Linhas", "Som"})
     values << game.Main().Settings().ReadConfig(key, "-");
@@ -32,22 +35,22 @@ TEST(OptionsDialog, CoordinatesAndLinesActAtOnceTheRestWaitsForOKAndTheCloseBoxK
   TestGame game;  // coordinates off, lines on, sound on, speed 1
   StartTwoPlayers(game);
   const GameControlState& s = game.State();
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   InOptions(game, [&](TFrmOpc& d) {
     EXPECT_EQ(d.windowTitle(), "Opções");
-    EXPECT_EQ(d.TrackBar1->value(), 1);
-    EXPECT_FALSE(d.ChkCoordenadas->isChecked());
-    EXPECT_TRUE(d.ChkLinhas->isChecked());
-    EXPECT_TRUE(d.ChkSom->isChecked());
-    Click(d.ChkCoordenadas);
+    EXPECT_EQ(Control<QSlider>(d, "TrackBar1")->value(), 1);
+    EXPECT_FALSE(Control<QCheckBox>(d, "ChkCoordenadas")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(d, "ChkLinhas")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(d, "ChkSom")->isChecked());
+    Click(Control<QCheckBox>(d, "ChkCoordenadas"));
     EXPECT_TRUE(s.CoordinatesOn);
     EXPECT_EQ(board.DisplayCoords(), kWestNorth);
-    Click(d.ChkLinhas);
+    Click(Control<QCheckBox>(d, "ChkLinhas"));
     EXPECT_FALSE(board.BoardLines());
     EXPECT_TRUE(s.LinesOn);
-    Click(d.ChkSom);
-    QTest::keyClick(d.TrackBar1, Qt::Key_End);
-    EXPECT_EQ(d.TrackBar1->value(), 4);
+    Click(Control<QCheckBox>(d, "ChkSom"));
+    QTest::keyClick(Control<QSlider>(d, "TrackBar1"), Qt::Key_End);
+    EXPECT_EQ(Control<QSlider>(d, "TrackBar1")->value(), 4);
     d.close();  // the close box
   });
   EXPECT_EQ(board.DisplayCoords(), kWestNorth);
@@ -59,9 +62,9 @@ TEST(OptionsDialog, CoordinatesAndLinesActAtOnceTheRestWaitsForOKAndTheCloseBoxK
 
   // The dialog is not made again: its controls show what was left in them.
   InOptions(game, [&](TFrmOpc& d) {
-    EXPECT_FALSE(d.ChkLinhas->isChecked());
-    EXPECT_FALSE(d.ChkSom->isChecked());
-    EXPECT_EQ(d.TrackBar1->value(), 4);
+    EXPECT_FALSE(Control<QCheckBox>(d, "ChkLinhas")->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(d, "ChkSom")->isChecked());
+    EXPECT_EQ(Control<QSlider>(d, "TrackBar1")->value(), 4);
     d.close();
   });
 
@@ -72,13 +75,13 @@ TEST(OptionsDialog, OKTakesEveryControlIntoTheStateAndTheBoard) {
   TestGame game("[OPC]\r\nCoordenadas=1\r\n");
   StartTwoPlayers(game);
   const GameControlState& s = game.State();
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   InOptions(game, [&](TFrmOpc& d) {
-    EXPECT_TRUE(d.ChkCoordenadas->isChecked());
-    Click(d.ChkLinhas);
-    Click(d.ChkSom);
-    QTest::keyClick(d.TrackBar1, Qt::Key_Home);
-    Click(d.BtnOK);
+    EXPECT_TRUE(Control<QCheckBox>(d, "ChkCoordenadas")->isChecked());
+    Click(Control<QCheckBox>(d, "ChkLinhas"));
+    Click(Control<QCheckBox>(d, "ChkSom"));
+    QTest::keyClick(Control<QSlider>(d, "TrackBar1"), Qt::Key_Home);
+    Click(Control<QPushButton>(d, "BtnOK"));
     EXPECT_FALSE(d.isVisible());
   });
   EXPECT_FALSE(s.LinesOn);
@@ -98,18 +101,18 @@ TEST(OptionsDialog, ThinkingOnThePlayersTimeGoesFromTheSettingsToTheBoardAndBack
     const bool stored = config.isEmpty();
     TestGame game(config);
     StartTwoPlayers(game);
-    const ThinkingControl& thinker = game.Main().ChessBrd1->Thinker();
+    const ThinkingControl& thinker = BoardOf(game.Main())->Thinker();
     EXPECT_EQ(thinker.PonderingOn(), stored);
     InOptions(game, [&](TFrmOpc& d) {
-      EXPECT_EQ(d.ChkPensar->isChecked(), stored);
-      EXPECT_EQ(d.ChkPensar->text(), "Pensar durante a vez do jogador");
-      Click(d.ChkPensar);
+      EXPECT_EQ(Control<QCheckBox>(d, "ChkPensar")->isChecked(), stored);
+      EXPECT_EQ(Control<QCheckBox>(d, "ChkPensar")->text(), "Pensar durante a vez do jogador");
+      Click(Control<QCheckBox>(d, "ChkPensar"));
       EXPECT_EQ(thinker.PonderingOn(), stored) << "only OK takes it";
-      Click(d.BtnOK);
+      Click(Control<QPushButton>(d, "BtnOK"));
     });
     EXPECT_EQ(game.State().PonderOn, !stored);
     EXPECT_EQ(thinker.PonderingOn(), !stored);
-    game.Main().Image9Click();
+    testing::Click(Control<PictureBox>(game.Main(), "Image9"));  // "Sair"
     EXPECT_EQ(game.Main().Settings().ReadConfig("Pensar", "-"), stored ? "0" : "1");
   }
 }
@@ -118,14 +121,14 @@ TEST(OptionsDialog, AStoredSpeedOfNineShowsAtTheRightEndAndLastsUntilOK) {
   for (const bool ok : {false, true}) {
     TestGame game("[OPC]\r\nAnimationDelay=9\r\n");
     StartTwoPlayers(game);
-    EXPECT_EQ(testing::OptionsDialog(game).TrackBar1->value(), 4);
-    EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), 9);
+    EXPECT_EQ(testing::Control<QSlider>(OptionsDialog(game), "TrackBar1")->value(), 4);
+    EXPECT_EQ(BoardOf(game.Main())->AnimationDelay(), 9);
     InOptions(game, [&](TFrmOpc& d) {
-      if (ok) Click(d.BtnOK);
+      if (ok) Click(Control<QPushButton>(d, "BtnOK"));
       else d.close();
     });
     const int expected = ok ? 4 : 9;
-    EXPECT_EQ(game.Main().ChessBrd1->AnimationDelay(), expected) << ok;
+    EXPECT_EQ(BoardOf(game.Main())->AnimationDelay(), expected) << ok;
     EXPECT_EQ(game.State().AnimationSetting, expected) << ok;
     EXPECT_EQ(WrittenAtExit(game)[0], QString::number(expected)) << ok;
   }
@@ -136,7 +139,7 @@ TEST(OptionsDialog, TheMenuEntryDoesNothingAtAllWhileOnline) {
   StartTwoPlayers(game);
   TForm1& main = game.Main();
   game.State().Online = true;
-  main.HoverItem = 3;
+  main.AjeitaMenuOff(3);  // the pointer over "Opções"
   game.sound.Clear();
   // Posted before the click: it runs inside a dialog the click opened, or once the click is over.
   const auto shown = std::make_shared<std::optional<bool>>();
@@ -145,11 +148,11 @@ TEST(OptionsDialog, TheMenuEntryDoesNothingAtAllWhileOnline) {
     *shown = modal != nullptr;
     if (modal) modal->reject();
   });
-  main.img_menu_3Click();
+  testing::Click(MenuItem(main, 3));
   ASSERT_TRUE(testing::WaitFor([&] { return shown->has_value(); })) << "the look for a dialog";
   EXPECT_FALSE(**shown);
   EXPECT_TRUE(game.sound.PlayedSounds().empty());
-  EXPECT_EQ(main.HoverItem, 3);
+  EXPECT_EQ(main.HoverItem(), 3);
   game.State().Online = false;
 }
 

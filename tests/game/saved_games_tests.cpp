@@ -12,8 +12,10 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
 using testing::Click;
 using testing::ClickRow;
+using testing::Control;
 using testing::FromMenu;
 using testing::OpenDialog;
 using testing::RowCentre;
@@ -43,8 +45,8 @@ void DoubleClickRow(QListWidget* list, int row) {
 // Saves into `slot` under the name typed into the input box (nullopt: the box is cancelled).
 void SaveAs(TFrmSalvar& d, int slot, const std::optional<QString>& name, TestGame& g) {
   g.boxes.inputAnswers.push_back(name);
-  ClickRow(d.ListBox1, slot);
-  Click(d.BtnSalvar);
+  ClickRow(Control<QListWidget>(d, "ListBox1"), slot);
+  Click(Control<QPushButton>(d, "BtnSalvar"));
 }
 
 void StartAgainstComputer(TestGame& game) {
@@ -57,7 +59,7 @@ TEST(SaveDialog, SlotsProposedNamesReplacementsAndTheFileWritten) {
   SavedGamesStore store(game.Main().ExeFolder());
 
   InSave(game, [&](TFrmSalvar& d) {
-    EXPECT_EQ(Rows(d.ListBox1), QStringList(20, "Vazio"));
+    EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), QStringList(20, "Vazio"));
     SaveAs(d, 4, std::nullopt, game);  // cancelled: nothing written, the dialog stays
     EXPECT_TRUE(d.isVisible());
     SaveAs(d, 4, "Game5", game);
@@ -69,13 +71,13 @@ TEST(SaveDialog, SlotsProposedNamesReplacementsAndTheFileWritten) {
   EXPECT_EQ(input.initial, "Game5");
   EXPECT_EQ(store.SlotName(4, {}), "Game5");
   EXPECT_EQ(store.GameText("Game5"), "FTFT1" + kStart);
-  EXPECT_EQ(store.NameLabel("Game5", 1), game.Main().LbNome_UP->text());
-  EXPECT_EQ(store.NameLabel("Game5", 2), game.Main().LbNome_Down->text());
+  EXPECT_EQ(store.NameLabel("Game5", 1), Control<QLabel>(game.Main(), "LbNome_UP")->text());
+  EXPECT_EQ(store.NameLabel("Game5", 2), Control<QLabel>(game.Main(), "LbNome_Down")->text());
 
   // A used slot proposes its name; saving it under a new one asks nothing and leaves the
   // old name's data behind.
   InSave(game, [&](TFrmSalvar& d) {
-    EXPECT_EQ(d.ListBox1->item(4)->text(), "Game5");
+    EXPECT_EQ(Control<QListWidget>(d, "ListBox1")->item(4)->text(), "Game5");
     SaveAs(d, 4, "Abertura", game);
   });
   EXPECT_EQ(game.boxes.Boxes().back().initial, "Game5");
@@ -85,7 +87,7 @@ TEST(SaveDialog, SlotsProposedNamesReplacementsAndTheFileWritten) {
 
   // Saving under the slot's own name asks nothing; a double click saves too.
   game.boxes.inputAnswers.push_back(QStringLiteral("Abertura"));
-  InSave(game, [&](TFrmSalvar& d) { DoubleClickRow(d.ListBox1, 4); });
+  InSave(game, [&](TFrmSalvar& d) { DoubleClickRow(Control<QListWidget>(d, "ListBox1"), 4); });
   EXPECT_EQ(game.boxes.Boxes().back().kind, Kind::Input);
   EXPECT_EQ(game.boxes.Texts(Kind::Input).size(), 4);
 
@@ -110,7 +112,7 @@ TEST(SaveDialog, ASlotNamedVazioLooksEmptyWhenSavingButIsListedWhenOpening) {
   StartAgainstComputer(game);
   InSave(game, [&](TFrmSalvar& d) { SaveAs(d, 2, std::nullopt, game); });
   EXPECT_EQ(game.boxes.Boxes().back().initial, "Game3");
-  InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(Rows(d.ListBox1), QStringList{"Vazio"}); });
+  InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), QStringList{"Vazio"}); });
 }
 
 TEST(SaveDialog, NamesThatWouldNotReadBackAreRefusedAndTheDialogStaysOpen) {
@@ -138,10 +140,10 @@ TEST(SaveDialog, NamesThatWouldNotReadBackAreRefusedAndTheDialogStaysOpen) {
 
 TEST(SaveDialog, WithoutTheDadosFolderSlotsAreEmptyAndSavingSaysOnceThatNothingIsKept) {
   TestGame game({}, false);
-  game.Start([](TFrmNovoJogo& d) { Click(d.Label8); });  // any game's start would write settings
+  game.Start([](TFrmNovoJogo& d) { Click(Control<QLabel>(d, "Label8")); });  // any game's start would write settings
   for (const char* name : {"x", "y"}) {
     InSave(game, [&](TFrmSalvar& d) {
-      EXPECT_EQ(Rows(d.ListBox1), QStringList(20, "Vazio"));
+      EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), QStringList(20, "Vazio"));
       SaveAs(d, 0, name, game);
       EXPECT_FALSE(d.isVisible());
     });
@@ -150,24 +152,24 @@ TEST(SaveDialog, WithoutTheDadosFolderSlotsAreEmptyAndSavingSaysOnceThatNothingI
   const QStringList informs = game.boxes.Texts(Kind::Inform);
   ASSERT_EQ(informs.size(), 1);
   EXPECT_TRUE(informs[0].contains("os jogos salvos não serão guardados"));
-  InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(d.ListBox1->count(), 0); });
+  InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(Control<QListWidget>(d, "ListBox1")->count(), 0); });
 }
 
 TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   TestGame game;
   game.Start([](TFrmNovoJogo& d) {
-    d.ComboBox4->setCurrentIndex(2);
-    d.ChkBrancasembaixo->setChecked(false);
+    Control<QComboBox>(d, "ComboBox4")->setCurrentIndex(2);
+    Control<QCheckBox>(d, "ChkBrancasembaixo")->setChecked(false);
     TestGame::Play(d, 1);
   });
   TForm1& main = game.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   ASSERT_TRUE(board.WhiteOnTop());
   testing::DragPiece(board, Square::E2, Square::E4);
   ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && board.Position() != kStartPosition; }));
   ASSERT_TRUE(WaitFor([&] { return !board.Thinking(); }));
   const std::string position = board.Position();
-  const QString up = main.LbNome_UP->text(), down = main.LbNome_Down->text();
+  const QString up = Control<QLabel>(main, "LbNome_UP")->text(), down = Control<QLabel>(main, "LbNome_Down")->text();
   ASSERT_FALSE(up.isEmpty());
   InSave(game, [&](TFrmSalvar& d) { SaveAs(d, 0, "Partida", game); });
 
@@ -178,11 +180,11 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   ASSERT_FALSE(board.WhiteOnTop());
 
   InOpen(game, [&](TFrmAbrir& d) {
-    EXPECT_FALSE(d.BtnAbrir->isEnabled());
-    ClickRow(d.ListBox1, 0);
-    EXPECT_EQ(d.ChessBrd1->Position(), position);
-    EXPECT_TRUE(d.BtnAbrir->isEnabled());
-    Click(d.BtnAbrir);
+    EXPECT_FALSE(Control<QPushButton>(d, "BtnAbrir")->isEnabled());
+    ClickRow(Control<QListWidget>(d, "ListBox1"), 0);
+    EXPECT_EQ(Control<TChessBrd>(d, "ChessBrd1")->Position(), position);
+    EXPECT_TRUE(Control<QPushButton>(d, "BtnAbrir")->isEnabled());
+    Click(Control<QPushButton>(d, "BtnAbrir"));
     EXPECT_FALSE(d.isVisible());
   });
   EXPECT_FALSE(board.ComputerPlaysWhite());
@@ -193,28 +195,28 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   EXPECT_EQ(board.Position(), position);
   // The whole game comes back with it: move number, move list, take back.
   EXPECT_EQ(board.CurrentMove(), 2);
-  EXPECT_EQ(main.ListBox1->count(), 2);
-  EXPECT_EQ(main.LbNome_UP->text(), up);
-  EXPECT_EQ(main.LbNome_Down->text(), down);
-  EXPECT_EQ(main.LBST_UP->text(), "");  // black, the computer, plays at the bottom
-  EXPECT_EQ(main.LBST_Down->text(), "CPU");
-  EXPECT_TRUE(main.Img_UP->PictureName().endsWith("ImgBranca.png"));
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->count(), 2);
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_UP")->text(), up);
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_Down")->text(), down);
+  EXPECT_EQ(Control<QLabel>(main, "LBST_UP")->text(), "");  // black, the computer, plays at the bottom
+  EXPECT_EQ(Control<QLabel>(main, "LBST_Down")->text(), "CPU");
+  EXPECT_TRUE(Control<PictureBox>(main, "Img_UP")->PictureName().endsWith("ImgBranca.png"));
   ASSERT_TRUE(WaitForWorkerCheck(board));
   EXPECT_EQ(board.Position(), position);  // the player's turn: the computer waits
 
   // Opened with the computer to move, it moves at once.
   game.folder.Put("tabulim.sav", "[Save]\r\nGame6=Vez do computador\r\n[Game]\r\nVez do computador=TFFT2" +
                                      kStart.toLatin1() + "\r\n");
-  InOpen(game, [&](TFrmAbrir& d) { DoubleClickRow(d.ListBox1, 0); });
+  InOpen(game, [&](TFrmAbrir& d) { DoubleClickRow(Control<QListWidget>(d, "ListBox1"), 0); });
   // Written by a copy that keeps no record: the snapshot alone, as always.
   EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
   EXPECT_EQ(board.CurrentMove(), 1);
-  EXPECT_EQ(main.LBST_Down->text(), "CPU");
-  EXPECT_EQ(main.LBST_UP->text(), "");
-  EXPECT_EQ(main.LbNome_UP->text(), "");
+  EXPECT_EQ(Control<QLabel>(main, "LBST_Down")->text(), "CPU");
+  EXPECT_EQ(Control<QLabel>(main, "LBST_UP")->text(), "");
+  EXPECT_EQ(Control<QLabel>(main, "LbNome_UP")->text(), "");
   ASSERT_TRUE(WaitFor([&] { return !board.WhiteToMove(); }));
   EXPECT_NE(board.Position(), kStartPosition);
-  EXPECT_GT(main.ListBox1->count(), 0);
+  EXPECT_GT(Control<QListWidget>(main, "ListBox1")->count(), 0);
 }
 
 TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
@@ -228,24 +230,24 @@ TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
                       kStart.toLatin1() + "\r\nAN1=Cima\r\nAN2=Baixo\r\nB=" + b + "\r\nRuim=TTTFx" + kStart.toLatin1() +
                       "\r\n");
   StartAgainstComputer(game);
-  TChessBrd& board = *game.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(game.Main());
   SavedGamesStore store(game.Main().ExeFolder());
 
   InOpen(game, [&](TFrmAbrir& d) {
-    EXPECT_EQ(Rows(d.ListBox1), (QStringList{"A", "B", "C", "A", "Ruim"}));
-    ClickRow(d.ListBox1, 1);
-    EXPECT_EQ(d.ChessBrd1->Position(), b.mid(5).toStdString());
-    ClickRow(d.ListBox1, 2);  // no text: the preview stays, the buttons wake
-    EXPECT_EQ(d.ChessBrd1->Position(), b.mid(5).toStdString());
-    EXPECT_TRUE(d.BtnAbrir->isEnabled());
-    EXPECT_TRUE(d.BtnExcluir->isEnabled());
+    EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), (QStringList{"A", "B", "C", "A", "Ruim"}));
+    ClickRow(Control<QListWidget>(d, "ListBox1"), 1);
+    EXPECT_EQ(Control<TChessBrd>(d, "ChessBrd1")->Position(), b.mid(5).toStdString());
+    ClickRow(Control<QListWidget>(d, "ListBox1"), 2);  // no text: the preview stays, the buttons wake
+    EXPECT_EQ(Control<TChessBrd>(d, "ChessBrd1")->Position(), b.mid(5).toStdString());
+    EXPECT_TRUE(Control<QPushButton>(d, "BtnAbrir")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(d, "BtnExcluir")->isEnabled());
 
     // Deleting the second "A" empties the first slot of that name and drops the shared text.
-    ClickRow(d.ListBox1, 3);
-    Click(d.BtnExcluir);
-    EXPECT_EQ(Rows(d.ListBox1), (QStringList{"B", "C", "A", "Ruim"}));
-    EXPECT_FALSE(d.BtnAbrir->isEnabled());
-    EXPECT_FALSE(d.BtnExcluir->isEnabled());
+    ClickRow(Control<QListWidget>(d, "ListBox1"), 3);
+    Click(Control<QPushButton>(d, "BtnExcluir"));
+    EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), (QStringList{"B", "C", "A", "Ruim"}));
+    EXPECT_FALSE(Control<QPushButton>(d, "BtnAbrir")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(d, "BtnExcluir")->isEnabled());
     EXPECT_EQ(store.SlotName(0, {}), "");
     EXPECT_EQ(store.SlotName(7, {}), "A");
     EXPECT_EQ(store.GameText("A"), "");
@@ -253,8 +255,8 @@ TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
 
     // A level that is no digit: the error box, the board reset with the flags, the rest undone.
     game.State().Level = 5;
-    ClickRow(d.ListBox1, 3);
-    Click(d.BtnAbrir);
+    ClickRow(Control<QListWidget>(d, "ListBox1"), 3);
+    Click(Control<QPushButton>(d, "BtnAbrir"));
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(board.ComputerPlaysWhite());
     EXPECT_TRUE(board.ComputerPlaysBlack());
@@ -264,8 +266,8 @@ TEST(OpenDialog, PreviewDeleteMissingTextsAndABadLevel) {
     board.SetComputerPlaysBlack(false);
 
     // A name without its text only closes the dialog.
-    ClickRow(d.ListBox1, 1);
-    Click(d.BtnAbrir);
+    ClickRow(Control<QListWidget>(d, "ListBox1"), 1);
+    Click(Control<QPushButton>(d, "BtnAbrir"));
     EXPECT_FALSE(d.isVisible());
   });
   const QStringList errors = game.boxes.Texts(Kind::Error);

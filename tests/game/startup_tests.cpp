@@ -18,6 +18,9 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
+using testing::Control;
+using testing::MenuItem;
 using testing::TestGame;
 
 TEST(StartUp, WithoutSettingsEveryDefaultHolds) {
@@ -27,29 +30,29 @@ TEST(StartUp, WithoutSettingsEveryDefaultHolds) {
   EXPECT_EQ(s.VersionMajor, 5);
   EXPECT_EQ(s.VersionMinor, 9);
   EXPECT_EQ(s.VersionRelease, 1);
-  EXPECT_TRUE(main.ChessBrd1->WhiteOnTop());
+  EXPECT_TRUE(BoardOf(main)->WhiteOnTop());
   EXPECT_FALSE(s.CoordinatesOn);
-  EXPECT_EQ(main.ChessBrd1->DisplayCoords(), CoordSet());
-  EXPECT_TRUE(main.ChessBrd1->BoardLines());
+  EXPECT_EQ(BoardOf(main)->DisplayCoords(), CoordSet());
+  EXPECT_TRUE(BoardOf(main)->BoardLines());
   EXPECT_TRUE(s.SoundOn);
   EXPECT_EQ(s.Level, 1);
-  EXPECT_EQ(main.ChessBrd1->SearchDepth(), 1);
-  EXPECT_EQ(main.ChessBrd1->AnimationDelay(), 1);
+  EXPECT_EQ(BoardOf(main)->SearchDepth(), 1);
+  EXPECT_EQ(BoardOf(main)->AnimationDelay(), 1);
   EXPECT_EQ(s.IpNick, "Jogador");
   EXPECT_EQ(s.Player1Name, "Jogador 1");
   EXPECT_EQ(s.Player2Name, "Jogador 2");
-  EXPECT_TRUE(main.ImgRamdom->isHidden());
-  EXPECT_EQ(main.LBPT_UP->text(), "0");
+  EXPECT_TRUE(Control<PictureBox>(main, "ImgRamdom")->isHidden());
+  EXPECT_EQ(Control<QLabel>(main, "LBPT_UP")->text(), "0");
 
   TFrmNovoJogo& dialog = game.NewGame();
-  EXPECT_EQ(dialog.SelectedType(), 1);
-  EXPECT_EQ(dialog.Edit3->text(), "Jogador");
-  EXPECT_TRUE(dialog.ChkJogarcomasBrancas->isChecked());
-  EXPECT_TRUE(dialog.ChkBrancasembaixo->isChecked());
-  EXPECT_EQ(dialog.ComboBox4->currentText(), "Principiante");
-  EXPECT_TRUE(dialog.TxtPorta->isHidden());
-  EXPECT_EQ(dialog.TxtPorta->text(), "2001");
-  EXPECT_EQ(dialog.Label8->text(), "Sair");
+  EXPECT_FALSE(Control<QFrame>(dialog, "SB1")->isHidden()) << "the first game type is chosen";
+  EXPECT_EQ(Control<QLineEdit>(dialog, "Edit3")->text(), "Jogador");
+  EXPECT_TRUE(Control<QCheckBox>(dialog, "ChkJogarcomasBrancas")->isChecked());
+  EXPECT_TRUE(Control<QCheckBox>(dialog, "ChkBrancasembaixo")->isChecked());
+  EXPECT_EQ(Control<QComboBox>(dialog, "ComboBox4")->currentText(), "Principiante");
+  EXPECT_TRUE(Control<QLineEdit>(dialog, "TxtPorta")->isHidden());
+  EXPECT_EQ(Control<QLineEdit>(dialog, "TxtPorta")->text(), "2001");
+  EXPECT_EQ(Control<QLabel>(dialog, "Label8")->text(), "Sair");
 }
 
 TEST(StartUp, SettingsAreReadAsTheyAreWritten) {
@@ -65,10 +68,10 @@ TEST(StartUp, SettingsAreReadAsTheyAreWritten) {
   for (const auto& c : cases) {
     TestGame game(c.ini);
     EXPECT_EQ(game.State().CoordinatesOn, c.coords) << c.ini;
-    EXPECT_EQ(game.Main().ChessBrd1->DisplayCoords() != CoordSet(), c.coords) << c.ini;
+    EXPECT_EQ(BoardOf(game.Main())->DisplayCoords() != CoordSet(), c.coords) << c.ini;
     EXPECT_EQ(game.State().LinesOn, c.lines) << c.ini;
     EXPECT_EQ(game.State().SoundOn, c.sound) << c.ini;
-    EXPECT_EQ(!game.Main().ImgRamdom->isHidden(), c.imgRamdom) << c.ini;
+    EXPECT_EQ(!Control<PictureBox>(game.Main(), "ImgRamdom")->isHidden(), c.imgRamdom) << c.ini;
   }
 }
 
@@ -84,7 +87,7 @@ TEST(StartUp, ALevelThatIsNoNumberShowsTheErrorBoxAndTheWindowStillOpens) {
 
 TEST(StartUp, SairAtTheFirstShowingEndsWithCodeOneAndWritesNothing) {
   TestGame game;
-  game.Start([&](TFrmNovoJogo& d) { testing::Click(d.Label8); });
+  game.Start([&](TFrmNovoJogo& d) { testing::Click(Control<QLabel>(d, "Label8")); });
   EXPECT_EQ(game.exitCode, 1);
   EXPECT_TRUE(game.folder.Get("Config.ini").isEmpty());
 }
@@ -93,10 +96,10 @@ TEST(StartUp, F5TwiceLeavesThePortFieldHidden) {
   TestGame game;
   game.Start([&](TFrmNovoJogo& d) {
     QTest::keyClick(&d, Qt::Key_F5);
-    EXPECT_FALSE(d.TxtPorta->isHidden());
+    EXPECT_FALSE(Control<QLineEdit>(d, "TxtPorta")->isHidden());
     EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "True");
     QTest::keyClick(&d, Qt::Key_F5);
-    EXPECT_TRUE(d.TxtPorta->isHidden());
+    EXPECT_TRUE(Control<QLineEdit>(d, "TxtPorta")->isHidden());
     TestGame::Play(d, 2);
   });
   EXPECT_EQ(game.Main().Settings().ReadConfig("txtporta", ""), "False");
@@ -117,7 +120,7 @@ TEST(StartUp, ClosingWritesTheFourDisplaySettings) {
   TestGame game("[OPC]\r\nAnimationDelay=9\r\nCoordenadas=1\r\nLinhas=0\r\nSom=0\r\nNivel=3\r\n");
   game.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   game.State().SoundOn = true;
-  testing::Click(game.Main().img_menu[5]);
+  testing::Click(MenuItem(game.Main(), 6));
   EXPECT_EQ(game.exitCode, 0);
   const SettingsStore& s = game.Main().Settings();
   EXPECT_EQ(s.ReadConfig("AnimationDelay", ""), "9");
@@ -128,9 +131,9 @@ TEST(StartUp, ClosingWritesTheFourDisplaySettings) {
 
 TEST(StartUp, AFailedWriteAtCloseIsToldInPortugueseAndTheProgramStillEnds) {
   TestGame game({}, false);
-  game.Start([](TFrmNovoJogo& d) { testing::Click(d.Label8); });  // "Sair" writes nothing
+  game.Start([](TFrmNovoJogo& d) { testing::Click(Control<QLabel>(d, "Label8")); });  // "Sair" writes nothing
   game.exitCode.reset();
-  game.Main().Image9Click();
+  testing::Click(Control<PictureBox>(game.Main(), "Image9"));  // "Sair"
   EXPECT_EQ(game.exitCode, 0);
   EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
   ASSERT_EQ(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).size(), 1);
@@ -175,14 +178,14 @@ TEST(MainWindow, MenuHighlightingLeavesOneItemLit) {
   QWindow* window = main.windowHandle();
   ASSERT_NE(window, nullptr);
   const auto pointTo = [&](QWidget* w, QPoint at) { QTest::mouseMove(window, w->mapTo(&main, at)); };
-  pointTo(main.img_menu[1], main.img_menu[1]->rect().center());
-  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 2; }, 5000)) << main.HoverItem;
-  pointTo(main.img_menu[4], main.img_menu[4]->rect().center());
-  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 5; }, 5000)) << main.HoverItem;
+  pointTo(MenuItem(main, 2), MenuItem(main, 2)->rect().center());
+  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem() == 2; }, 5000)) << main.HoverItem();
+  pointTo(MenuItem(main, 5), MenuItem(main, 5)->rect().center());
+  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem() == 5; }, 5000)) << main.HoverItem();
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(main.img_menu[i]->PictureName().endsWith(QString("img_menu_%1b.png").arg(i + 1)), i == 4) << i;
-  pointTo(main.Image2, {400, 590});
-  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem == 0; }, 5000)) << main.HoverItem;
+    EXPECT_EQ(MenuItem(main, i + 1)->PictureName().endsWith(QString("img_menu_%1b.png").arg(i + 1)), i == 4) << i;
+  pointTo(Control<PictureBox>(main, "Image2"), {400, 590});
+  EXPECT_TRUE(testing::WaitFor([&] { return main.HoverItem() == 0; }, 5000)) << main.HoverItem();
 }
 
 TEST(MainWindow, TheDragStripIncludesItsLastRow) {
@@ -204,7 +207,8 @@ TEST(MainWindow, ASecondActivationDoesNotOpenTheDialogAgain) {
     TestGame::Play(d, 2);
   });
   // Runs to its end in the call: a dialog it opened would be showing when it returns.
-  game.Main().FormActivate();
+  QEvent activation(QEvent::WindowActivate);
+  QApplication::sendEvent(&game.Main(), &activation);
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(game.NewGame().isVisible());
 }
@@ -221,25 +225,27 @@ TEST(MainWindow, KeyboardReachesTheMenuAndTheBoardAndEverythingHasAName) {
   TForm1& main = game.Main();
   const QStringList captions = {"Novo Jogo", "Reiniciar", "Opções", "Salvar", "Abrir", "Sair"};
   for (int i = 0; i < 6; ++i) {
-    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(main.img_menu[i]);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(MenuItem(main, i + 1));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(QAccessible::Name), captions[i]);
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{main.Label1, main.LbNome_UP, main.LbNome_Down, main.ListBox1})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Control<QLabel>(main, "Label1"), Control<QLabel>(main, "LbNome_UP"),
+                                       Control<QLabel>(main, "LbNome_Down"), Control<QListWidget>(main, "ListBox1")})
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty());
 
   // Tab lands on the board; the keyboard plays there.
   QApplication::setActiveWindow(&main);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-  main.img_menu[0]->setFocus();
-  EXPECT_EQ(main.HoverItem, 1) << "a focused menu picture lights up";
-  for (int i = 0; i < 30 && !main.ChessBrd1->hasFocus() && QApplication::focusWidget(); ++i)
+  MenuItem(main, 1)->setFocus();
+  EXPECT_EQ(main.HoverItem(), 1) << "a focused menu picture lights up";
+  for (int i = 0; i < 30 && !BoardOf(main)->hasFocus() && QApplication::focusWidget(); ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  ASSERT_TRUE(main.ChessBrd1->hasFocus());
+  ASSERT_TRUE(BoardOf(main)->hasFocus());
   // Enter on a focused menu picture acts: "Reiniciar" restarts.
-  main.img_menu[1]->setFocus();
-  QTest::keyClick(main.img_menu[1], Qt::Key_Return);
-  EXPECT_EQ(main.Label1->text(), "Jogo Reiniciado");
+  MenuItem(main, 2)->setFocus();
+  QTest::keyClick(MenuItem(main, 2), Qt::Key_Return);
+  EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), "Jogo Reiniciado");
 }
 
 }  // namespace

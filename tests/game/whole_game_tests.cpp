@@ -18,8 +18,11 @@
 namespace tabulim {
 namespace {
 
+using testing::BoardOf;
+using testing::Choose;
 using testing::Click;
 using testing::ClickRow;
+using testing::Control;
 using testing::FromMenu;
 using testing::OpenDialog;
 using testing::Rows;
@@ -51,7 +54,7 @@ bool InProgressHasMoves(TestGame& g, std::size_t n) {
 // Shows the main window of a game whose start offers the game in progress.
 void StartWithOffer(TestGame& g) {
   g.Main().show();
-  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated && g.boxes.Texts(Kind::Confirm).size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated() && g.boxes.Texts(Kind::Confirm).size() == 1; }));
   EXPECT_EQ(g.boxes.Texts(Kind::Confirm).front(), "Continuar a partida anterior?");
 }
 
@@ -65,14 +68,16 @@ struct Seen {
 
 Seen Look(TestGame& g) {
   TForm1& m = g.Main();
-  return {ToFen(*m.ChessBrd1),
-          Rows(m.ListBox1),
-          {m.LbNome_UP->text(), m.LbNome_Down->text()},
+  const TChessBrd& board = *BoardOf(m);
+  const auto text = [&m](const char* label) { return Control<QLabel>(m, QLatin1String(label))->text(); };
+  return {ToFen(board),
+          Rows(Control<QListWidget>(m, "ListBox1")),
+          {text("LbNome_UP"), text("LbNome_Down")},
           g.State().Level,
-          m.LBPT_UP->text() + ":" + m.LBPT_Down->text(),
-          m.ChessBrd1->ComputerPlaysWhite(),
-          m.ChessBrd1->ComputerPlaysBlack(),
-          m.ChessBrd1->WhiteOnTop()};
+          text("LBPT_UP") + ":" + text("LBPT_Down"),
+          board.ComputerPlaysWhite(),
+          board.ComputerPlaysBlack(),
+          board.WhiteOnTop()};
 }
 
 void ExpectSame(const Seen& a, const Seen& b) {
@@ -92,10 +97,10 @@ TEST(Autosave, WrittenAfterEveryMoveAndResumedExactlyAfterTheProgramDied) {
   {
     TestGame a;
     a.Start([](TFrmNovoJogo& d) {
-      d.ComboBox4->setCurrentIndex(2);
+      Control<QComboBox>(d, "ComboBox4")->setCurrentIndex(2);
       TestGame::Play(d, 1);
     });
-    TChessBrd& board = *a.Main().ChessBrd1;
+    TChessBrd& board = *BoardOf(a.Main());
     a.State().LocalScore = 2;
     a.State().OpponentScore = 1;
     a.Main().ExibePlacar();
@@ -114,7 +119,7 @@ TEST(Autosave, WrittenAfterEveryMoveAndResumedExactlyAfterTheProgramDied) {
   StartWithOffer(b);
   EXPECT_FALSE(b.NewGame().isVisible());
   ExpectSame(Look(b), before);
-  TChessBrd& board = *b.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(b.Main());
   EXPECT_FALSE(board.CastlingAllowed().Contains(CanStillCastle::WhiteKingSide));
   // Take back runs through the whole record.
   board.StopThinking();
@@ -145,12 +150,12 @@ TEST(Autosave, AProcessKilledAfterAMoveResumesFromIt) {
   g.folder.Put(kInProgress, folder.Get(kInProgress));
   g.boxes.confirmAnswers = {true};
   StartWithOffer(g);
-  EXPECT_EQ(QString::fromStdString(ToFen(*g.Main().ChessBrd1)), lines[0]);
-  QStringList rows = Rows(g.Main().ListBox1);
+  EXPECT_EQ(QString::fromStdString(ToFen(*BoardOf(g.Main()))), lines[0]);
+  QStringList rows = Rows(Control<QListWidget>(g.Main(), "ListBox1"));
   for (QString& r : rows) r = r.trimmed();
   EXPECT_EQ(rows, lines.mid(1, 2));
-  EXPECT_EQ(g.Main().LbNome_Down->text(), "Jogador");
-  EXPECT_EQ(g.Main().LbNome_UP->text(), "Nivel Principiante");
+  EXPECT_EQ(Control<QLabel>(g.Main(), "LbNome_Down")->text(), "Jogador");
+  EXPECT_EQ(Control<QLabel>(g.Main(), "LbNome_UP")->text(), "Nivel Principiante");
 }
 
 TEST(Autosave, ResumedOnTheComputersTurnItMovesAtOnce) {
@@ -165,8 +170,8 @@ TEST(Autosave, ResumedOnTheComputersTurnItMovesAtOnce) {
   g.folder.Put(kInProgress, QByteArray::fromStdString(WritePgn(game)));
   g.boxes.confirmAnswers = {true};
   StartWithOffer(g);
-  ASSERT_TRUE(WaitFor([&] { return g.Main().ChessBrd1->WhiteToMove(); })) << "the computer's reply";
-  EXPECT_EQ(g.Main().ListBox1->count(), 2);
+  ASSERT_TRUE(WaitFor([&] { return BoardOf(g.Main())->WhiteToMove(); })) << "the computer's reply";
+  EXPECT_EQ(Control<QListWidget>(g.Main(), "ListBox1")->count(), 2);
 }
 
 TEST(Autosave, NoKeepsTheOldGameAsTheLastGame) {
@@ -179,7 +184,7 @@ TEST(Autosave, NoKeepsTheOldGameAsTheLastGame) {
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   EXPECT_EQ(g.boxes.Texts(Kind::Confirm), QStringList{"Continuar a partida anterior?"});
   EXPECT_EQ(g.folder.Get("ultima-partida.pgn"), old);
-  EXPECT_EQ(g.Main().ChessBrd1->Position(), kStartPosition);
+  EXPECT_EQ(BoardOf(g.Main())->Position(), kStartPosition);
 }
 
 TEST(Autosave, ADamagedFileGetsAMessageAndANormalStart) {
@@ -203,7 +208,7 @@ TEST(Autosave, ADamagedFileGetsAMessageAndANormalStart) {
     EXPECT_TRUE(informs[0].startsWith("A partida anterior não pôde ser recuperada")) << informs[0].toStdString();
     EXPECT_TRUE(g.boxes.Texts(Kind::Confirm).isEmpty());
     EXPECT_EQ(g.folder.Get("partida-danificada.pgn"), bytes);
-    EXPECT_EQ(g.Main().ChessBrd1->Position(), kStartPosition);
+    EXPECT_EQ(BoardOf(g.Main())->Position(), kStartPosition);
   }
 }
 
@@ -212,7 +217,7 @@ TEST(Autosave, AFileThatCannotBeWrittenIsToldOnceNeverAfterEveryMove) {
   // What refuses the game in progress even to the superuser: a folder in its place.
   ASSERT_TRUE(QDir(g.folder.Path()).mkpath(QStringLiteral("Dados/") + kInProgress));
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
-  TChessBrd& board = *g.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(g.Main());
   Play(board, {"e2e4", "e7e5", "g1f3", "b8c6"});
   ASSERT_TRUE(testing::WaitForPostedEvents()) << "the autosave after the moves";
   Play(board, {"f1b5"});
@@ -228,32 +233,32 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   TestGame g;
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = g.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   Play(board, {"e2e4", "e7e5", "e1e2", "e8e7"});
   const std::string fen = ToFen(board);
   g.boxes.inputAnswers.push_back(QStringLiteral("Reis"));
   FromMenu(g, 4, &SaveDialog(g), [&] {
-    ClickRow(SaveDialog(g).ListBox1, 0);
-    Click(SaveDialog(g).BtnSalvar);
+    ClickRow(Control<QListWidget>(SaveDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(SaveDialog(g), "BtnSalvar"));
   });
 
   // What another copy of the game reads: the same keys and values as it writes itself.
   testing::ProgramFolder other;
   SavedGamesStore(other.Path())
-      .Save(0, "Reis", "FFFT1" + QString::fromStdString(board.Position()), main.LbNome_UP->text(),
-            main.LbNome_Down->text());
+      .Save(0, "Reis", "FFFT1" + QString::fromStdString(board.Position()), Control<QLabel>(main, "LbNome_UP")->text(),
+            Control<QLabel>(main, "LbNome_Down")->text());
   EXPECT_EQ(g.folder.Get("tabulim.sav"), other.Get("tabulim.sav"));
   EXPECT_TRUE(QFile::exists(g.folder.Dados("partidas/jogo00.pgn")));
 
   FromMenu(g, 1, &g.NewGame(), [&] { TestGame::Play(g.NewGame(), 2); });
   ASSERT_EQ(board.Position(), kStartPosition);
   FromMenu(g, 5, &OpenDialog(g), [&] {
-    ClickRow(OpenDialog(g).ListBox1, 0);
-    Click(OpenDialog(g).BtnAbrir);
+    ClickRow(Control<QListWidget>(OpenDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(OpenDialog(g), "BtnAbrir"));
   });
   EXPECT_EQ(ToFen(board), fen);
   EXPECT_EQ(board.CastlingAllowed(), CastleSet());
-  EXPECT_EQ(Rows(main.ListBox1).size(), 4);
+  EXPECT_EQ(Rows(Control<QListWidget>(main, "ListBox1")).size(), 4);
   ASSERT_TRUE(board.TakeBackMove());
   ASSERT_TRUE(board.TakeBackMove());
   EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
@@ -261,17 +266,17 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   // Another copy saves over the slot: its snapshot opens as it always did.
   g.folder.Put("tabulim.sav", g.folder.Get("tabulim.sav").replace("FFFT1", "FFFF1"));
   FromMenu(g, 5, &OpenDialog(g), [&] {
-    ClickRow(OpenDialog(g).ListBox1, 0);
-    Click(OpenDialog(g).BtnAbrir);
+    ClickRow(Control<QListWidget>(OpenDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(OpenDialog(g), "BtnAbrir"));
   });
-  EXPECT_EQ(main.ListBox1->count(), 0);
+  EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->count(), 0);
   EXPECT_EQ(board.CastlingAllowed(), CastleSet::All());
   EXPECT_FALSE(board.WhiteToMove());
 
   // Deleting the slot deletes its record.
   FromMenu(g, 5, &OpenDialog(g), [&] {
-    ClickRow(OpenDialog(g).ListBox1, 0);
-    Click(OpenDialog(g).BtnExcluir);
+    ClickRow(Control<QListWidget>(OpenDialog(g), "ListBox1"), 0);
+    Click(Control<QPushButton>(OpenDialog(g), "BtnExcluir"));
   });
   EXPECT_FALSE(QFile::exists(g.folder.Dados("partidas/jogo00.pgn")));
 }
@@ -279,17 +284,17 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
 TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   TestGame g;
   g.Start([](TFrmNovoJogo& d) {
-    d.ComboBox4->setCurrentIndex(2);
+    Control<QComboBox>(d, "ComboBox4")->setCurrentIndex(2);
     TestGame::Play(d, 1);
   });
   TForm1& main = g.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   Play(board, {"d2d4"});
   ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && !board.Thinking(); }));
 
   const QString file = g.folder.Path() + QStringLiteral("/fora");
   g.boxes.fileAnswers.push_back(file);
-  FromMenu(g, 4, &SaveDialog(g), [&] { Click(SaveDialog(g).BtnExportar); });
+  FromMenu(g, 4, &SaveDialog(g), [&] { Click(Control<QPushButton>(SaveDialog(g), "BtnExportar")); });
   EXPECT_FALSE(SaveDialog(g).isVisible());
   QFile exported(file + ".pgn");
   ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
@@ -312,12 +317,12 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   two.close();
   g.boxes.fileAnswers.push_back(two.fileName());
   g.boxes.chooseAnswers.push_back(1);
-  FromMenu(g, 5, &OpenDialog(g), [&] { Click(OpenDialog(g).BtnImportar); });
+  FromMenu(g, 5, &OpenDialog(g), [&] { Click(Control<QPushButton>(OpenDialog(g), "BtnImportar")); });
   EXPECT_FALSE(OpenDialog(g).isVisible());
   const auto& choice = g.boxes.Boxes().back();
   EXPECT_EQ(choice.kind, Kind::Choose);
   EXPECT_EQ(choice.initial.split('\n').size(), 2);
-  EXPECT_EQ(Rows(main.ListBox1).size(), 4);
+  EXPECT_EQ(Rows(Control<QListWidget>(main, "ListBox1")).size(), 4);
   EXPECT_FALSE(board.ComputerPlaysWhite());
   EXPECT_FALSE(board.ComputerPlaysBlack());
   ASSERT_TRUE(board.TakeBackMove());
@@ -327,10 +332,10 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
 TEST(Pgn, BadInputIsNamedByLineAndLeavesTheBoardAlone) {
   TestGame g;
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
-  TChessBrd& board = *g.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(g.Main());
   Play(board, {"e2e4"});
   const std::string fen = ToFen(board);
-  const QStringList list = Rows(g.Main().ListBox1);
+  const QStringList list = Rows(Control<QListWidget>(g.Main(), "ListBox1"));
   struct Bad {
     const char* text;
     const char* message;
@@ -348,7 +353,7 @@ TEST(Pgn, BadInputIsNamedByLineAndLeavesTheBoardAlone) {
     EXPECT_EQ(g.boxes.Texts(Kind::Inform)[0],
               QStringLiteral("Não foi possível importar a partida.\r\r") + QString::fromUtf8(bad.message));
     EXPECT_EQ(ToFen(board), fen);
-    EXPECT_EQ(Rows(g.Main().ListBox1), list);
+    EXPECT_EQ(Rows(Control<QListWidget>(g.Main(), "ListBox1")), list);
   }
 }
 
@@ -356,7 +361,7 @@ TEST(Pgn, TheClipboardCarriesTheGameAndThePosition) {
   TestGame g;
   g.Start([](TFrmNovoJogo& d) { TestGame::Play(d, 2); });
   TForm1& main = g.Main();
-  TChessBrd& board = *main.ChessBrd1;
+  TChessBrd& board = *BoardOf(main);
   Play(board, {"e2e4", "c7c5"});
   main.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main)) << "the shortcuts belong to the active window";
@@ -376,7 +381,7 @@ TEST(Pgn, TheClipboardCarriesTheGameAndThePosition) {
   EXPECT_TRUE(QGuiApplication::clipboard()->text().contains("30... Kd7 31. O-O *"));
   QGuiApplication::clipboard()->setText(pgn);
   QTest::keyClick(&main, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Rows(main.ListBox1).size(), 2);
+  EXPECT_EQ(Rows(Control<QListWidget>(main, "ListBox1")).size(), 2);
 }
 
 }  // namespace

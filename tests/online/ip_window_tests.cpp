@@ -66,7 +66,7 @@ TEST(IpWindow, AddressQueryAgainstTheMatchmakingServer) {
   ASSERT_TRUE(server.Running());
   TestGame g{ServerConfig(server.HttpPort())};
   EXPECT_EQ(IpWindow(g).GetIP(), "127.0.0.1");
-  EXPECT_EQ(IpWindow(g).Inet1->RequestTimeout(), 6);
+  EXPECT_EQ(Control<TInet>(IpWindow(g), "Inet1")->RequestTimeout(), 6);
 }
 
 TEST(IpWindow, AddressQueryWithoutAUsableReplyIsEmpty) {
@@ -85,16 +85,17 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
   IpWindow(g).SetPort(0);
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
     EXPECT_EQ(w.windowTitle(), "Online por IP");
-    EXPECT_FALSE(w.PanelCliente->isVisible());
+    EXPECT_FALSE(Control<QFrame>(w, "PanelCliente")->isVisible());
     // Not the game's own port: the list names it for the friend.
-    EXPECT_EQ(Lines(*w.ListBox1),
-              (QStringList{"127.0.0.1 (Internet)", g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
-                           "Porta: " + QString::number(g.Main().WS->LocalPort())}));
+    EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
+              (QStringList{"127.0.0.1 (Internet)",
+                           Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
+                           "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
     // Read at every tick of the spinner's timer (after the window's own handler), since a
     // poll on a loaded machine would miss steps.
-    QStringList seen{w.lblStatus->text()};
-    const QMetaObject::Connection tick =
-        QObject::connect(&w.Timer2, &QTimer::timeout, &w, [&] { seen << w.lblStatus->text(); });
+    QStringList seen{Control<QLabel>(w, "lblStatus")->text()};
+    const QMetaObject::Connection tick = QObject::connect(Control<QTimer>(w, "Timer2"), &QTimer::timeout, &w,
+                                                          [&] { seen << Control<QLabel>(w, "lblStatus")->text(); });
     EXPECT_TRUE(WaitFor([&] { return seen.size() >= 5; })) << "five steps of the spinner";
     QObject::disconnect(tick);
     for (int i = 1; i < 5; ++i)
@@ -102,17 +103,18 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
     QTest::keyClick(&w, Qt::Key_Escape);
   });
   EXPECT_FALSE(IpWindow(g).isVisible());
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
-  EXPECT_FALSE(IpWindow(g).Timer2.isActive());
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+  EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer2")->isActive());
 }
 
 TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListed) {
   TestGame g{ServerConfig(1)};
   IpWindow(g).SetPort(0);
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
-    EXPECT_EQ(Lines(*w.ListBox1), (QStringList{g.Main().WS->LocalAddress() + QStringLiteral(" (Local)"),
-                                               "Porta: " + QString::number(g.Main().WS->LocalPort())}));
-    Click(w.Button1);
+    EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
+              (QStringList{Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
+                           "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
+    Click(Control<QPushButton>(w, "Button1"));
   });
   EXPECT_TRUE(g.boxes.Boxes().empty());
 }
@@ -121,7 +123,7 @@ TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListed) {
 // joiner, so no caller can start a game later, uninvited.
 TEST(IpWindow, EveryRouteOfClosingClosesTheSocket) {
   const std::pair<const char*, std::function<void(TForm6&)>> routes[] = {
-      {"Cancelar", [](TForm6& w) { Click(w.Button1); }},
+      {"Cancelar", [](TForm6& w) { Click(Control<QPushButton>(w, "Button1")); }},
       {"Escape", [](TForm6& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
       {"close box", [](TForm6& w) { w.close(); }},
       {"window manager", [](TForm6& w) { w.windowHandle()->close(); }},
@@ -131,22 +133,23 @@ TEST(IpWindow, EveryRouteOfClosingClosesTheSocket) {
     TestGame g{ServerConfig(1)};
     IpWindow(g).SetPort(0);
     OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) { closeWindow(w); });
-    EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed) << "creator";
-    EXPECT_FALSE(IpWindow(g).Timer1.isActive());
-    EXPECT_FALSE(IpWindow(g).Timer2.isActive());
+    EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed) << "creator";
+    EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer1")->isActive());
+    EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer2")->isActive());
 
     // The joiner typed the port with the address, as the creator's list shows it.
     QTcpServer creator;
     ASSERT_TRUE(creator.listen(QHostAddress::LocalHost, 0));
     TestGame joiner{ServerConfig(1)};
     OpenWindow(joiner, QStringLiteral("Cliente"), [&](TForm6& w) {
-      w.Edit2->setText(QStringLiteral("127.0.0.1:") + QString::number(creator.serverPort()));
-      Click(w.Button2);
-      ASSERT_TRUE(WaitFor([&] { return joiner.Main().WS->SocketState() == TWinsock::sckConnected; }))
-          << "the joiner's connection to the creator's port";
+      Control<QLineEdit>(w, "Edit2")->setText(QStringLiteral("127.0.0.1:") + QString::number(creator.serverPort()));
+      Click(Control<QPushButton>(w, "Button2"));
+      ASSERT_TRUE(WaitFor([&] {
+        return Control<TWinsock>(joiner.Main(), "WS")->SocketState() == TWinsock::sckConnected;
+      })) << "the joiner's connection to the creator's port";
       closeWindow(w);
     });
-    EXPECT_EQ(joiner.Main().WS->SocketState(), TWinsock::sckClosed) << "joiner";
+    EXPECT_EQ(Control<TWinsock>(joiner.Main(), "WS")->SocketState(), TWinsock::sckClosed) << "joiner";
   }
 }
 
@@ -172,11 +175,11 @@ TEST(IpWindow, ACreatorWhosePortIsInUseIsToldAndNothingWaits) {
   EXPECT_TRUE(bound.isActive());
   EXPECT_EQ(g.boxes.Texts(ScriptedMessageBoxes::Kind::Inform), QStringList{PortInUseMessage(holder.serverPort())});
   EXPECT_TRUE(g.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
-  EXPECT_FALSE(w.Timer1.isActive());
-  EXPECT_FALSE(w.Timer2.isActive());
-  EXPECT_EQ(w.Label3->text(), QStringLiteral("A porta %1 está em uso.").arg(holder.serverPort()));
-  EXPECT_EQ(w.ListBox1->count(), 0);
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_FALSE(Control<QTimer>(w, "Timer1")->isActive());
+  EXPECT_FALSE(Control<QTimer>(w, "Timer2")->isActive());
+  EXPECT_EQ(Control<QLabel>(w, "Label3")->text(), QStringLiteral("A porta %1 está em uso.").arg(holder.serverPort()));
+  EXPECT_EQ(Control<QListWidget>(w, "ListBox1")->count(), 0);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
 }
 
 // The port field of the new game dialog (F5) reaches play by IP; the creator listens there.
@@ -187,26 +190,27 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
   bool listed = false;
   WhenModal(&g.NewGame(), [&] {
     TFrmNovoJogo& d = g.NewGame();
-    Click(d.img[3]);
-    EXPECT_FALSE(d.TxtPortaIP->isVisible());
+    Click(GameTypeButton(d, 4));
+    EXPECT_FALSE(Control<QLineEdit>(d, "TxtPortaIP")->isVisible());
     QTest::keyClick(&d, Qt::Key_F5);
-    ASSERT_TRUE(d.TxtPortaIP->isVisible());
-    EXPECT_EQ(d.TxtPortaIP->text(), "2001");
-    d.TxtPortaIP->setText(QString::number(port));
+    ASSERT_TRUE(Control<QLineEdit>(d, "TxtPortaIP")->isVisible());
+    EXPECT_EQ(Control<QLineEdit>(d, "TxtPortaIP")->text(), "2001");
+    Control<QLineEdit>(d, "TxtPortaIP")->setText(QString::number(port));
     When([&] { return IsListening(g) && QApplication::activeModalWidget() == &IpWindow(g); },
          [&] {
-           listed = Lines(*IpWindow(g).ListBox1).contains(QStringLiteral("Porta: ") + QString::number(port));
+           listed = Lines(*Control<QListWidget>(IpWindow(g), "ListBox1"))
+                        .contains(QStringLiteral("Porta: ") + QString::number(port));
            QTest::keyClick(&IpWindow(g), Qt::Key_Escape);
            WhenModal(&g.NewGame(), [&] { g.NewGame().reject(); });
          });
     PlayByIp(d, QStringLiteral("Ana"), true);
   });
   g.Main().show();
-  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated && !g.NewGame().isVisible(); }))
+  ASSERT_TRUE(WaitFor([&] { return g.Main().Activated() && !g.NewGame().isVisible(); }))
       << "the dialog's close after the window's";
-  EXPECT_TRUE(listed) << Lines(*IpWindow(g).ListBox1).join('|').toStdString();
+  EXPECT_TRUE(listed) << Lines(*Control<QListWidget>(IpWindow(g), "ListBox1")).join('|').toStdString();
   EXPECT_EQ(g.State().IpPort, port);
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_EQ(g.Main().Settings().ReadConfig("txtporta", ""), "True");
 }
 
@@ -220,13 +224,13 @@ TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
   OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6&) {
     {
       QTcpSocket scanner;
-      scanner.connectToHost(QHostAddress::LocalHost, g.Main().WS->LocalPort());
-      ASSERT_TRUE(WaitFor([&] { return g.Main().WS->SocketState() == TWinsock::sckConnected; }));
+      scanner.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS")->LocalPort());
+      ASSERT_TRUE(WaitFor([&] { return Control<TWinsock>(g.Main(), "WS")->SocketState() == TWinsock::sckConnected; }));
     }
     ASSERT_TRUE(WaitFor([&] { return IsListening(g); }));
     EXPECT_EQ(g.State().ConnectedSocket, 0);
     QObject::connect(&friendSocket, &QTcpSocket::readyRead, [&] { answer += friendSocket.readAll(); });
-    friendSocket.connectToHost(QHostAddress::LocalHost, g.Main().WS->LocalPort());
+    friendSocket.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS")->LocalPort());
     ASSERT_TRUE(friendSocket.waitForConnected(2000));
     friendSocket.write("Nick:Bia|||5|||A");
     ASSERT_TRUE(WaitFor([&] { return answer.startsWith("Config:Ana(#!)"); }));
@@ -236,7 +240,7 @@ TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
   });
   EXPECT_TRUE(g.State().Online);
   EXPECT_EQ(g.State().OpponentName, "Bia");
-  g.Main().WS->Close();  // before the friend goes, which would end the series
+  Control<TWinsock>(g.Main(), "WS")->Close();  // before the friend goes, which would end the series
 }
 
 TEST(IpWindow, JoinerTypesTheAddressAndConnectsOnTheGamePort) {
@@ -252,19 +256,20 @@ TEST(IpWindow, JoinerTypesTheAddressAndConnectsOnTheGamePort) {
     QObject::connect(accepted, &QTcpSocket::readyRead, [&] { nick += accepted->readAll(); });
   });
   OpenWindow(g, QStringLiteral("Cliente"), [&](TForm6& w) {
-    EXPECT_TRUE(w.PanelCliente->isVisible());
-    EXPECT_TRUE(w.PanelCliente->geometry().contains(w.ListBox1->geometry()));
-    EXPECT_FALSE(w.Timer2.isActive());  // no spinner on the joining side
-    Click(w.Label7);
+    EXPECT_TRUE(Control<QFrame>(w, "PanelCliente")->isVisible());
+    EXPECT_TRUE(
+        Control<QFrame>(w, "PanelCliente")->geometry().contains(Control<QListWidget>(w, "ListBox1")->geometry()));
+    EXPECT_FALSE(Control<QTimer>(w, "Timer2")->isActive());  // no spinner on the joining side
+    Click(Control<QLabel>(w, "Label7"));
     EXPECT_EQ(g.shell.Opened().size(), 1);
-    QTest::keyClicks(w.Edit2, QStringLiteral("127.0.0.1"));
-    QTest::keyClick(w.Edit2, Qt::Key_Return);
+    QTest::keyClicks(Control<QLineEdit>(w, "Edit2"), QStringLiteral("127.0.0.1"));
+    QTest::keyClick(Control<QLineEdit>(w, "Edit2"), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return nick == "Nick:Bia|||5|||A"; }));
     EXPECT_EQ(g.State().Role, "Cliente");
     EXPECT_EQ(g.State().ConnectedSocket, 1);
-    Click(w.Button1);
+    Click(Control<QPushButton>(w, "Button1"));
   });
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_TRUE(g.shell.Opened().first().toLocalFile().endsWith("/tabul.html"));
   EXPECT_EQ(g.sound.FileNames(), QStringList{"Click.wav"});
 }

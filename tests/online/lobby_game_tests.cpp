@@ -13,10 +13,10 @@ using namespace testing;
 void ExpectOppositeSides(TestGame& a, TestGame& b) {
   EXPECT_EQ(a.State().OpponentName, "Bia");
   EXPECT_EQ(b.State().OpponentName, "Ana");
-  EXPECT_NE(a.Main().ChessBrd1->WhiteOnTop(), b.Main().ChessBrd1->WhiteOnTop());
+  EXPECT_NE(BoardOf(a.Main())->WhiteOnTop(), BoardOf(b.Main())->WhiteOnTop());
   EXPECT_FALSE(LobbyOf(a).isVisible());
   EXPECT_FALSE(LobbyOf(b).isVisible());
-  EXPECT_EQ(a.Main().Label1->text(), "Jogo iniciado");
+  EXPECT_EQ(Control<QLabel>(a.Main(), "Label1")->text(), "Jogo iniciado");
 }
 
 TEST(LobbyGame, InListModeOneWaitsAndTheOtherFindsAndCallsHim) {
@@ -27,7 +27,7 @@ TEST(LobbyGame, InListModeOneWaitsAndTheOtherFindsAndCallsHim) {
   TestGame a(LobbyConfig(server.HttpPort(), "txtporta=True\r\n"));
   TestGame b(LobbyConfig(server.HttpPort(), "PortaLocal=" + QByteArray::number(portB) + "\r\n"));
   // Ana types her port in the dialog's port field.
-  a.NewGame().TxtPorta->setText(QString::number(portA));
+  Control<QLineEdit>(a.NewGame(), "TxtPorta")->setText(QString::number(portA));
   StatusLog bStatus(LobbyOf(b));
 
   MeetInLobby(a, b, [&] { return Waiting(LobbyOf(a)); });
@@ -66,7 +66,7 @@ TEST(LobbyGame, TwoCopiesWithOnePortMeetInListMode) {
 
   MeetInLobby(a, b, [&] {
     if (!Waiting(LobbyOf(a))) return false;
-    aPort = a.Main().WS->LocalPort();
+    aPort = Control<TWinsock>(a.Main(), "WS")->LocalPort();
     return true;
   });
 
@@ -90,27 +90,27 @@ TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
   ExpectOppositeSides(a, b);
   EXPECT_TRUE(a.State().RelayMode);
   EXPECT_TRUE(b.State().RelayMode);
-  for (TestGame* g : {&a, &b}) EXPECT_EQ(g->Main().ChessBrd1->WhiteOnTop(), g->State().LocalColour == 2);
+  for (TestGame* g : {&a, &b}) EXPECT_EQ(BoardOf(g->Main())->WhiteOnTop(), g->State().LocalColour == 2);
   TestGame& white = a.State().LocalColour == 1 ? a : b;
   TestGame& black = &white == &a ? b : a;
 
-  DragPiece(*white.Main().ChessBrd1, Square::E2, Square::E4);
-  ASSERT_TRUE(WaitFor([&] { return black.Main().ChessBrd1->PieceAt(Square::E4) == 'P'; }));
-  DragPiece(*black.Main().ChessBrd1, Square::E7, Square::E5);
-  ASSERT_TRUE(WaitFor([&] { return white.Main().ChessBrd1->PieceAt(Square::E5) == 'p'; }));
-  DragPiece(*white.Main().ChessBrd1, Square::G1, Square::F3);
-  ASSERT_TRUE(WaitFor([&] { return black.Main().ChessBrd1->PieceAt(Square::F3) == 'N'; }));
+  DragPiece(*BoardOf(white.Main()), Square::E2, Square::E4);
+  ASSERT_TRUE(WaitFor([&] { return BoardOf(black.Main())->PieceAt(Square::E4) == 'P'; }));
+  DragPiece(*BoardOf(black.Main()), Square::E7, Square::E5);
+  ASSERT_TRUE(WaitFor([&] { return BoardOf(white.Main())->PieceAt(Square::E5) == 'p'; }));
+  DragPiece(*BoardOf(white.Main()), Square::G1, Square::F3);
+  ASSERT_TRUE(WaitFor([&] { return BoardOf(black.Main())->PieceAt(Square::F3) == 'N'; }));
 
-  QTest::keyClicks(black.Main().Edit3, QStringLiteral("Boa sorte!"));
-  Click(black.Main().SpeedButton9);
+  QTest::keyClicks(Control<QLineEdit>(black.Main(), "Edit3"), QStringLiteral("Boa sorte!"));
+  Click(Control<QPushButton>(black.Main(), "SpeedButton9"));
   const QString line = black.State().LocalName + QStringLiteral(" diz: Boa sorte!");
-  ASSERT_TRUE(WaitFor([&] { return white.Main().Memo1->toPlainText().contains(line); }));
+  ASSERT_TRUE(WaitFor([&] { return Control<QPlainTextEdit>(white.Main(), "Memo1")->toPlainText().contains(line); }));
 
   // Ana leaves; Bia is told and both are back at the new game dialog.
   a.boxes.confirmAnswers.push_back(true);
   CloseDialogWhenBack(a);
   CloseDialogWhenBack(b);
-  Click(a.Main().Img_Menu_Online[2]);
+  Click(OnlineMenuItem(a.Main(), 3));
   ASSERT_TRUE(WaitFor([&] { return b.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).contains("Ana saiu do jogo."); }));
   ASSERT_TRUE(WaitFor([&] { return !a.NewGame().isVisible() && !b.NewGame().isVisible(); }));
   EXPECT_FALSE(a.State().Online);

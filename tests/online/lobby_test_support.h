@@ -91,10 +91,10 @@ inline void WhenTrue(
 
 // In the shown new game dialog: the on-line type, the nick, "JOGAR".
 inline void ChooseLobby(TFrmNovoJogo& d, const QString& nick) {
-  Click(d.img[2]);
-  d.EdNick2->clear();
-  QTest::keyClicks(d.EdNick2, nick);
-  Click(d.Label7);
+  Click(GameTypeButton(d, 3));
+  Control<QLineEdit>(d, "EdNick2")->clear();
+  QTest::keyClicks(Control<QLineEdit>(d, "EdNick2"), nick);
+  Click(Control<QLabel>(d, "Label7"));
 }
 
 // Closes the new game dialog once it is the window in front again.
@@ -128,11 +128,11 @@ inline void RunLobby(TestGame& g, const QString& nick, std::function<bool()> unt
         CloseDialogWhenBack(g);
       },
       [fired = watchdog.FiredFlag()] { return *fired; });
-  if (!g.Main().Activated) {
+  if (!g.Main().Activated()) {
     g.Main().show();
-    ASSERT_TRUE(WaitFor([&g] { return g.Main().Activated && !g.NewGame().isVisible(); }, kLobbyStepMs));
+    ASSERT_TRUE(WaitFor([&g] { return g.Main().Activated() && !g.NewGame().isVisible(); }, kLobbyStepMs));
   } else {
-    g.Main().img_menu_1Click();
+    Click(MenuItem(g.Main(), 1));
   }
 }
 
@@ -174,8 +174,9 @@ inline bool Waiting(TFrmConnect& lobby) {
 // repeats) and keeps every request target.
 class FakeLobbyServer {
  public:
-  FakeLobbyServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
+  // On a free port, or on `port` (one a real server held before).
+  explicit FakeLobbyServer(quint16 port = 0) {
+    server_.listen(QHostAddress::LocalHost, port);
     QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
       while (QTcpSocket* s = server_.nextPendingConnection()) {
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { Serve(*s); });

@@ -143,8 +143,8 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
         });
     EXPECT_FALSE(lobby.isVisible());
     EXPECT_FALSE(game.State().Online);
-    EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
-    EXPECT_EQ(game.Main().WS2->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(Control<TWinsock>(game.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(Control<TWinsock>(game.Main(), "WS2")->SocketState(), TWinsock::sckClosed);
     if (!relay) {
       EXPECT_TRUE(WaitFor([&] { return server.Log().contains("leave"); })) << "the leave request";
     } else {
@@ -204,8 +204,8 @@ TEST(LobbyClose, EveryRouteClosesTheSocketsAndSendsTheLeave) {
     RunLobby(
         game, "Ana", [&] { return Waiting(lobby); }, [&] { route(lobby); }, "the no-candidate wait");
     EXPECT_FALSE(lobby.isVisible());
-    EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
-    EXPECT_EQ(game.Main().WS2->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(Control<TWinsock>(game.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(Control<TWinsock>(game.Main(), "WS2")->SocketState(), TWinsock::sckClosed);
     EXPECT_TRUE(WaitFor([&] { return server.Log().contains("leave"); })) << "the leave request";
     EXPECT_FALSE(server::testing::HttpGet(server.HttpPort(), server::testing::ListTarget("", "Caio", 2999))
                      .body.contains("127.0.0.1:" + QByteArray::number(port)));
@@ -270,7 +270,7 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
     EXPECT_FALSE(lobby.isVisible());
     EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{c.message});
     EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty()) << game.boxes.Texts(Kind::Error).join('|').toStdString();
-    EXPECT_EQ(game.Main().WS->SocketState(), TWinsock::sckClosed);
+    EXPECT_EQ(Control<TWinsock>(game.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   }
 }
 
@@ -366,8 +366,9 @@ TEST(LobbyList, FaultyRepliesAndRetries) {
               "&compatibilidade=4");
     EXPECT_EQ(fake.With("Server").size(), 2);
     ASSERT_FALSE(fake.With("Adicionar").isEmpty());
-    EXPECT_TRUE(fake.With("Adicionar")[0].contains("&p=" + QString::number(game.Main().WS->LocalPort())) ||
-                game.Main().WS->SocketState() == TWinsock::sckClosed);
+    EXPECT_TRUE(fake.With("Adicionar")[0].contains(
+                    "&p=" + QString::number(Control<TWinsock>(game.Main(), "WS")->LocalPort())) ||
+                Control<TWinsock>(game.Main(), "WS")->SocketState() == TWinsock::sckClosed);
     if (c.list.front() == "Tentar Novamente") {
       EXPECT_EQ(fake.With("").size(), 1);
     }
@@ -423,7 +424,7 @@ TEST(LobbyWaitMinimised, SendsTheWindowsAwayAndExplainsOnce) {
     EXPECT_EQ(main.y(), mainTop);
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(main.isMinimized());
-    EXPECT_FALSE(main.Icon1->isVisible());
+    EXPECT_FALSE(Control<QSystemTrayIcon>(main, "Icon1")->isVisible());
     EXPECT_EQ(game.State().SavedMainTop, mainTop);
   }
   EXPECT_EQ(

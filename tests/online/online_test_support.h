@@ -20,13 +20,15 @@ inline TForm6& IpWindow(TestGame& g) { return g.program->IpWindow(); }
 
 // Chooses "Jogar on-line por IP" with a nick and a side and presses "JOGAR".
 inline void PlayByIp(TFrmNovoJogo& dialog, const QString& nick, bool create) {
-  Click(dialog.img[3]);
-  dialog.EdNick->setText(nick);
-  (create ? dialog.RB1 : dialog.RB2)->setChecked(true);
-  Click(dialog.Label7);
+  Click(GameTypeButton(dialog, 4));
+  Control<QLineEdit>(dialog, "EdNick")->setText(nick);
+  (create ? Control<QRadioButton>(dialog, "RB1") : Control<QRadioButton>(dialog, "RB2"))->setChecked(true);
+  Click(Control<QLabel>(dialog, "Label7"));
 }
 
-inline bool IsListening(TestGame& g) { return g.Main().WS->SocketState() == TWinsock::sckListening; }
+inline bool IsListening(TestGame& g) {
+  return Control<TWinsock>(g.Main(), "WS")->SocketState() == TWinsock::sckListening;
+}
 
 // Runs `action` once `done` holds, polling from the event loop (so from inside
 // whatever modal windows are open by then).
@@ -51,18 +53,18 @@ inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creato
   WhenModal(&creator.NewGame(), [&] { PlayByIp(creator.NewGame(), creatorNick, true); });
   When([&] { return IsListening(creator) && QApplication::activeModalWidget() == &IpWindow(creator); },
        [&] {
-         const quint16 port = creator.Main().WS->LocalPort();
+         const quint16 port = Control<TWinsock>(creator.Main(), "WS")->LocalPort();
          IpWindow(joiner).SetPort(dial ? dial(port) : port);
          WhenModal(&joiner.NewGame(), [&] { PlayByIp(joiner.NewGame(), joinerNick, false); });
          WhenModal(&IpWindow(joiner), [&] {
-           IpWindow(joiner).Edit2->setText(QStringLiteral("127.0.0.1"));
-           Click(IpWindow(joiner).Button2);
+           Control<QLineEdit>(IpWindow(joiner), "Edit2")->setText(QStringLiteral("127.0.0.1"));
+           Click(Control<QPushButton>(IpWindow(joiner), "Button2"));
          });
          joiner.Main().show();
        });
   creator.Main().show();
   return WaitFor([&] {
-    return creator.State().Online && joiner.State().Online && creator.Main().Activated && joiner.Main().Activated &&
+    return creator.State().Online && joiner.State().Online && creator.Main().Activated() && joiner.Main().Activated() &&
            !creator.NewGame().isVisible() && !joiner.NewGame().isVisible() &&
            QApplication::activeModalWidget() == nullptr;
   });
@@ -71,11 +73,11 @@ inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creato
 // Drops the game's connections without telling it; done before a test's games go, since
 // the peer's close would otherwise open the new game dialog during the teardown.
 inline void Disconnect(TestGame& g) {
-  g.Main().WS->Close();
-  g.Main().WS2->Close();
+  Control<TWinsock>(g.Main(), "WS")->Close();
+  Control<TWinsock>(g.Main(), "WS2")->Close();
 }
 
 // The square's piece letter, blank for an empty square.
-inline char At(TestGame& g, Square s) { return g.Main().ChessBrd1->PieceAt(s); }
+inline char At(TestGame& g, Square s) { return BoardOf(g.Main())->PieceAt(s); }
 
 }  // namespace tabulim::testing

@@ -43,7 +43,7 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   s.OnlineRequested = true;  // as the lobby asks for it
   s.RelayConnecting = true;
   Listener relay;
-  g.Main().WS2->Connect(QStringLiteral("127.0.0.1"), relay.Port());
+  Control<TWinsock>(g.Main(), "WS2")->Connect(QStringLiteral("127.0.0.1"), relay.Port());
   EXPECT_EQ(relay.Take(), "Nick:Ana|||5");
   EXPECT_TRUE(s.RelayMode);
   EXPECT_EQ(s.Role, "Servidor");
@@ -57,19 +57,19 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   EXPECT_EQ(s.LocalColour, 2);
   EXPECT_EQ(s.OpponentName, "Bia Maria");
   // Turned as the new game dialog turns it: the peer's white at the top, to move.
-  g.Main().ChessBrd1->SetWhiteOnTop(true);
+  BoardOf(g.Main())->SetWhiteOnTop(true);
   g.Main().OnlineGameBegins();
   relay.peer->write("Jogada:>:>:53(/)37");
   ASSERT_TRUE(WaitFor([&] { return At(g, Square::E4) == 'P'; }));
 
   WhenModal(&g.NewGame(), [&] {
-    EXPECT_EQ(g.NewGame().Label8->text(), "Cancelar");
-    Click(g.NewGame().Label8);
+    EXPECT_EQ(Control<QLabel>(g.NewGame(), "Label8")->text(), "Cancelar");
+    Click(Control<QLabel>(g.NewGame(), "Label8"));
   });
   relay.peer->disconnectFromHost();
   ASSERT_TRUE(WaitFor([&] { return !s.Online && !g.NewGame().isVisible(); }));
   EXPECT_EQ(g.boxes.Texts(Kind::Inform), QStringList{"Bia Maria saiu do jogo."});
-  EXPECT_FALSE(g.Main().Panel5->isVisible());
+  EXPECT_FALSE(Control<QFrame>(g.Main(), "Panel5")->isVisible());
 }
 
 TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
@@ -80,29 +80,29 @@ TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
   Listener second;
   // WS won: a late connection on WS2 goes at once, without a word.
   s.ConnectedSocket = 1;
-  g.Main().WS2->Connect(QStringLiteral("127.0.0.1"), second.Port());
+  Control<TWinsock>(g.Main(), "WS2")->Connect(QStringLiteral("127.0.0.1"), second.Port());
   ASSERT_TRUE(WaitFor([&] { return second.closed; }));
   EXPECT_TRUE(second.received.isEmpty());
   // WS2 won: the same for WS.
   s.ConnectedSocket = 2;
-  g.Main().WS->Connect(QStringLiteral("127.0.0.1"), first.Port());
+  Control<TWinsock>(g.Main(), "WS")->Connect(QStringLiteral("127.0.0.1"), first.Port());
   ASSERT_TRUE(WaitFor([&] { return first.closed; }));
   EXPECT_TRUE(first.received.isEmpty());
-  EXPECT_EQ(g.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_EQ(s.Role, "");
 
   // A caller on WS2 while WS holds the game is turned away.
   s.ConnectedSocket = 1;
-  g.Main().WS2->SetLocalPort(0);
-  g.Main().WS2->StartListening();
+  Control<TWinsock>(g.Main(), "WS2")->SetLocalPort(0);
+  Control<TWinsock>(g.Main(), "WS2")->StartListening();
   QTcpSocket caller;
   bool callerClosed = false;
   QObject::connect(&caller, &QTcpSocket::disconnected, [&] { callerClosed = true; });
-  caller.connectToHost(QHostAddress::LocalHost, g.Main().WS2->LocalPort());
+  caller.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS2")->LocalPort());
   ASSERT_TRUE(WaitFor([&] { return callerClosed; }));
   EXPECT_EQ(s.ActiveSocket, 0);
   EXPECT_EQ(s.ConnectedSocket, 1);
-  g.Main().WS2->Close();
+  Control<TWinsock>(g.Main(), "WS2")->Close();
 }
 
 TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncodedAndNeverHoldsOrTroublesTheGame) {
@@ -122,14 +122,15 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncodedAndNeverHoldsOr
   TestGame g{QStringLiteral("[OPC]\r\nServidor=http://127.0.0.1:%1\r\n").arg(http.serverPort()).toLatin1()};
   GameControlState& s = g.State();
   const auto noticeSent = [&] {
-    return WaitFor([&] { return request.contains("\r\n\r\n") && !g.Main().Inet1->StillExecuting(); });
+    return WaitFor(
+        [&] { return request.contains("\r\n\r\n") && !Control<TInet>(g.Main(), "Inet1")->StillExecuting(); });
   };
   s.LobbyGame = true;
   s.Role = QStringLiteral("Servidor");
   s.LocalName = QStringLiteral("Ana Maria&Acao=X");
   s.OpponentName = QStringLiteral("Bia #1?");
   g.Main().Jogando_Online();
-  EXPECT_EQ(g.Main().Inet1->RequestTimeout(), 6);
+  EXPECT_EQ(Control<TInet>(g.Main(), "Inet1")->RequestTimeout(), 6);
   ASSERT_TRUE(noticeSent()) << "the notice reaching the server";
   EXPECT_TRUE(request.startsWith(
       "GET /html/listarusuarios.php?NomeUsuario=Ana%20Maria%26Acao%3DX&prog=Tabulim&Acao=Deletar_Conectado"
@@ -155,7 +156,8 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncodedAndNeverHoldsOr
   const quint16 gone = http.serverPort();
   http.close();
   g.Main().Jogando_Online();
-  ASSERT_TRUE(WaitFor([&] { return !g.Main().Inet1->StillExecuting(); })) << "the refused notice's end";
+  ASSERT_TRUE(WaitFor([&] { return !Control<TInet>(g.Main(), "Inet1")->StillExecuting(); }))
+      << "the refused notice's end";
   EXPECT_TRUE(g.boxes.Boxes().empty()) << "port " << gone;
 }
 
@@ -164,16 +166,16 @@ TEST(PeerConnection, HiddenModePlaysTheLocalSideWithItsPauses) {
   TestGame bia{kConfig};
   ana.Main().Random = [](int) { return 0; };  // Ana white, quick shallow searches
   ASSERT_TRUE(StartByIp(ana, bia));
-  ASSERT_TRUE(ana.Main().ImgRamdom->isVisible());
-  QTest::mouseDClick(ana.Main().ImgRamdom, Qt::LeftButton);
+  ASSERT_TRUE(Control<PictureBox>(ana.Main(), "ImgRamdom")->isVisible());
+  QTest::mouseDClick(Control<PictureBox>(ana.Main(), "ImgRamdom"), Qt::LeftButton);
   EXPECT_TRUE(ana.State().AutoPlayOnline);
-  EXPECT_TRUE(ana.Main().ChessBrd1->ComputerPlaysWhite());
+  EXPECT_TRUE(BoardOf(ana.Main())->ComputerPlaysWhite());
   // The computer's opening move arrives at Bia like any other.
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().ListBox1->count() == 1; }));
-  EXPECT_TRUE(bia.Main().Panel1->isEnabled());
-  EXPECT_FALSE(ana.Main().Panel1->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return Control<QListWidget>(bia.Main(), "ListBox1")->count() == 1; }));
+  EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
   EXPECT_EQ(ana.State().LastMover, 1);
-  EXPECT_EQ(ana.Main().ChessBrd1->Position(), bia.Main().ChessBrd1->Position());
+  EXPECT_EQ(BoardOf(ana.Main())->Position(), BoardOf(bia.Main())->Position());
   Disconnect(ana);
   Disconnect(bia);
 }

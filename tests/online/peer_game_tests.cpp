@@ -27,9 +27,9 @@ class PeerGame : public ::testing::Test {
 
   // Drags on the board of the side whose turn it is and waits for the peer's board.
   void Move(TestGame& mover, TestGame& other, Square from, Square to) {
-    ASSERT_TRUE(mover.Main().Panel1->isEnabled());
+    ASSERT_TRUE(Control<QFrame>(mover.Main(), "Panel1")->isEnabled());
     const char piece = At(mover, from);
-    DragPiece(*mover.Main().ChessBrd1, from, to);
+    DragPiece(*BoardOf(mover.Main()), from, to);
     ASSERT_EQ(At(mover, to), piece);
     ASSERT_TRUE(WaitFor([&] { return At(other, to) == piece && At(other, from) == ' '; }));
   }
@@ -45,78 +45,83 @@ TEST_F(PeerGame, HandshakeGivesDifferentColoursWithEachPlayerAtTheBottom) {
   EXPECT_TRUE(bia.State().PeerNegotiatesColour);
   EXPECT_EQ(ana.State().LocalColour, 1);
   EXPECT_EQ(bia.State().LocalColour, 2);
-  EXPECT_FALSE(ana.Main().ChessBrd1->WhiteOnTop());
-  EXPECT_TRUE(bia.Main().ChessBrd1->WhiteOnTop());
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
-  EXPECT_FALSE(bia.Main().Panel1->isEnabled());
+  EXPECT_FALSE(BoardOf(ana.Main())->WhiteOnTop());
+  EXPECT_TRUE(BoardOf(bia.Main())->WhiteOnTop());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
   for (TestGame* g : {&ana, &bia}) {
-    EXPECT_TRUE(g->Main().Panel5->isVisible());
-    EXPECT_TRUE(g->Main().Panel_Menu_Online->isVisible());
-    EXPECT_FALSE(g->Main().Panel_Menu_off->isVisible());
-    EXPECT_FALSE(g->Main().SpeedButton4->isVisible());
-    EXPECT_EQ(g->Main().LBST_UP->text(), "Online");
-    EXPECT_EQ(g->Main().Label1->text(), "Jogo iniciado");
+    EXPECT_TRUE(Control<QFrame>(g->Main(), "Panel5")->isVisible());
+    EXPECT_TRUE(Control<QFrame>(g->Main(), "Panel_Menu_Online")->isVisible());
+    EXPECT_FALSE(Control<QFrame>(g->Main(), "Panel_Menu_off")->isVisible());
+    EXPECT_FALSE(Control<QToolButton>(g->Main(), "SpeedButton4")->isVisible());
+    EXPECT_EQ(Control<QLabel>(g->Main(), "LBST_UP")->text(), "Online");
+    EXPECT_EQ(Control<QLabel>(g->Main(), "Label1")->text(), "Jogo iniciado");
     EXPECT_EQ(g->sound.FileNames().count("alarme.wav"), 1);
   }
-  EXPECT_EQ(ana.Main().LbNome_Down->text(), "Ana");
-  EXPECT_EQ(ana.Main().LbNome_UP->text(), "Bia");
-  EXPECT_EQ(bia.Main().LbNome_Down->text(), "Bia");
-  EXPECT_EQ(bia.Main().LbNome_UP->text(), "Ana");
+  EXPECT_EQ(Control<QLabel>(ana.Main(), "LbNome_Down")->text(), "Ana");
+  EXPECT_EQ(Control<QLabel>(ana.Main(), "LbNome_UP")->text(), "Bia");
+  EXPECT_EQ(Control<QLabel>(bia.Main(), "LbNome_Down")->text(), "Bia");
+  EXPECT_EQ(Control<QLabel>(bia.Main(), "LbNome_UP")->text(), "Ana");
   EXPECT_FALSE(IpWindow(ana).isVisible());
   EXPECT_FALSE(IpWindow(bia).isVisible());
 }
 
 TEST_F(PeerGame, MovesGoBothWaysAndOnlyTheSideToMoveMayMove) {
   Move(ana, bia, Square::E2, Square::E4);
-  EXPECT_FALSE(ana.Main().Panel1->isEnabled());
-  EXPECT_TRUE(bia.Main().Panel1->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
   EXPECT_EQ(ana.State().LastMover, 1);
   EXPECT_EQ(bia.State().LastMover, 2);
   Move(bia, ana, Square::E7, Square::E5);
   Move(ana, bia, Square::G1, Square::F3);
-  EXPECT_TRUE(bia.Main().Panel1->isEnabled());
-  EXPECT_FALSE(ana.Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
   for (TestGame* g : {&ana, &bia}) {
     EXPECT_FALSE(g->State().MoveFromPeer);
-    EXPECT_EQ(g->Main().ListBox1->count(), 3);
+    EXPECT_EQ(Control<QListWidget>(g->Main(), "ListBox1")->count(), 3);
   }
-  EXPECT_EQ(ana.Main().ChessBrd1->Position(), bia.Main().ChessBrd1->Position());
+  EXPECT_EQ(BoardOf(ana.Main())->Position(), BoardOf(bia.Main())->Position());
 }
 
 TEST_F(PeerGame, ChatGoesBothWaysFlashesAndBlankTextIsNotSent) {
-  ana.Main().Edit3->setText(QStringLiteral("Olá, boa sorte!"));
-  QTest::keyClick(ana.Main().Edit3, Qt::Key_Return);
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().Memo1->toPlainText().contains("Ana diz: Olá, boa sorte!"); }));
-  EXPECT_TRUE(bia.Main().TimerChat.isActive() || bia.Main().ChatFlashTicks == 0);
-  EXPECT_TRUE(WaitFor([&] { return !bia.Main().TimerChat.isActive(); }));
-  EXPECT_EQ(bia.Main().ChatFlashTicks, 0);
-  EXPECT_EQ(ana.Main().Memo1->toPlainText(), "Ana diz: Olá, boa sorte!");
-  EXPECT_TRUE(ana.Main().Edit3->text().isEmpty());
+  Control<QLineEdit>(ana.Main(), "Edit3")->setText(QStringLiteral("Olá, boa sorte!"));
+  QTest::keyClick(Control<QLineEdit>(ana.Main(), "Edit3"), Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] {
+    return Control<QPlainTextEdit>(bia.Main(), "Memo1")->toPlainText().contains("Ana diz: Olá, boa sorte!");
+  }));
+  EXPECT_TRUE(Control<QTimer>(bia.Main(), "TimerChat")->isActive() || bia.Main().ChatFlashTicks() == 0);
+  EXPECT_TRUE(WaitFor([&] { return !Control<QTimer>(bia.Main(), "TimerChat")->isActive(); }));
+  EXPECT_EQ(bia.Main().ChatFlashTicks(), 0);
+  EXPECT_EQ(Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText(), "Ana diz: Olá, boa sorte!");
+  EXPECT_TRUE(Control<QLineEdit>(ana.Main(), "Edit3")->text().isEmpty());
 
-  bia.Main().Edit3->setText(QStringLiteral("   "));
-  Click(bia.Main().SpeedButton9);
-  EXPECT_EQ(bia.Main().Edit3->text(), "   ");
-  bia.Main().Edit3->setText(QStringLiteral("<b>Obrigada</b>"));
-  Click(bia.Main().SpeedButton9);
-  ASSERT_TRUE(WaitFor([&] { return ana.Main().Memo1->toPlainText().contains("Bia diz"); }));
-  EXPECT_EQ(ana.Main().Memo1->toPlainText(), "Ana diz: Olá, boa sorte!\n\nBia diz: <b>Obrigada</b>");
-  EXPECT_EQ(bia.Main().Memo1->toPlainText(), ana.Main().Memo1->toPlainText());
+  Control<QLineEdit>(bia.Main(), "Edit3")->setText(QStringLiteral("   "));
+  Click(Control<QPushButton>(bia.Main(), "SpeedButton9"));
+  EXPECT_EQ(Control<QLineEdit>(bia.Main(), "Edit3")->text(), "   ");
+  Control<QLineEdit>(bia.Main(), "Edit3")->setText(QStringLiteral("<b>Obrigada</b>"));
+  Click(Control<QPushButton>(bia.Main(), "SpeedButton9"));
+  ASSERT_TRUE(WaitFor([&] { return Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText().contains("Bia diz"); }));
+  EXPECT_EQ(Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText(),
+            "Ana diz: Olá, boa sorte!\n\nBia diz: <b>Obrigada</b>");
+  EXPECT_EQ(Control<QPlainTextEdit>(bia.Main(), "Memo1")->toPlainText(),
+            Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText());
 }
 
 TEST_F(PeerGame, DrawOfferOnlyOnOnesTurnAndADeclineGivesTheTurnBack) {
   // Not Bia's turn: her offer does nothing (an unanswered box would fail the test).
-  Click(bia.Main().Img_Menu_Online[1]);
+  Click(OnlineMenuItem(bia.Main(), 2));
   Move(ana, bia, Square::E2, Square::E4);
 
   ana.boxes.confirmAnswers = {false};
-  Click(bia.Main().Img_Menu_Online[1]);
-  EXPECT_FALSE(bia.Main().Panel1->isEnabled());
+  Click(OnlineMenuItem(bia.Main(), 2));
+  EXPECT_FALSE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
   // The refusal's box is posted, so it may come a moment after the board is given back.
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().Panel1->isEnabled() && !bia.boxes.Texts(Kind::Inform).isEmpty(); }))
-      << "Bia's board back and the refusal told";
+  ASSERT_TRUE(WaitFor([&] {
+    return Control<QFrame>(bia.Main(), "Panel1")->isEnabled() && !bia.boxes.Texts(Kind::Inform).isEmpty();
+  })) << "Bia's board back and the refusal told";
   EXPECT_EQ(ana.boxes.Texts(Kind::Confirm), QStringList{"Bia está sugerindo um empate.\rVocê aceita um empate?"});
   EXPECT_EQ(bia.boxes.Texts(Kind::Inform), QStringList{"Ana não aceitou o empate"});
-  EXPECT_FALSE(ana.Main().Panel1->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
   EXPECT_EQ(At(ana, Square::E4), 'P');
   // The game goes on where it was.
   Move(bia, ana, Square::E7, Square::E5);
@@ -126,40 +131,43 @@ TEST_F(PeerGame, DrawOfferAcceptedResetsBothBoardsAndKeepsScores) {
   Move(ana, bia, Square::E2, Square::E4);
   Move(bia, ana, Square::E7, Square::E5);
   bia.boxes.confirmAnswers = {true};
-  Click(ana.Main().Img_Menu_Online[1]);
+  Click(OnlineMenuItem(ana.Main(), 2));
   ASSERT_TRUE(WaitFor([&] { return ana.boxes.Texts(Kind::Inform) == QStringList{"Bia aceitou o empate"}; }));
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().ListBox1->count() == 0 && ana.Main().ListBox1->count() == 0; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return Control<QListWidget>(bia.Main(), "ListBox1")->count() == 0 &&
+           Control<QListWidget>(ana.Main(), "ListBox1")->count() == 0;
+  }));
   for (TestGame* g : {&ana, &bia}) {
     EXPECT_EQ(At(*g, Square::E2), 'P');
     EXPECT_EQ(At(*g, Square::E7), 'p');
-    EXPECT_EQ(g->Main().Label1->text(), "Jogo Iniciado");
+    EXPECT_EQ(Control<QLabel>(g->Main(), "Label1")->text(), "Jogo Iniciado");
     EXPECT_EQ(g->State().LocalScore + g->State().OpponentScore, 0);
   }
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
-  EXPECT_FALSE(bia.Main().Panel1->isEnabled());
-  EXPECT_FALSE(ana.Main().ChessBrd1->WhiteOnTop());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(BoardOf(ana.Main())->WhiteOnTop());
 }
 
 TEST_F(PeerGame, ResignationScoresForThePeerAndKeepsTheColours) {
-  Click(bia.Main().Img_Menu_Online[0]);  // not her turn: nothing
+  Click(OnlineMenuItem(bia.Main(), 1));  // not her turn: nothing
   Move(ana, bia, Square::D2, Square::D4);
-  Click(bia.Main().Img_Menu_Online[0]);
+  Click(OnlineMenuItem(bia.Main(), 1));
   // Ana's box is posted after her answer to Bia: either may come first.
   ASSERT_TRUE(WaitFor([&] { return bia.State().OpponentScore == 1 && !ana.boxes.Texts(Kind::Inform).isEmpty(); }))
       << "Bia's resignation taken on both sides";
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia entregou o jogo."});
   EXPECT_EQ(ana.State().LocalScore, 1);
-  EXPECT_EQ(ana.Main().LBPT_Down->text(), "1");
-  EXPECT_EQ(ana.Main().LBPT_UP->text(), "0");
-  EXPECT_EQ(bia.Main().LBPT_UP->text(), "1");
-  EXPECT_EQ(bia.Main().LBPT_Down->text(), "0");
-  EXPECT_EQ(ana.Main().Label1->text(), "Jogo iniciado");
-  EXPECT_EQ(bia.Main().Label1->text(), "Jogo Iniciado");
+  EXPECT_EQ(Control<QLabel>(ana.Main(), "LBPT_Down")->text(), "1");
+  EXPECT_EQ(Control<QLabel>(ana.Main(), "LBPT_UP")->text(), "0");
+  EXPECT_EQ(Control<QLabel>(bia.Main(), "LBPT_UP")->text(), "1");
+  EXPECT_EQ(Control<QLabel>(bia.Main(), "LBPT_Down")->text(), "0");
+  EXPECT_EQ(Control<QLabel>(ana.Main(), "Label1")->text(), "Jogo iniciado");
+  EXPECT_EQ(Control<QLabel>(bia.Main(), "Label1")->text(), "Jogo Iniciado");
   EXPECT_EQ(At(ana, Square::D2), 'P');
   EXPECT_EQ(At(bia, Square::D2), 'P');
-  EXPECT_FALSE(ana.Main().ChessBrd1->WhiteOnTop());
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
-  EXPECT_FALSE(bia.Main().Panel1->isEnabled());
+  EXPECT_FALSE(BoardOf(ana.Main())->WhiteOnTop());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
 }
 
 TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
@@ -167,71 +175,71 @@ TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
   Move(bia, ana, Square::E7, Square::E5);
   Move(ana, bia, Square::G2, Square::G4);
   // The mating drop runs the end of the game, the pause and the next game's start.
-  DragPiece(*bia.Main().ChessBrd1, Square::D8, Square::H4);
+  DragPiece(*BoardOf(bia.Main()), Square::D8, Square::H4);
   // Black (Bia) gave mate: one point for her on both scoreboards.
   ASSERT_TRUE(WaitFor([&] { return ana.State().OpponentScore == 1 && bia.State().LocalScore == 1; }));
   EXPECT_EQ(ana.State().LocalScore, 0);
   EXPECT_EQ(bia.State().OpponentScore, 0);
   ASSERT_TRUE(WaitFor([&] {
-    return ana.Main().ChessBrd1->WhiteOnTop() && !bia.Main().ChessBrd1->WhiteOnTop() && ana.Main().isEnabled() &&
+    return BoardOf(ana.Main())->WhiteOnTop() && !BoardOf(bia.Main())->WhiteOnTop() && ana.Main().isEnabled() &&
            bia.Main().isEnabled() && At(ana, Square::D8) == 'q' && At(bia, Square::D8) == 'q';
   }));
-  EXPECT_FALSE(ana.Main().Panel1->isEnabled());
-  EXPECT_TRUE(bia.Main().Panel1->isEnabled());
-  EXPECT_EQ(ana.Main().LBPT_UP->text(), "1");
-  EXPECT_EQ(bia.Main().LBPT_Down->text(), "1");
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
+  EXPECT_EQ(Control<QLabel>(ana.Main(), "LBPT_UP")->text(), "1");
+  EXPECT_EQ(Control<QLabel>(bia.Main(), "LBPT_Down")->text(), "1");
   // The next game runs with Bia as white.
   Move(bia, ana, Square::E2, Square::E4);
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 }
 
 TEST_F(PeerGame, LeavingClosesTheConnectionAndThePeerIsTold) {
   ana.boxes.confirmAnswers = {true};
   WhenModal(&ana.NewGame(), [&] {
-    EXPECT_EQ(ana.NewGame().Label8->text(), "Sair");
+    EXPECT_EQ(Control<QLabel>(ana.NewGame(), "Label8")->text(), "Sair");
     ana.NewGame().reject();
   });
   WhenModal(&bia.NewGame(), [&] {
-    EXPECT_EQ(bia.NewGame().Label8->text(), "Cancelar");
-    Click(bia.NewGame().Label8);
+    EXPECT_EQ(Control<QLabel>(bia.NewGame(), "Label8")->text(), "Cancelar");
+    Click(Control<QLabel>(bia.NewGame(), "Label8"));
   });
-  Click(ana.Main().Img_Menu_Online[2]);
+  Click(OnlineMenuItem(ana.Main(), 3));
   ASSERT_TRUE(WaitFor([&] { return !bia.State().Online && !bia.NewGame().isVisible(); }));
   EXPECT_FALSE(ana.State().Online);
   EXPECT_FALSE(ana.State().LeavingGame);
   EXPECT_TRUE(ana.boxes.Texts(Kind::Inform).isEmpty());
   EXPECT_EQ(bia.boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
   for (TestGame* g : {&ana, &bia}) {
-    EXPECT_EQ(g->Main().WS->SocketState(), TWinsock::sckClosed);
-    EXPECT_FALSE(g->Main().Panel5->isVisible());
-    EXPECT_TRUE(g->Main().Panel_Menu_off->isVisible());
+    EXPECT_EQ(Control<TWinsock>(g->Main(), "WS")->SocketState(), TWinsock::sckClosed);
+    EXPECT_FALSE(Control<QFrame>(g->Main(), "Panel5")->isVisible());
+    EXPECT_TRUE(Control<QFrame>(g->Main(), "Panel_Menu_off")->isVisible());
     EXPECT_EQ(g->State().ConnectedSocket, 0);
   }
 }
 
 TEST_F(PeerGame, ThePeersCloseOnADirectConnectionEndsTheSeries) {
-  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
-  bia.Main().WS->Close();  // as when the other program ends
+  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
+  Control<TWinsock>(bia.Main(), "WS")->Close();  // as when the other program ends
   ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia saiu do jogo."});
-  EXPECT_FALSE(ana.Main().Panel5->isVisible());
-  EXPECT_TRUE(ana.Main().Panel_Menu_off->isVisible());
-  EXPECT_EQ(ana.Main().WS->SocketState(), TWinsock::sckClosed);
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel5")->isVisible());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel_Menu_off")->isVisible());
+  EXPECT_EQ(Control<TWinsock>(ana.Main(), "WS")->SocketState(), TWinsock::sckClosed);
 }
 
 TEST_F(PeerGame, APeerThatLeavesWhileItsOfferIsOpenTakesTheQuestionAway) {
   Move(ana, bia, Square::E2, Square::E4);
   const QString question = QStringLiteral("Bia está sugerindo um empate.\rVocê aceita um empate?");
-  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   // While the question is open, Bia's program ends; the player answers only afterwards.
   ana.boxes.onShow = [&](const ScriptedMessageBoxes::Box& box) {
     if (box.text != question) return;
-    bia.Main().WS->Close();
+    Control<TWinsock>(bia.Main(), "WS")->Close();
     EXPECT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }))
         << "Ana's series did not end while the question was open";
   };
   ana.boxes.confirmAnswers = {true};
-  Click(bia.Main().Img_Menu_Online[1]);
+  Click(OnlineMenuItem(bia.Main(), 2));
   ASSERT_TRUE(WaitFor([&] { return ana.boxes.Texts(Kind::Confirm).contains(question); }));
   EXPECT_EQ(ana.boxes.withdrawn, QStringList{question});
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia saiu do jogo."});
@@ -239,12 +247,13 @@ TEST_F(PeerGame, APeerThatLeavesWhileItsOfferIsOpenTakesTheQuestionAway) {
 }
 
 TEST_F(PeerGame, HiddenVersionQueryIsAnsweredAsAChatLine) {
-  Click(bia.Main().Image5);  // not armed: nothing
-  Click(bia.Main().Image4);
-  Click(bia.Main().Image5);
-  ASSERT_TRUE(WaitFor([&] { return bia.Main().Memo1->toPlainText().contains("Ana diz: 5.9.1"); }));
+  Click(Control<PictureBox>(bia.Main(), "Image5"));  // not armed: nothing
+  Click(Control<PictureBox>(bia.Main(), "Image4"));
+  Click(Control<PictureBox>(bia.Main(), "Image5"));
+  ASSERT_TRUE(
+      WaitFor([&] { return Control<QPlainTextEdit>(bia.Main(), "Memo1")->toPlainText().contains("Ana diz: 5.9.1"); }));
   EXPECT_FALSE(bia.State().InfoArmed);
-  EXPECT_TRUE(ana.Main().Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText().isEmpty());
 }
 
 // The joining side draws white this time: the colours follow the creator's draw.
@@ -255,11 +264,11 @@ TEST(PeerGameStart, JoinerCreatingSideDrawsBlack) {
   ASSERT_TRUE(StartByIp(creator, joiner, QStringLiteral("Caio"), QStringLiteral("Duda")));
   EXPECT_EQ(creator.State().LocalColour, 2);
   EXPECT_EQ(joiner.State().LocalColour, 1);
-  EXPECT_TRUE(creator.Main().ChessBrd1->WhiteOnTop());
-  EXPECT_FALSE(joiner.Main().ChessBrd1->WhiteOnTop());
-  EXPECT_TRUE(joiner.Main().Panel1->isEnabled());
-  EXPECT_FALSE(creator.Main().Panel1->isEnabled());
-  EXPECT_EQ(creator.Main().LbNome_UP->text(), "Duda");
+  EXPECT_TRUE(BoardOf(creator.Main())->WhiteOnTop());
+  EXPECT_FALSE(BoardOf(joiner.Main())->WhiteOnTop());
+  EXPECT_TRUE(Control<QFrame>(joiner.Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(creator.Main(), "Panel1")->isEnabled());
+  EXPECT_EQ(Control<QLabel>(creator.Main(), "LbNome_UP")->text(), "Duda");
   Disconnect(creator);
   Disconnect(joiner);
 }

@@ -6,6 +6,10 @@
 
 #include <QLabel>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tabulim::testing {
 namespace {
 
@@ -16,14 +20,15 @@ using Kind = ScriptedMessageBoxes::Kind;
 TEST_F(ResumeGame, ThreeCutsOnEachSidesTurnResumeAtTheSamePosition) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
-  ana->Main().Edit3->setText(QStringLiteral("boa sorte"));
-  Click(ana->Main().SpeedButton9);
-  ASSERT_TRUE(WaitFor([&] { return bia->Main().Memo1->toPlainText().contains("Ana diz: boa sorte"); }));
+  Control<QLineEdit>(ana->Main(), "Edit3")->setText(QStringLiteral("boa sorte"));
+  Click(Control<QPushButton>(ana->Main(), "SpeedButton9"));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Control<QPlainTextEdit>(bia->Main(), "Memo1")->toPlainText().contains("Ana diz: boa sorte"); }));
 
   ASSERT_TRUE(CutAndResume());  // Bia's turn
   ExpectSameGame();
-  EXPECT_TRUE(bia->Main().Panel1->isEnabled());
-  EXPECT_FALSE(ana->Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia->Main(), "Panel1")->isEnabled());
+  EXPECT_FALSE(Control<QFrame>(ana->Main(), "Panel1")->isEnabled());
   Move(*bia, *ana, Square::E7, Square::E5);
 
   ASSERT_TRUE(CutAndResume());  // Ana's turn
@@ -34,7 +39,7 @@ TEST_F(ResumeGame, ThreeCutsOnEachSidesTurnResumeAtTheSamePosition) {
   ExpectSameGame();
   Move(*bia, *ana, Square::B8, Square::C6);
   Move(*ana, *bia, Square::F1, Square::C4);
-  EXPECT_TRUE(bia->Main().Memo1->toPlainText().contains("Ana diz: boa sorte"));
+  EXPECT_TRUE(Control<QPlainTextEdit>(bia->Main(), "Memo1")->toPlainText().contains("Ana diz: boa sorte"));
   for (TestGame* g : {ana.get(), bia.get()}) {
     EXPECT_TRUE(g->State().Online);
     EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
@@ -48,13 +53,13 @@ TEST_F(ResumeGame, AMoveInFlightArrivesOnceAfterTheCut) {
   Move(*ana, *bia, Square::E2, Square::E4);
   Move(*bia, *ana, Square::E7, Square::E5);
   proxy->Stall(true);
-  DragPiece(*ana->Main().ChessBrd1, Square::G1, Square::F3);
+  DragPiece(*BoardOf(ana->Main()), Square::G1, Square::F3);
   ASSERT_EQ(At(*ana, Square::F3), 'N');
   EXPECT_EQ(At(*bia, Square::F3), ' ');
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::F3) == 'N'; })) << "the replayed move";
   ExpectSameGame();
-  EXPECT_EQ(bia->Main().ListBox1->count(), 3);  // e4, e5, Nf3: the move once
+  EXPECT_EQ(Control<QListWidget>(bia->Main(), "ListBox1")->count(), 3);  // e4, e5, Nf3: the move once
   Move(*bia, *ana, Square::B8, Square::C6);
 }
 
@@ -64,8 +69,8 @@ TEST_F(ResumeGame, ADrawOfferLapsesWithTheCut) {
   Move(*ana, *bia, Square::E2, Square::E4);
   Move(*bia, *ana, Square::E7, Square::E5);
   proxy->Stall(true);
-  Click(ana->Main().Img_Menu_Online[1]);
-  EXPECT_FALSE(ana->Main().Panel1->isEnabled());
+  Click(OnlineMenuItem(ana->Main(), 2));
+  EXPECT_FALSE(Control<QFrame>(ana->Main(), "Panel1")->isEnabled());
   ASSERT_TRUE(CutAndResume());
   EXPECT_EQ(ana->boxes.Texts(Kind::Inform), QStringList{"A conexão caiu e o pedido de empate foi cancelado."});
   EXPECT_TRUE(bia->boxes.Texts(Kind::Confirm).isEmpty());
@@ -80,54 +85,97 @@ TEST_F(ResumeGame, TheMatingMoveAndThePauseAcrossACut) {
   Move(*ana, *bia, Square::F2, Square::F3);
   Move(*bia, *ana, Square::E7, Square::E5);
   proxy->Stall(true);
-  DragPiece(*ana->Main().ChessBrd1, Square::G2, Square::G4);
+  DragPiece(*BoardOf(ana->Main()), Square::G2, Square::G4);
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] { return At(*bia, Square::G4) == 'P'; })) << "the replayed move";
   proxy->Stall(true);  // the mate goes out, and is lost
-  DragPiece(*bia->Main().ChessBrd1, Square::D8, Square::H4);
+  DragPiece(*BoardOf(bia->Main()), Square::D8, Square::H4);
   ASSERT_TRUE(WaitFor([&] { return bia->State().LocalScore == 1; })) << "Bia's mate on her own board";
   ASSERT_TRUE(CutAndResume());
   ASSERT_TRUE(WaitFor([&] {
-    return ana->State().OpponentScore == 1 && ana->Main().ChessBrd1->WhiteOnTop() &&
-           !bia->Main().ChessBrd1->WhiteOnTop() && At(*ana, Square::D8) == 'q' && At(*bia, Square::D8) == 'q';
+    return ana->State().OpponentScore == 1 && BoardOf(ana->Main())->WhiteOnTop() &&
+           !BoardOf(bia->Main())->WhiteOnTop() && At(*ana, Square::D8) == 'q' && At(*bia, Square::D8) == 'q';
   })) << "both boards in the next game";
-  ASSERT_TRUE(WaitFor([&] { return bia->Main().Panel1->isEnabled(); })) << "Bia, now white, free to move";
+  ASSERT_TRUE(WaitFor([&] { return Control<QFrame>(bia->Main(), "Panel1")->isEnabled(); }))
+      << "Bia, now white, free to move";
   ExpectSameGame();
   Move(*bia, *ana, Square::E2, Square::E4);
 }
 
-// The move that repeats the position a third time is lost with the cut: Bia's board has
-// drawn, Ana's draws when the move is replayed. Each side ends that game once, as a
+// The move that draws the game on the board is lost with the cut: the mover's board has
+// drawn, the other draws when the move is replayed. Each side ends that game once, as a
 // draw, and both go on into the same next game.
-TEST_F(ResumeGame, ADrawByRepetitionInFlightEndsTheGameOnceOnBothSides) {
-  Begin();
-  for (int round = 0; round < 2; ++round) {
-    Move(*ana, *bia, Square::G1, Square::F3);
-    Move(*bia, *ana, Square::G8, Square::F6);
-    Move(*ana, *bia, Square::F3, Square::G1);
-    if (round == 0) Move(*bia, *ana, Square::F6, Square::G8);
-  }
+TEST_F(ResumeGame, ADrawingMoveInFlightEndsTheGameOnceOnBothSides) {
+  using S = Square;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Square, Square>> moves;  // from the start, Ana white; the last one is cut
+  };
+  const Case cases[] = {
+      {"the start position a third time",
+       {{S::G1, S::F3},
+        {S::G8, S::F6},
+        {S::F3, S::G1},
+        {S::F6, S::G8},
+        {S::G1, S::F3},
+        {S::G8, S::F6},
+        {S::F3, S::G1},
+        {S::F6, S::G8}}},
+      {"stalemate",
+       {{S::E2, S::E3},
+        {S::A7, S::A5},
+        {S::D1, S::H5},
+        {S::A8, S::A6},
+        {S::H5, S::A5},
+        {S::H7, S::H5},
+        {S::H2, S::H4},
+        {S::A6, S::H6},
+        {S::A5, S::C7},
+        {S::F7, S::F6},
+        {S::C7, S::D7},
+        {S::E8, S::F7},
+        {S::D7, S::B7},
+        {S::D8, S::D3},
+        {S::B7, S::B8},
+        {S::D3, S::H7},
+        {S::B8, S::C8},
+        {S::F7, S::G6},
+        {S::C8, S::E6}}},
+  };
   const auto draws = [](TestGame& g) { return g.sound.FileNames().count(QStringLiteral("Empate.wav")); };
-  proxy->Stall(true);
-  Drag(*bia, Square::F6, Square::G8);  // the start position for the third time
-  ASSERT_EQ(draws(*bia), 1);
-  EXPECT_EQ(draws(*ana), 0);
-  ASSERT_TRUE(CutAndResume());
-  ASSERT_TRUE(WaitFor([&] { return draws(*ana) == 1; })) << "the replayed move drawing Ana's game";
   const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-  ASSERT_TRUE(WaitFor([&] {
-    return ToFen(*ana->Main().ChessBrd1) == start && ToFen(*bia->Main().ChessBrd1) == start &&
-           ana->Main().ChessBrd1->WhiteOnTop() != bia->Main().ChessBrd1->WhiteOnTop();
-  })) << "both boards in the next game";
-  TestGame& white = ana->Main().ChessBrd1->WhiteOnTop() ? *bia : *ana;
-  ASSERT_TRUE(WaitFor([&] { return BoardUnlocked(white); })) << "white free to move in the next game";
-  ExpectSameGame();
-  for (TestGame* g : {ana.get(), bia.get()}) {
-    EXPECT_EQ(draws(*g), 1);
-    EXPECT_EQ(g->State().LocalScore + g->State().OpponentScore, 0);
-    EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    for (std::size_t i = 0; i + 1 < c.moves.size(); ++i) {
+      TestGame& mover = i % 2 == 0 ? *ana : *bia;
+      ASSERT_NO_FATAL_FAILURE(Move(mover, &mover == ana.get() ? *bia : *ana, c.moves[i].first, c.moves[i].second));
+    }
+    TestGame& drawer = c.moves.size() % 2 == 1 ? *ana : *bia;
+    TestGame& other = &drawer == ana.get() ? *bia : *ana;
+    proxy->Stall(true);
+    Drag(drawer, c.moves.back().first, c.moves.back().second);
+    ASSERT_EQ(draws(drawer), 1);
+    EXPECT_EQ(draws(other), 0);
+    ASSERT_TRUE(CutAndResume());
+    ASSERT_TRUE(WaitFor([&] { return draws(other) == 1; })) << "the replayed move drawing the other game";
+    ASSERT_TRUE(WaitFor([&] {
+      return ToFen(*BoardOf(ana->Main())) == start && ToFen(*BoardOf(bia->Main())) == start &&
+             BoardOf(ana->Main())->WhiteOnTop() != BoardOf(bia->Main())->WhiteOnTop();
+    })) << "both boards in the next game";
+    TestGame& white = BoardOf(ana->Main())->WhiteOnTop() ? *bia : *ana;
+    ASSERT_TRUE(WaitFor([&] { return BoardUnlocked(white); })) << "white free to move in the next game";
+    ExpectSameGame();
+    for (TestGame* g : {ana.get(), bia.get()}) {
+      EXPECT_EQ(draws(*g), 1);
+      EXPECT_EQ(g->State().LocalScore + g->State().OpponentScore, 0);
+      EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
+    }
+    Move(white, &white == ana.get() ? *bia : *ana, Square::E2, Square::E4);
+    TearDown();
+    ana.reset();
+    bia.reset();
   }
-  Move(white, &white == ana.get() ? *bia : *ana, Square::E2, Square::E4);
 }
 
 // A connection that stays away longer than the countdown ends the series as a departure
@@ -135,7 +183,8 @@ TEST_F(ResumeGame, ADrawByRepetitionInFlightEndsTheGameOnceOnBothSides) {
 TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
   Begin(kShortWait);
   Move(*ana, *bia, Square::E2, Square::E4);
-  for (TestGame* g : {ana.get(), bia.get()}) WhenModal(&g->NewGame(), [g] { Click(g->NewGame().Label8); });
+  for (TestGame* g : {ana.get(), bia.get()})
+    WhenModal(&g->NewGame(), [g] { Click(Control<QLabel>(g->NewGame(), "Label8")); });
   proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
   ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
@@ -151,7 +200,7 @@ TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
 TEST_F(ResumeGame, AnIntruderGetsNothingAndChangesNothing) {
   Begin();
   Move(*ana, *bia, Square::E2, Square::E4);
-  const quint16 anaPort = quint16(ana->Main().WS->LocalPort());
+  const quint16 anaPort = quint16(Control<TWinsock>(ana->Main(), "WS")->LocalPort());
   proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the cut";
   for (const QByteArray& knock :
@@ -181,8 +230,8 @@ TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
   Begin();
   ana->boxes.confirmAnswers = {true};
   WhenModal(&ana->NewGame(), [&] { ana->NewGame().reject(); });
-  WhenModal(&bia->NewGame(), [&] { Click(bia->NewGame().Label8); });
-  Click(ana->Main().Img_Menu_Online[2]);
+  WhenModal(&bia->NewGame(), [&] { Click(Control<QLabel>(bia->NewGame(), "Label8")); });
+  Click(OnlineMenuItem(ana->Main(), 3));
   ASSERT_TRUE(WaitFor([&] { return !bia->State().Online && !bia->NewGame().isVisible(); })) << "Bia told";
   EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
 }

@@ -38,7 +38,7 @@ class RawPeer : public ::testing::Test {
     IpWindow(ana).SetPort(0);
     WhenModal(&ana.NewGame(), [this] { PlayByIp(ana.NewGame(), QStringLiteral("Ana"), true); });
     When([this] { return IsListening(ana); },
-         [this] { raw.connectToHost(QHostAddress::LocalHost, ana.Main().WS->LocalPort()); });
+         [this] { raw.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(ana.Main(), "WS")->LocalPort()); });
     When([this] { return received.startsWith("Config:"); },
          [this] {
            config = received;
@@ -86,20 +86,21 @@ TEST_F(RawPeer, WithoutTheColourMarkerTheCreatorPlaysWhiteAndTheBytesAreExact) {
   EXPECT_FALSE(ana.State().PeerNegotiatesColour);
   EXPECT_EQ(ana.State().OpponentName, "Raul");
   // ...but without the marker the side that accepted the connection plays white.
-  EXPECT_FALSE(ana.Main().ChessBrd1->WhiteOnTop());
-  ASSERT_TRUE(ana.Main().Panel1->isEnabled());
+  EXPECT_FALSE(BoardOf(ana.Main())->WhiteOnTop());
+  ASSERT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 
-  DragPiece(*ana.Main().ChessBrd1, Square::E2, Square::E4);
+  DragPiece(*BoardOf(ana.Main()), Square::E2, Square::E4);
   EXPECT_EQ(Next(), "Jogada:>:>:53(/)37");
   raw.write("Jogada:>:>:13(/)29");
   ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E5) == 'p'; }));
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 
   // Windows-1252 both ways, any case of the chat prefix.
   raw.write("MENSAGEM:Ol\xe1, Jo\xe3o");
-  ASSERT_TRUE(WaitFor([&] { return ana.Main().Memo1->toPlainText().contains("Raul diz: Olá, João"); }));
-  ana.Main().Edit3->setText(QStringLiteral("Até já"));
-  Click(ana.Main().SpeedButton9);
+  ASSERT_TRUE(WaitFor(
+      [&] { return Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText().contains("Raul diz: Olá, João"); }));
+  Control<QLineEdit>(ana.Main(), "Edit3")->setText(QStringLiteral("Até já"));
+  Click(Control<QPushButton>(ana.Main(), "SpeedButton9"));
   EXPECT_EQ(Next(), "mensagem:At\xe9 j\xe1");
   raw.write("Informacao");
   EXPECT_EQ(Next(), "mensagem:5.9.1");
@@ -114,7 +115,7 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
   ana.Main().SetPeerLiveness({200, 60000, 60000, 50});
   answerProbes = false;
   ASSERT_TRUE(WaitFor([&] { return reads.contains("Na espera?"); }));
-  DragPiece(*ana.Main().ChessBrd1, Square::E2, Square::E4);
+  DragPiece(*BoardOf(ana.Main()), Square::E2, Square::E4);
   EXPECT_EQ(At(ana, Square::E4), 'P');
   EXPECT_TRUE(received.isEmpty());  // held behind the question
   raw.write("To na espera");
@@ -133,7 +134,7 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
 
   // Now Raul says nothing, and the line stays open.
   ana.Main().SetPeerLiveness({200, 300, 50, 50});
-  WhenModal(&ana.NewGame(), [&] { Click(ana.NewGame().Label8); });
+  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"A conexão com o adversário caiu."});
 }
@@ -141,8 +142,8 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
 TEST_F(RawPeer, HostileMessagesChangeNothing) {
   ana.Main().Random = [](int n) { return n - 1; };  // Ana black, the raw peer white
   ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
-  ASSERT_TRUE(ana.Main().ChessBrd1->WhiteOnTop());
-  ASSERT_FALSE(ana.Main().Panel1->isEnabled());
+  ASSERT_TRUE(BoardOf(ana.Main())->WhiteOnTop());
+  ASSERT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 
   const char* const kHostile[] = {
       "Jogada:>:>:",         // no fields
@@ -170,22 +171,22 @@ TEST_F(RawPeer, HostileMessagesChangeNothing) {
   for (const char* text : kHostile) {
     SCOPED_TRACE(text);
     ana.Main().HandleMessage(QString::fromLatin1(text));
-    EXPECT_EQ(ana.Main().ChessBrd1->Position(), kStart);
-    EXPECT_TRUE(ana.Main().ChessBrd1->WhiteToMove());
+    EXPECT_EQ(BoardOf(ana.Main())->Position(), kStart);
+    EXPECT_TRUE(BoardOf(ana.Main())->WhiteToMove());
     EXPECT_FALSE(ana.State().MoveFromPeer);
-    EXPECT_FALSE(ana.Main().Panel1->isEnabled());
+    EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
     EXPECT_TRUE(ana.State().Online);
     EXPECT_TRUE(ana.boxes.Boxes().empty());
   }
   // The peer's real move still goes through, and a move of Ana's pieces on her turn does not.
   ana.Main().HandleMessage(QStringLiteral("Jogada:>:>:53(/)37"));
   EXPECT_EQ(At(ana, Square::E4), 'P');
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
   ana.Main().HandleMessage(QStringLiteral("Jogada:>:>:13(/)29"));
   EXPECT_EQ(At(ana, Square::E7), 'p');
   EXPECT_FALSE(ana.State().MoveFromPeer);
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
-  EXPECT_EQ(ana.Main().ListBox1->count(), 1);
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_EQ(Control<QListWidget>(ana.Main(), "ListBox1")->count(), 1);
 }
 
 TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
@@ -197,11 +198,12 @@ TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
   QTest::qWait(300);
   raw.write("3(/)37");
   ASSERT_TRUE(WaitFor([&] { return At(ana, Square::E4) == 'P'; }));
-  DragPiece(*ana.Main().ChessBrd1, Square::E7, Square::E5);
+  DragPiece(*BoardOf(ana.Main()), Square::E7, Square::E5);
   ASSERT_EQ(Next(), "Jogada:>:>:13(/)29");
   // A move and a chat line in one read are both taken.
   raw.write("Jogada:>:>:63(/)46mensagem:oi");
-  ASSERT_TRUE(WaitFor([&] { return ana.Main().Memo1->toPlainText().contains("Raul diz: oi"); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return Control<QPlainTextEdit>(ana.Main(), "Memo1")->toPlainText().contains("Raul diz: oi"); }));
   EXPECT_EQ(At(ana, Square::F3), 'N');
   EXPECT_TRUE(ana.boxes.Boxes().empty());
   // Far more than any message, then every byte value.
@@ -211,15 +213,15 @@ TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
   for (int i = 0; i < 256; ++i) bytes += char(i);
   raw.write("mensagem:" + bytes);
   ASSERT_TRUE(StillAnswers());
-  EXPECT_LE(ana.Main().Memo1->document()->blockCount(), 2000);
+  EXPECT_LE(Control<QPlainTextEdit>(ana.Main(), "Memo1")->document()->blockCount(), 2000);
   EXPECT_TRUE(ana.State().Online);
   EXPECT_FALSE(ana.State().MoveFromPeer);
   // The game is intact.
-  DragPiece(*ana.Main().ChessBrd1, Square::B8, Square::C6);
+  DragPiece(*BoardOf(ana.Main()), Square::B8, Square::C6);
   ASSERT_TRUE(WaitFor([&] { return received.contains("Jogada:>:>:2(/)19"); }));  // after late version answers
   raw.write("Jogada:>:>:62(/)26");
   ASSERT_TRUE(WaitFor([&] { return At(ana, Square::B5) == 'B'; }));
-  EXPECT_TRUE(ana.Main().Panel1->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 }
 
 // A seeded random driver: messages built from the protocol's own prefixes, separators,
@@ -229,7 +231,7 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
   ana.Main().Random = [](int n) { return n - 1; };
   ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
   ana.boxes.onUnexpected = [](const QString&) {};  // unanswered confirmations say No
-  ana.Main().ChessBrd1->SetAnimateMoves(false);    // many moves, no slides
+  BoardOf(ana.Main())->SetAnimateMoves(false);     // many moves, no slides
 
   // Every head the protocol knows, and none.
   QStringList prefixes{QString()};
@@ -239,7 +241,7 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
                                                                  : QRandomGenerator::system()->generate() & 0x7fffffff;
   SCOPED_TRACE("TABULIM_SEED=" + std::to_string(seed));
   QRandomGenerator random(seed);
-  TChessBrd& board = *ana.Main().ChessBrd1;
+  TChessBrd& board = *BoardOf(ana.Main());
   const auto legalMoves = [&] {
     std::vector<std::pair<int, int>> moves;
     for (int from = 1; from <= 64; ++from)

@@ -42,9 +42,16 @@ class RelayResumeGame : public ResumeGame {
     black = white == ana.get() ? bia.get() : ana.get();
   }
 
-  static quint16 RelayPortOf(TestGame& g) { return g.Main().WS2->RemotePort().toUShort(); }
+  void BeginInPool();
+  void ExpectResumedAt(quint16 port);
+  void ResumeAfterTheRelayUsedStops(int signal);
+  QStringList Store() const { return {QStringLiteral("--store"), redis->Url()}; }
 
+  static quint16 RelayPortOf(TestGame& g) { return Control<TWinsock>(g.Main(), "WS2")->RemotePort().toUShort(); }
+
+  std::unique_ptr<server::testing::RedisProcess> redis;
   std::unique_ptr<ServerProcess> server;
+  std::vector<std::unique_ptr<ServerProcess>> relays;
   TestGame* white = nullptr;
   TestGame* black = nullptr;
 };
@@ -96,37 +103,79 @@ QByteArray AskRedis(const server::testing::RedisProcess& redis, const QByteArray
   return r.Connect(redis.Port()) && r.Send(command + "\r\n") ? r.ReadSome() : QByteArray();
 }
 
-// A matchmaking instance and two relays on one Redis. The relay the games play through
-// stops: both sides find nobody at the address they used, ask the matchmaking server for
-// a relay as the lobby does, present their token at the one it names and play on.
-TEST_F(RelayResumeGame, WhenTheRelayUsedStopsBothResumeAtTheRelayTheServerNames) {
+// A matchmaking instance and two relays on one Redis, as a pool; the games meet through
+// it and make a move.
+void RelayResumeGame::BeginInPool() {
   App();
-  server::testing::RedisProcess redis;
-  ASSERT_TRUE(redis.Running()) << redis.Error().toStdString();
-  const QStringList store{QStringLiteral("--store"), redis.Url()};
-  server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--no-relay")} + store);
-  std::vector<std::unique_ptr<ServerProcess>> relays;
+  redis = std::make_unique<server::testing::RedisProcess>();
+  ASSERT_TRUE(redis->Running()) << redis->Error().toStdString();
+  server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--no-relay")} + Store());
   for (int i = 0; i < 2; ++i) {
-    relays.push_back(std::make_unique<ServerProcess>(QStringList{QStringLiteral("--relay-only")} + store));
+    relays.push_back(std::make_unique<ServerProcess>(QStringList{QStringLiteral("--relay-only")} + Store()));
     ASSERT_TRUE(relays.back()->Running()) << relays.back()->Log().constData();
   }
   ASSERT_TRUE(server->Running()) << server->Log().constData();
-  ASSERT_TRUE(WaitFor([&] { return AskRedis(redis, "SCARD tabulim:relays") == ":2\r\n"; }, 10000))
+  ASSERT_TRUE(WaitFor([&] { return AskRedis(*redis, "SCARD tabulim:relays") == ":2\r\n"; }, 10000))
       << "both relays in the pool";
   ASSERT_NO_FATAL_FAILURE(Meet(server->HttpPort()));
   Move(*white, *black, Square::E2, Square::E4);
+}
 
-  const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
-  const quint16 other = relays[1 - used]->RelayPort();
-  ASSERT_EQ(relays[used]->Stop(SIGTERM), 0);
-  ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the stop";
-  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 30000)) << "both sides playing again";
-  EXPECT_EQ(RelayPortOf(*ana), other);
-  EXPECT_EQ(RelayPortOf(*bia), other);
+// Both play again through the relay on `port`, in the same game, and a move each works.
+void RelayResumeGame::ExpectResumedAt(quint16 port) {
+  // The countdown is a minute; a killed relay leaves the pool within seconds.
+  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 45000)) << "both sides playing again";
+  EXPECT_EQ(RelayPortOf(*ana), port);
+  EXPECT_EQ(RelayPortOf(*bia), port);
   ExpectSameGame();
   Move(*black, *white, Square::E7, Square::E5);
   Move(*white, *black, Square::G1, Square::F3);
-  EXPECT_TRUE(server->Log().contains("mode: relay"));
+  for (TestGame* g : {ana.get(), bia.get()}) EXPECT_TRUE(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
+}
+
+// The relay the games play through stops (`signal`): both sides find nobody at the
+// address they used, ask the matchmaking server for a relay as the lobby does, present
+// their token at the one it names and play on. A killed relay stays in the pool for a
+// few seconds and may be named meanwhile.
+void RelayResumeGame::ResumeAfterTheRelayUsedStops(int signal) {
+  ASSERT_NO_FATAL_FAILURE(BeginInPool());
+  const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
+  relays[used]->Stop(signal);
+  ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the stop";
+  ExpectResumedAt(relays[1 - used]->RelayPort());
+}
+
+TEST_F(RelayResumeGame, WhenTheRelayUsedStopsBothResumeAtTheRelayTheServerNames) {
+  ResumeAfterTheRelayUsedStops(SIGTERM);
+}
+
+TEST_F(RelayResumeGame, WhenTheRelayUsedIsKilledBothResumeAtTheRelayTheServerNames) {
+  ResumeAfterTheRelayUsedStops(SIGKILL);
+}
+
+// With no relay named by the matchmaking server, both sides call the relay they used
+// again, and play on once a relay listens there again.
+TEST_F(RelayResumeGame, WithoutTheMatchmakingServerTheRelayUsedIsCalledAgain) {
+  ASSERT_NO_FATAL_FAILURE(BeginInPool());
+  const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
+  const quint16 port = relays[used]->RelayPort();
+  const quint16 httpPort = server->HttpPort();
+  server->Stop(SIGKILL);
+  // In its place, a server that knows no relay ("LISTA" is list mode).
+  FakeLobbyServer lobby(httpPort);
+  ASSERT_EQ(lobby.Port(), httpPort);
+  lobby.answers[QStringLiteral("Server")] = {"LISTA"};
+  relays[used]->Stop(SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return lobby.With(QStringLiteral("Server")).size() >= 2; }, 20000))
+      << "both sides asking the matchmaking server for a relay";
+  EXPECT_TRUE(Reconnecting(*ana) && Reconnecting(*bia));
+  relays[used] =
+      std::make_unique<ServerProcess>(QStringList{QStringLiteral("--relay-only"), QStringLiteral("--relay-listen"),
+                                                  QStringLiteral("127.0.0.1:%1").arg(port)} +
+                                      Store());
+  ASSERT_TRUE(relays[used]->Running()) << relays[used]->Log().constData();
+  ASSERT_EQ(relays[used]->RelayPort(), port);
+  ExpectResumedAt(port);
 }
 
 }  // namespace

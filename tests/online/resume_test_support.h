@@ -29,11 +29,11 @@ class ResumeGame : public ::testing::Test {
     WhenModal(&ana->NewGame(), [&] { PlayByIp(ana->NewGame(), QStringLiteral("Ana"), true); });
     When([&] { return IsListening(*ana) && QApplication::activeModalWidget() == &IpWindow(*ana); },
          [&] {
-           proxy = std::make_unique<CutProxy>(ana->Main().WS->LocalPort());
+           proxy = std::make_unique<CutProxy>(Control<TWinsock>(ana->Main(), "WS")->LocalPort());
            WhenModal(&bia->NewGame(), [&] { PlayByIp(bia->NewGame(), QStringLiteral("Bia"), false); });
            WhenModal(&IpWindow(*bia), [&] {
-             IpWindow(*bia).Edit2->setText(QStringLiteral("127.0.0.1:%1").arg(proxy->Port()));
-             Click(IpWindow(*bia).Button2);
+             Control<QLineEdit>(IpWindow(*bia), "Edit2")->setText(QStringLiteral("127.0.0.1:%1").arg(proxy->Port()));
+             Click(Control<QPushButton>(IpWindow(*bia), "Button2"));
            });
            bia->Main().show();
          });
@@ -53,19 +53,19 @@ class ResumeGame : public ::testing::Test {
   }
 
   void Move(TestGame& mover, TestGame& other, Square from, Square to) {
-    ASSERT_TRUE(mover.Main().Panel1->isEnabled());
+    ASSERT_TRUE(Control<QFrame>(mover.Main(), "Panel1")->isEnabled());
     const char piece = At(mover, from);
-    DragPiece(*mover.Main().ChessBrd1, from, to);
+    DragPiece(*BoardOf(mover.Main()), from, to);
     ASSERT_EQ(At(mover, to), piece);
     ASSERT_TRUE(WaitFor([&] { return At(other, to) == piece && At(other, from) == ' '; }))
         << "the move reaching the other board";
   }
 
   bool Reconnecting(TestGame& g) { return g.Main().Session().Reconnecting(); }
-  static bool BoardUnlocked(TestGame& g) { return g.Main().Panel1->isEnabled(); }
-  static int MovesListed(TestGame& g) { return g.Main().ListBox1->count(); }
+  static bool BoardUnlocked(TestGame& g) { return Control<QFrame>(g.Main(), "Panel1")->isEnabled(); }
+  static int MovesListed(TestGame& g) { return Control<QListWidget>(g.Main(), "ListBox1")->count(); }
   // A move on the board that is not waited for on the other side.
-  static void Drag(TestGame& g, Square from, Square to) { DragPiece(*g.Main().ChessBrd1, from, to); }
+  static void Drag(TestGame& g, Square from, Square to) { DragPiece(*BoardOf(g.Main()), from, to); }
 
   // Cuts the connection; both sides find out from their sockets and lock the board.
   // The way opens again `outageMs` later; true once both play again.
@@ -79,8 +79,8 @@ class ResumeGame : public ::testing::Test {
       // The countdown shows over the board; the status box has the short form.
       const auto* notice = g->Main().findChild<QLabel*>(QStringLiteral("AvisoSobreTabuleiro"));
       EXPECT_TRUE(notice && notice->isVisible() && notice->text().startsWith(kReconnecting));
-      EXPECT_EQ(g->Main().Label1->text(), QStringLiteral("Reconectando…"));
-      EXPECT_FALSE(g->Main().Panel1->isEnabled());
+      EXPECT_EQ(Control<QLabel>(g->Main(), "Label1")->text(), QStringLiteral("Reconectando…"));
+      EXPECT_FALSE(Control<QFrame>(g->Main(), "Panel1")->isEnabled());
       EXPECT_TRUE(g->State().Online);
     }
     QTimer::singleShot(outageMs, [this] {
@@ -100,8 +100,9 @@ class ResumeGame : public ::testing::Test {
   }
 
   void ExpectSameGame() {
-    EXPECT_EQ(ToFen(*ana->Main().ChessBrd1), ToFen(*bia->Main().ChessBrd1));
-    EXPECT_EQ(ana->Main().ListBox1->count(), bia->Main().ListBox1->count());
+    EXPECT_EQ(ToFen(*BoardOf(ana->Main())), ToFen(*BoardOf(bia->Main())));
+    EXPECT_EQ(Control<QListWidget>(ana->Main(), "ListBox1")->count(),
+              Control<QListWidget>(bia->Main(), "ListBox1")->count());
     EXPECT_EQ(ana->State().LocalScore, bia->State().OpponentScore);
     EXPECT_EQ(ana->State().OpponentScore, bia->State().LocalScore);
   }
