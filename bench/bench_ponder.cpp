@@ -57,6 +57,7 @@ const char* const kOpenings[] = {
 struct Reply {
   double ms;
   bool ready;
+  bool takenOver;  // ready by waiting for the search of that very position
 };
 
 struct Options {
@@ -105,6 +106,7 @@ std::vector<Reply> PlayGame(const Options& o, int index, bool pondering, UciProc
   const RandomSource random = [&](int n) {
     return n <= 0 ? 0 : static_cast<int>(generator() % static_cast<unsigned>(n));
   };
+  SearchDepthDraws draws;
   GameJudge judge;
   std::string moves;
   int played = 0;
@@ -118,8 +120,9 @@ std::vector<Reply> PlayGame(const Options& o, int index, bool pondering, UciProc
     // As the main window does after every move.
     std::vector<std::string> lines;
     m.GetMoveList(lines);
-    control.SetPonderDepth(DeepestSearchDepth(o.level, false, false));
-    control.SetSearchDepth(ChooseSearchDepth(o.level, static_cast<int>(lines.size()), false, false, random));
+    const int count = static_cast<int>(lines.size());
+    control.SetSearchDepth(draws.Next(o.level, count, false, false, random));
+    control.SetPonderDepth(draws.Upcoming(o.level, count + 1, false, false));
   };
   auto play = [&](const std::string& text) {
     const auto move = FindUciMove(model, text);
@@ -144,12 +147,19 @@ std::vector<Reply> PlayGame(const Options& o, int index, bool pondering, UciProc
     const std::string move = PlayerMove(player, moves, o.thinkMs);
     const int before = played;
     const auto hits = ponderer.Hits();
+    const auto takenOver = ponderer.TakenOver();
+    const int searched = ponderer.FinishedSearches();
     const Clock::time_point start = Clock::now();
     if (move.empty() || !play(move)) break;
+    const int depth = control.SearchDepth();
     if (judge.End() != GameEnd::None || !model.HasLegalMove()) break;
     if (!WaitProcessingEvents([&] { return played > before + 1; }, 600000)) break;
-    replies.push_back({std::chrono::duration<double, std::milli>(lastMoveAt - start).count(), ponderer.Hits() > hits});
-    std::printf("  reply %.3f s%s\n", replies.back().ms / 1000, replies.back().ready ? " (ready)" : "");
+    replies.push_back({std::chrono::duration<double, std::milli>(lastMoveAt - start).count(), ponderer.Hits() > hits,
+                       ponderer.TakenOver() > takenOver});
+    // The iterations finished on the player's time tell how many replies were searched.
+    std::printf("  reply %.3f s, depth %d, %d iterations before the move%s%s\n", replies.back().ms / 1000, depth,
+                searched, replies.back().ready ? " (ready)" : "",
+                replies.back().takenOver ? " (waited for its search)" : "");
     std::fflush(stdout);
   }
   control.StopThinking();
@@ -165,10 +175,15 @@ void Report(const char* name, std::vector<Reply> replies) {
   auto at = [&](double q) {
     return replies[static_cast<std::size_t>(q * static_cast<double>(replies.size() - 1) + 0.5)].ms;
   };
-  const auto ready = std::count_if(replies.begin(), replies.end(), [](const Reply& r) { return r.ready; });
-  std::printf("%s: %zu replies  p50 %.3f s  p90 %.3f s  max %.3f s  found ready %.1f %%\n", name, replies.size(),
-              at(0.5) / 1000, at(0.9) / 1000, replies.back().ms / 1000,
-              100.0 * static_cast<double>(ready) / static_cast<double>(replies.size()));
+  const auto share = [&](bool Reply::*flag) {
+    const auto n = std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return r.*flag; });
+    return 100.0 * static_cast<double>(n) / static_cast<double>(replies.size());
+  };
+  std::printf(
+      "%s: %zu replies  p50 %.3f s  p90 %.3f s  max %.3f s  found ready %.1f %% (%.1f %% by waiting for the "
+      "running search)\n",
+      name, replies.size(), at(0.5) / 1000, at(0.9) / 1000, replies.back().ms / 1000, share(&Reply::ready),
+      share(&Reply::takenOver));
 }
 
 }  // namespace

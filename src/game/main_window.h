@@ -336,6 +336,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   bool dataNotKeptTold_ = false;
   bool autosavePending_ = false;
   GameControlState state_;
+  SearchDepthDraws depthDraws_;
   CompanionWindows windows_;
   std::unique_ptr<EngineOpponent> opponent_;
   class SocketTransport;

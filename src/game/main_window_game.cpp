@@ -49,9 +49,12 @@ void TForm1::WireBoard() {
 }
 
 int TForm1::ChooseSearchDepth() {
-  // What the computer thinks about on the player's time must reach any depth drawn here.
-  ChessBrd1->Thinker().SetPonderDepth(DeepestSearchDepth(state_.Level, state_.Online, state_.AutoPlayOnline));
-  return tabulim::ChooseSearchDepth(state_.Level, ListBox1->count(), state_.Online, state_.AutoPlayOnline, Random);
+  const int lines = ListBox1->count();
+  const int depth = depthDraws_.Next(state_.Level, lines, state_.Online, state_.AutoPlayOnline, Random);
+  // The player's move adds one line: the depth of the computer's reply to any of them.
+  ChessBrd1->Thinker().SetPonderDepth(
+      depthDraws_.Upcoming(state_.Level, lines + 1, state_.Online, state_.AutoPlayOnline));
+  return depth;
 }
 
 void TForm1::RefillMoveList() {

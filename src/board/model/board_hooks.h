@@ -38,6 +38,9 @@ class ThinkingHooks {
   // Returns only when the worker is parked (or at once: no worker, outside engine,
   // or the end-of-game guard is set). The model sets Halted after it returns.
   virtual void StopThinking() = 0;
+  // Before a move on the board: as StopThinking, except that a search of the positions the
+  // move may lead to, made on the player's time, goes on; the move may be one it searches.
+  virtual void StopThinkingBeforeMove() { StopThinking(); }
   // Lets the computer move if it is its turn.
   virtual void StartThinking() = 0;
 };

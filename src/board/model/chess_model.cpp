@@ -30,8 +30,11 @@ ChessModel::ChessModel() {
 
 ChessModel::~ChessModel() = default;
 
-void ChessModel::StopThinkingHook() {
-  if (thinking_) thinking_->StopThinking();
+void ChessModel::StopThinkingHook(bool beforeMove) {
+  if (thinking_) {
+    if (beforeMove) thinking_->StopThinkingBeforeMove();
+    else thinking_->StopThinking();
+  }
   halted_ = true;
 }
 

@@ -150,7 +150,7 @@ class ChessModel {
   // record, the side to move or the move number forgets it.
   mutable signed char repetitionCache_ = -1;
 
-  void StopThinkingHook();
+  void StopThinkingHook(bool beforeMove = false);
   void ForgetRepetition() { repetitionCache_ = -1; }
   MoveInfo& EntryForWrite(int moveNumber, bool white);
   void RecordPosition(MoveInfo& entry) const;

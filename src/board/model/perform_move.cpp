@@ -6,7 +6,7 @@
 namespace tabulim {
 
 bool ChessModel::MakeMove(Square oldSq, Square newSq) {
-  StopThinkingHook();
+  StopThinkingHook(true);
   const bool result = PerformMove(oldSq, newSq);
   halted_ = false;
   if (thinking_) thinking_->StartThinking();

@@ -88,7 +88,7 @@ void TChessThread::Search() {
     engine_.SaveCarried(*carried);
     const BoardPosition position =
         BoardPosition::Read(links_.cells, *links_.whiteToMove, *links_.castling, *links_.enPassant);
-    if (links_.ponderer->Take(position, ClampSearchDepth(depthOfSearch_), *carried)) {
+    if (links_.ponderer->Take(position, ClampSearchDepth(depthOfSearch_), *carried, engine_.StopRequested)) {
       engine_.RestoreCarried(*carried);
       return;
     }

@@ -32,6 +32,7 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   ~ThinkingControl() override;
 
   void StopThinking() override;
+  void StopThinkingBeforeMove() override;
   void StartThinking() override;
 
   bool ComputerPlaysWhite() const;
@@ -57,12 +58,12 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   void SetLoading(bool value);
 
   // Thinking on the player's time (on by default): after each of its moves the computer
-  // searches the positions after the player's likely replies, as deep as `deepest` (the
-  // deepest the next search may be given; 0 means the current SearchDepth). A reply found
+  // searches the positions after the player's likely replies to `depth`, the depth its
+  // answer to any of them will be given (0 means the current SearchDepth). A reply found
   // there is delivered at once; it is the one its own search would have given.
   bool PonderingOn() const { return ponderOn_; }
   void SetPonderingOn(bool value);
-  void SetPonderDepth(int deepest) { ponderDepth_ = deepest; }
+  void SetPonderDepth(int depth) { ponderDepth_ = depth; }
   // Null without a worker; for tests and measurements.
   const Ponderer* GetPonderer() const { return ponderer_.get(); }
 
@@ -79,6 +80,8 @@ class ThinkingControl : public QObject, public ThinkingHooks {
 
  private:
   bool ComputerToMove() const;
+  // The worker parked, the board halted and the outside engine told.
+  void Halt();
   // Makes a running worker unwind and waits, processing events, until it is parked.
   void ParkWorker();
   void AskCustomEngine();
@@ -106,6 +109,8 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   QTimer heartbeat_;
   std::uint64_t heartbeats_ = 0;
   bool ponderOn_ = true;
+  // Between the stop before a move on the board and the start after it.
+  bool afterMove_ = false;
   int ponderDepth_ = 0;
   // Before the worker, which asks it at every search, so that it outlives the worker.
   std::unique_ptr<Ponderer> ponderer_;

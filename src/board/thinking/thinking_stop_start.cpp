@@ -8,6 +8,7 @@
 #include "platform/event_wait.h"
 
 #include <memory>
+#include <utility>
 
 namespace tabulim {
 
@@ -34,9 +35,19 @@ bool ThinkingControl::ComputerToMove() const {
 }
 
 void ThinkingControl::StopThinking() {
-  // Whatever changes next (the player's move, a take back, a new or loaded game), the
-  // searches on the player's time end here; what they finished stays for the next search.
+  // Whatever changes next (a take back, a new or loaded game), the searches on the
+  // player's time end here; what they finished stays for the next search.
   if (ponderer_) ponderer_->Stop();
+  Halt();
+}
+
+void ThinkingControl::StopThinkingBeforeMove() {
+  // The search of the player's move may be under way: the worker takes it over, or stops it.
+  afterMove_ = true;
+  Halt();
+}
+
+void ThinkingControl::Halt() {
   ParkWorker();
   model_.SetHalted(true);
   if (customEngine_ && OnCustomEngineStop) OnCustomEngineStop();
@@ -58,6 +69,8 @@ void ThinkingControl::ParkWorker() {
 }
 
 void ThinkingControl::StartThinking() {
+  // After a move only the worker's next search can use what is searched on the player's time.
+  if (std::exchange(afterMove_, false) && ponderer_ && (!ComputerToMove() || model_.EndEventGuard())) ponderer_->Stop();
   if (designMode_ || loading_) return;
   if (!customEngine_) {
     if (worker_) {
@@ -100,10 +113,10 @@ void ThinkingControl::StartPondering() {
   const auto carried = std::make_unique<Engine::CarriedState>();
   engine.SaveCarried(*carried);
   const std::uint32_t expected = engine.PrincipalLength() > 1 ? engine.PrincipalMove(1) : 0;
-  const int deepest = ClampSearchDepth(ponderDepth_ > 0 ? ponderDepth_ : searchDepth_.load());
+  const int depth = ClampSearchDepth(ponderDepth_ > 0 ? ponderDepth_ : searchDepth_.load());
   ponderer_->Start(
       BoardPosition::Read(model_.Cells(), model_.WhiteToMove(), model_.CastlingAllowed(), model_.EnPassant()), *carried,
-      expected, deepest);
+      expected, depth);
 }
 
 void ThinkingControl::IdleStep() {

@@ -7,7 +7,9 @@
 #include "board/engine/search_depth_rule.h"
 #include "board/thinking/ponder.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,69 +24,98 @@ std::string MoveText(Square from, Square to) {
   return name(from) + name(to);
 }
 
-// The move the searches on the player's time try second: the best of a quick search.
-LegalMove QuickBest(const ChessModel& model) {
-  int depth = 3;
-  Engine engine;
-  engine.SetLinks({model.Cells(), &model.WhiteToMoveRef(), &model.CastlingRef(), &model.EnPassantRef(), &depth});
-  engine.ClearPrincipalVariation();
-  engine.FindBestMove();
-  const std::uint32_t m = engine.PrincipalMove(0);
-  return {SquareFromOrd(engine_move::Origin(m) + 1), SquareFromOrd(engine_move::Destination(m) + 1), 'q'};
+BoardPosition Now(const ChessModel& m) {
+  return BoardPosition::Read(m.Cells(), m.WhiteToMove(), m.CastlingAllowed(), m.EnPassant());
+}
+
+BoardPosition After(const ChessModel& model, const LegalMove& move) {
+  ChessModel scratch;
+  scratch.SetRepetitionFreeze(false);
+  scratch.SetPosition(model.Position());
+  scratch.SetWhiteToMove(model.WhiteToMove());
+  scratch.SetCastlingAllowed(model.CastlingAllowed());
+  scratch.SetEnPassant(model.EnPassant());
+  scratch.SetPromotionPiece(move.promotion == '\0' ? 'q' : move.promotion);
+  EXPECT_TRUE(scratch.PerformMove(move.from, move.to));
+  return Now(scratch);
+}
+
+// The player's move that leads to `wanted`, if any.
+std::optional<LegalMove> MoveTo(const ChessModel& model, const std::function<bool(const BoardPosition&)>& wanted) {
+  for (const LegalMove& move : model.LegalMoves()) {
+    if (wanted(After(model, move))) return move;
+  }
+  return std::nullopt;
 }
 
 struct PlayedGame {
   std::vector<std::string> moves;  // with the depth of each computer move
+  std::vector<LegalMove> playerMoves;
   std::uint64_t hits = 0;
-  int readyTurns = 0;  // turns on which the player's move had been searched
+  int readyTurns = 0;  // turns whose move had been searched or was being searched
 };
 
-// A game against the computer as the main window plays it: after every move the depth of
-// the next reply is drawn by the level's rule from a seeded generator. On even turns the
-// player plays a move the searches on his time try early, and waits for them to get
-// there; on odd turns a move by list position, whatever was searched.
-PlayedGame PlayGame(bool pondering, unsigned seed) {
+// A game against the computer as the main window plays it: after every move the depths are
+// drawn by the level's rule, one move ahead, from a seeded generator. With pondering the
+// player plays in turn a move already searched, the move being searched, and one by list
+// position; without, he replays `script`, the moves of the game with it.
+PlayedGame PlayGame(bool pondering, unsigned seed, const std::vector<LegalMove>& script = {}) {
   constexpr int kLevel = 3;
   constexpr int kTurns = 12;
   ChessModel model;
   ThinkingControl control(model);
   control.SetPonderingOn(pondering);
-  const int deepest = DeepestSearchDepth(kLevel, false, false);
-  control.SetPonderDepth(deepest);
   std::mt19937 generator(seed);
   const RandomSource random = [&](int n) {
     return n <= 0 ? 0 : static_cast<int>(generator() % static_cast<unsigned>(n));
   };
+  SearchDepthDraws draws;
+  int ponderDepth = 0;
   PlayedGame game;
   model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
     const bool computer = m.WhiteToMove();  // the computer plays black; the side has changed
     game.moves.push_back(MoveText(from, to) + (computer ? "/" + std::to_string(control.SearchDepth()) : ""));
     std::vector<std::string> lines;
     m.GetMoveList(lines);
-    control.SetSearchDepth(ChooseSearchDepth(kLevel, static_cast<int>(lines.size()), false, false, random));
+    const int count = static_cast<int>(lines.size());
+    control.SetSearchDepth(draws.Next(kLevel, count, false, false, random));
+    ponderDepth = draws.Upcoming(kLevel, count + 1, false, false);
+    control.SetPonderDepth(ponderDepth);
   };
   control.SetSearchDepth(kLevel);
   control.SetComputerPlaysBlack(true);
   control.StartThinking();
   const Ponderer& ponderer = *control.GetPonderer();
   for (int turn = 0; turn < kTurns && model.HasLegalMove(); ++turn) {
-    LegalMove move;
-    if (turn % 2 == 0) {
-      move = QuickBest(model);
-      if (pondering && turn > 0) {
-        // The first two replies searched to the deepest depth.
-        EXPECT_TRUE(WaitProcessingEvents(
-            [&] { return ponderer.FinishedSearches() >= 2 * deepest || !ponderer.Searching(); }, kLongWaitMs))
-            << "searches on the player's time";
-        ++game.readyTurns;
-      }
-    } else {
+    std::optional<LegalMove> move;
+    if (!pondering) {
+      if (static_cast<std::size_t>(turn) >= script.size()) break;
+      move = script[static_cast<std::size_t>(turn)];
+    } else if (turn > 0 && turn % 3 == 0) {
+      EXPECT_TRUE(WaitProcessingEvents(
+          [&] {
+            return MoveTo(model, [&](const BoardPosition& p) { return ponderer.Ready(p, ponderDepth); }).has_value();
+          },
+          kLongWaitMs))
+          << "a reply searched on the player's time";
+      move = MoveTo(model, [&](const BoardPosition& p) { return ponderer.Ready(p, ponderDepth); });
+    } else if (turn % 3 == 1) {
+      std::optional<BoardPosition> current;
+      EXPECT_TRUE(
+          WaitProcessingEvents([&] { return (current = ponderer.Current()) || !ponderer.Searching(); }, kLongWaitMs))
+          << "a reply being searched on the player's time";
+      if (current) move = MoveTo(model, [&](const BoardPosition& p) { return p == *current; });
+    }
+    if (!move) {
       const auto legal = model.LegalMoves();
       move = legal[static_cast<std::size_t>(turn * 7) % legal.size()];
+    } else if (pondering) {
+      ++game.readyTurns;
     }
-    model.SetPromotionPiece(move.promotion == '\0' ? 'q' : move.promotion);
+    game.playerMoves.push_back(*move);
+    model.SetPromotionPiece(move->promotion == '\0' ? 'q' : move->promotion);
     const std::size_t before = game.moves.size();
-    EXPECT_TRUE(model.MakeMove(move.from, move.to)) << MoveText(move.from, move.to);
+    EXPECT_TRUE(model.MakeMove(move->from, move->to)) << MoveText(move->from, move->to);
     if (!model.HasLegalMove()) break;
     EXPECT_TRUE(WaitProcessingEvents([&] { return game.moves.size() == before + 2; }, kLongWaitMs))
         << "the computer's reply";
@@ -96,14 +127,54 @@ PlayedGame PlayGame(bool pondering, unsigned seed) {
 
 TEST(Pondering, GivesTheSameRepliesAtTheSameDepthsAsTheGameWithout) {
   for (unsigned seed : {7u, 2024u}) {
-    const PlayedGame without = PlayGame(false, seed);
     const PlayedGame with = PlayGame(true, seed);
+    const PlayedGame without = PlayGame(false, seed, with.playerMoves);
     EXPECT_EQ(with.moves, without.moves) << "seed " << seed;
     EXPECT_EQ(without.hits, 0u);
-    // Each of those turns found its reply ready: the path that skips the search is taken.
+    // Each of those turns found its reply ready or waited for its search: no search again.
     EXPECT_GE(with.hits, static_cast<std::uint64_t>(with.readyTurns)) << "seed " << seed;
     EXPECT_GT(with.readyTurns, 3);
   }
+}
+
+// The player's move is the one being searched on his time, deep: the game waits for that
+// search rather than starting its own, and plays what its own would have found.
+TEST(Pondering, TakesOverTheSearchOfThePlayersMoveUnderWay) {
+  constexpr int kDepth = 5;
+  std::vector<std::string> replies[2];
+  LegalMove move;
+  for (bool pondering : {true, false}) {
+    ChessModel model;
+    ThinkingControl control(model);
+    control.SetPonderingOn(pondering);
+    std::vector<std::string>& seen = replies[pondering ? 0 : 1];
+    model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
+      if (m.WhiteToMove()) seen.push_back(MoveText(from, to));
+    };
+    control.SetSearchDepth(1);
+    control.SetPonderDepth(kDepth);
+    control.SetComputerPlaysBlack(true);
+    control.StartThinking();
+    ASSERT_TRUE(model.MakeMove(Square::D2, Square::D4));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return seen.size() == 1; }, kLongWaitMs)) << "the first reply";
+    control.SetSearchDepth(kDepth);
+    const Ponderer& ponderer = *control.GetPonderer();
+    if (pondering) {
+      std::optional<BoardPosition> current;
+      ASSERT_TRUE(WaitProcessingEvents([&] { return (current = ponderer.Current()).has_value(); }, kLongWaitMs))
+          << "a reply being searched on the player's time";
+      move = *MoveTo(model, [&](const BoardPosition& p) { return p == *current; });
+    }
+    ASSERT_TRUE(model.MakeMove(move.from, move.to));
+    ASSERT_TRUE(WaitProcessingEvents([&] { return seen.size() == 2; }, kLongWaitMs)) << "the second reply";
+    // Found ready or waited for, never searched again; a search of that depth nearly always
+    // outlasts the few milliseconds between seeing it under way and the move.
+    if (pondering) {
+      EXPECT_EQ(ponderer.Hits(), 1u);
+    }
+    control.StopThinking();
+  }
+  EXPECT_EQ(replies[0], replies[1]);
 }
 
 // While the computer thinks on the player's time, a take back, a new game or the end of
