@@ -277,6 +277,9 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // A lost game's caller coming back to the socket that listened; false when the request
   // is not one.
   bool AcceptReturningCaller(TWinsock& socket, int link, int requestId);
+  // The connection events of both sockets, by link number (1: WS, 2: WS2).
+  void AcceptCaller(int link, int requestId);
+  void CallAnswered(int link);
   // MainView: what the other windows ask of this one.
   QWidget& Window() override { return *this; }
   void EndProgram(int code) override { EndProcess(code); }

@@ -75,38 +75,31 @@ void TForm1::WireSockets() {
   }
 }
 
-TWinsock& TForm1::ChosenSocket() { return session_->GameLink() == 2 ? *WS2 : *WS; }
+TWinsock& TForm1::ChosenSocket() { return PeerSocket(session_->GameLink()); }
 
 void TForm1::EnviaMensagem(const QString& text) { session_->Send(text); }
 
 Square TForm1::PegaCasa(int number) { return number >= 1 && number <= 64 ? static_cast<Square>(number) : Square::None; }
 
+void TForm1::WSConnectionRequest(int requestId) { AcceptCaller(1, requestId); }
+
+void TForm1::WS2ConnectionRequest(int requestId) { AcceptCaller(2, requestId); }
+
 // A caller is only taken while this side asked for an on-line game and has none, or
 // while a lost game waits for its caller to come back (it must then show the token).
-void TForm1::WSConnectionRequest(int requestId) {
-  if (AcceptReturningCaller(*WS, 1, requestId)) return;
-  if (state_.ConnectedSocket == 2 || !state_.OnlineRequested || state_.Online) return;
-  state_.ActiveSocket = 1;
+// The other socket's connection, if one raced this one, is given up.
+void TForm1::AcceptCaller(int link, int requestId) {
+  TWinsock& own = PeerSocket(link);
+  if (AcceptReturningCaller(own, link, requestId)) return;
+  if (state_.ConnectedSocket == 3 - link || !state_.OnlineRequested || state_.Online) return;
+  state_.ActiveSocket = link;
   state_.Role = QStringLiteral("Servidor");
-  state_.ConnectedSocket = 1;
+  state_.ConnectedSocket = link;
   ProcessMessages();
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
-  CloseQuietly(*WS2);
-  CloseQuietly(*WS);
-  WS->Accept(requestId);
-}
-
-void TForm1::WS2ConnectionRequest(int requestId) {
-  if (AcceptReturningCaller(*WS2, 2, requestId)) return;
-  if (state_.ConnectedSocket == 1 || !state_.OnlineRequested || state_.Online) return;
-  state_.ActiveSocket = 2;
-  state_.Role = QStringLiteral("Servidor");
-  state_.ConnectedSocket = 2;
-  ProcessMessages();
-  if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
-  CloseQuietly(*WS);
-  CloseQuietly(*WS2);
-  WS2->Accept(requestId);
+  CloseQuietly(PeerSocket(3 - link));
+  CloseQuietly(own);
+  own.Accept(requestId);
 }
 
 bool TForm1::AcceptReturningCaller(TWinsock& socket, int link, int requestId) {
@@ -124,13 +117,18 @@ void TForm1::WSConnect() {
     CloseQuietly(*WS);
     return;
   }
-  state_.ConnectedSocket = 1;
+  CallAnswered(1);
+}
+
+// Our call was answered first: this connection carries the game, the other is given up.
+void TForm1::CallAnswered(int link) {
+  state_.ConnectedSocket = link;
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   state_.Role = QStringLiteral("Cliente");
-  state_.ActiveSocket = 1;
+  state_.ActiveSocket = link;
   ProcessMessages();
-  session_->SendNick(1, true);
-  CloseQuietly(*WS2);
+  session_->SendNick(link, true);
+  CloseQuietly(PeerSocket(3 - link));
 }
 
 void TForm1::WS2Connect() {
@@ -147,13 +145,7 @@ void TForm1::WS2Connect() {
   } else if (state_.ConnectedSocket == 1) {
     CloseQuietly(*WS2);
   } else {
-    state_.ConnectedSocket = 2;
-    if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
-    state_.Role = QStringLiteral("Cliente");
-    state_.ActiveSocket = 2;
-    ProcessMessages();
-    session_->SendNick(2, true);
-    CloseQuietly(*WS);
+    CallAnswered(2);
   }
 }
 
