@@ -3,6 +3,7 @@
 #include "design/style_sheet.h"
 
 #include "design/design_dialog.h"
+#include "design/named.h"
 #include "game/main_view.h"
 #include "game/new_game_dialog.h"
 #include "design/picture_box.h"
@@ -39,8 +40,7 @@ TFrmConnect::TFrmConnect(MainView& main)
   setModal(true);
   CreateControls();
 
-  Inet1 = new TInet(this);
-  Inet1->setObjectName(QStringLiteral("Inet1"));
+  Inet1 = Named(new TInet(this), "Inet1");
   search_ = std::make_unique<LobbySearch>(state_, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
                                           networkClock_);
   SetTimer(tick_, kTickMs);
@@ -58,7 +58,7 @@ TFrmConnect::~TFrmConnect() {
 }
 
 void TFrmConnect::CreateControls() {
-  Image1 = Backdrop(this, QStringLiteral(":/images/lobby/background.png"));
+  Image1 = Named(Backdrop(this, QStringLiteral(":/images/lobby/background.png")), "Image1");
   Image1->OnMouseDown = [this](QPoint global) {
     const QPoint local = mapFromGlobal(global);
     // The strip across the top moves the window, its last row included.
@@ -66,7 +66,7 @@ void TFrmConnect::CreateControls() {
     return windowHandle() && windowHandle()->startSystemMove();
   };
 
-  Label4 = new QLabel(this);
+  Label4 = Named(new QLabel(this), "Label4");
   Label4->setGeometry(22, 60, 377, 74);
   Label4->setTextFormat(Qt::PlainText);
   Label4->setWordWrap(true);
@@ -74,14 +74,14 @@ void TFrmConnect::CreateControls() {
   Label4->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
   Label4->setStyleSheet(StyleSheet(QStringLiteral("color: @ivory; background: transparent;")));
 
-  Label2 = new QLabel(QStringLiteral("Aguarde......"), this);
+  Label2 = Named(new QLabel(QStringLiteral("Aguarde......"), this), "Label2");
   Label2->setGeometry(24, 150, 200, 18);
   Label2->setTextFormat(Qt::PlainText);
   Label2->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
   Label2->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
   Label2->hide();
 
-  SpeedButton1 = new QPushButton(QStringLiteral("&Cancelar"), this);
+  SpeedButton1 = Named(new QPushButton(QStringLiteral("&Cancelar"), this), "SpeedButton1");
   SpeedButton1->setGeometry(307, 152, 100, 32);
   SpeedButton1->setCursor(Qt::PointingHandCursor);
   SpeedButton1->setFont(PixelFont(QStringLiteral("DejaVu Serif"), 13, true));
@@ -93,7 +93,7 @@ void TFrmConnect::CreateControls() {
       "QPushButton:disabled { color: @ivoryDisabled; border-color: @brassDark; }")));
   connect(SpeedButton1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { SpeedButton1Click(); }); });
 
-  Label5 = new PictureBox(this);
+  Label5 = Named(new PictureBox(this), "Label5");
   Label5->setScaledContents(false);
   Label5->setText(QStringLiteral("Aguardar Minimizado"));
   Label5->setTextFormat(Qt::PlainText);
@@ -105,16 +105,8 @@ void TFrmConnect::CreateControls() {
                                 "QLabel:hover { color: @ivory; }")));
   Label5->OnClick = [this] { main_.Guarded([this] { Label5Click(); }); };
 
-  List1 = new QListWidget(this);
+  List1 = Named(new QListWidget(this), "List1");
   List1->setGeometry(width() + 10, 0, 120, 80);  // outside the visible area
-
-  // Tests find the controls by these names.
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Label4->setObjectName(QStringLiteral("Label4"));
-  Label2->setObjectName(QStringLiteral("Label2"));
-  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  Label5->setObjectName(QStringLiteral("Label5"));
-  List1->setObjectName(QStringLiteral("List1"));
 }
 
 void TFrmConnect::AbandonRequest() { Inet1->CancelTransfer(); }

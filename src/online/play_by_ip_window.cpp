@@ -63,15 +63,16 @@ TForm6::TForm6(MainView& main) : QDialog(&main.Window(), Qt::Dialog | Qt::MSWind
   setModal(true);
   Backdrop(this, kBackground);
 
-  Label1 =
+  Label1 = Named(
       Text(this, QStringLiteral("Você pode convidar um amigo para jogar com você através da internet ou rede local;"),
-           {24, 20, 256, 40});
-  Label2 = Text(
-      this,
-      QStringLiteral("Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
-      {24, 62, 256, 46});
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label2->setObjectName(QStringLiteral("Label2"));
+           {24, 20, 256, 40}),
+      "Label1");
+  Label2 = Named(
+      Text(
+          this,
+          QStringLiteral("Informe o seu IP, que é listado ao lado, para o seu amigo e aguarde a entrada dele no jogo."),
+          {24, 62, 256, 46}),
+      "Label2");
 
   ListBox1 = Named(new QListWidget(this), "ListBox1");
   ListBox1->setGeometry(304, 18, 116, 88);
