@@ -5,12 +5,12 @@
 #include "support/scripted_message_boxes.h"
 #include "platform/tabulim_error.h"
 #include "platform_test_support.h"
+#include "support/wait_for.h"
 
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +22,7 @@ namespace tabulim {
 namespace {
 
 using testing::App;
+using testing::WaitFor;
 using Kind = ScriptedMessageBoxes::Kind;
 
 TEST(ScriptedMessageBoxesTest, AnswersFromItsQueuesAndReportsABoxWithoutAnswer) {
@@ -196,22 +197,25 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
       "Suas peças são as Brancas\r\rPara jogar, clique na peça, arraste para o local desejado e então solte"
       "\r\rSerão aceitos somente movimentos válidos, e nenhuma jogada fora das regras será aceita pelo tabuleiro,"
       " nem mesmo quando a peça for solta fora do tabuleiro");
+  // Client areas: Qt may read a window manager's frame while the manager is still building
+  // it and keep that reading, so a frame geometry can be a pixel wide with the box in place.
   struct Seen {
-    QRect frame;
+    QRect area;
     bool wrapped = false, wholeText = false, active = false, onTop = false;
   };
-  const auto look = [](Seen& seen) {
-    WhenModalOpens([&seen](QWidget& w) {
-      QElapsedTimer t;
-      t.start();
-      // A window manager places and activates the box a little after it is shown.
-      while (!w.isActiveWindow() && t.elapsed() < 5000) QTest::qWait(10);
-      QTest::qWait(50);
+  const auto offCentre = [](const QRect& area, const QWidget& over) {
+    return (area.center() - over.geometry().center()).manhattanLength();
+  };
+  const auto look = [offCentre](Seen& seen, const QWidget& over) {
+    WhenModalOpens([&seen, &over, offCentre](QWidget& w) {
+      // A window manager places and activates the box a little after it is shown: the box
+      // is read once the last of its steps has come, or when the bound is over.
+      WaitFor([&] { return w.isActiveWindow() && offCentre(w.geometry(), over) <= 40; }, 5000);
       auto* label = w.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
       ASSERT_NE(label, nullptr);
       const QSize needed =
           label->wordWrap() ? QSize(label->width(), label->heightForWidth(label->width())) : label->sizeHint();
-      seen = {w.frameGeometry(), label->text().count(QChar('\n')) > 4,
+      seen = {w.geometry(), label->text().count(QChar('\n')) > 4,
               needed.width() <= label->width() && needed.height() <= label->height(), w.isActiveWindow(),
               w.windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
       qobject_cast<QMessageBox*>(&w)->button(QMessageBox::Ok)->click();
@@ -226,15 +230,14 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   Seen seen;
-  look(seen);
+  look(seen, window);
   boxes.Inform(text, QStringLiteral("Tabulim"));
   EXPECT_TRUE(seen.wrapped);
   EXPECT_TRUE(seen.wholeText) << "the text is cut";
-  EXPECT_LE(seen.frame.width(), 560);
+  EXPECT_LE(seen.area.width(), 560);
   EXPECT_TRUE(seen.active) << "the box has the keyboard";
-  const QPoint off = seen.frame.center() - window.frameGeometry().center();
-  EXPECT_LE(off.manhattanLength(), 40) << "box at " << seen.frame.x() << "," << seen.frame.y() << " "
-                                       << seen.frame.width() << "x" << seen.frame.height();
+  EXPECT_LE(offCentre(seen.area, window), 40)
+      << "box at " << seen.area.x() << "," << seen.area.y() << " " << seen.area.width() << "x" << seen.area.height();
   window.hide();
 
   QWidget splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -242,10 +245,10 @@ TEST(QtMessageBoxesTest, BoxesWrapTheirTextAndOpenCentredOnTheirWindow) {
   splash.move(300, 200);
   splash.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
-  look(seen);
+  look(seen, splash);
   boxes.ShowError(QStringLiteral("'dois' não é um número inteiro válido"));
   EXPECT_TRUE(seen.onTop) << "the box would open behind the splash";
-  EXPECT_LE((seen.frame.center() - splash.frameGeometry().center()).manhattanLength(), 40);
+  EXPECT_LE(offCentre(seen.area, splash), 40) << "box at " << seen.area.x() << "," << seen.area.y();
 }
 
 }  // namespace
