@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -20,7 +21,15 @@ namespace {
 // game's own search always go first, and it takes only what is left of the cores.
 constexpr int kNicer = 10;
 // The depth of the quick searches that rank the player's moves.
-constexpr int kGuessDepth = 2;
+constexpr int kGuessDepth = 4;
+// Nodes added to every quick search's count, so that a reply whose quick search was nearly
+// free is not taken for one whose deep search will be.
+constexpr std::uint64_t kNodesFloor = 1000;
+
+// How likely the player is to choose the move at that place (1 = the best) of the ranking by
+// the quick searches' scores, up to a constant: it falls about as the place to the power
+// 1.2, as measured against a rated opponent (see bench_reply_guess).
+double PlaceLikelihood(int place) { return std::pow(static_cast<double>(place), -1.2); }
 // How often a Take waiting for the running search looks at its caller's stop.
 constexpr auto kGiveUpPoll = std::chrono::milliseconds(10);
 
@@ -54,8 +63,6 @@ std::optional<BoardPosition> After(const BoardPosition& root, std::uint32_t move
   return BoardPosition::Read(model.Cells(), model.WhiteToMove(), model.CastlingAllowed(), model.EnPassant());
 }
 
-bool SameMove(std::uint32_t a, std::uint32_t b) { return ((a ^ b) & 0xFFFFFF) == 0; }
-
 }  // namespace
 
 BoardPosition BoardPosition::Read(const char* cells, bool whiteToMove, CastleSet castling, Square enPassant) {
@@ -67,6 +74,66 @@ BoardPosition BoardPosition::Read(const char* cells, bool whiteToMove, CastleSet
   p.castling = castling;
   p.enPassant = enPassant;
   return p;
+}
+
+namespace {
+
+// A shallow search of a reply: the score for the side to move after it (lower is better for
+// the player) and its nodes, which tell what a deeper search of it will cost.
+struct Guess {
+  int score = 0;
+  std::uint64_t nodes = 0;
+};
+
+Guess QuickGuess(Engine& e, const BoardPosition& position) {
+  int depth = kGuessDepth;
+  Guess guess;
+  e.SetLinks(LinksTo(position, &depth));
+  e.ClearPrincipalVariation();
+  e.OnIteration = [&](const SearchIteration& it) { guess.score = it.score; };
+  e.FindBestMove();
+  e.OnIteration = nullptr;
+  guess.nodes = e.Nodes();
+  return guess;
+}
+
+}  // namespace
+
+std::vector<BoardPosition> RankReplies(Engine& engine, const BoardPosition& root,
+                                       const std::optional<BoardPosition>& skip) {
+  int depth = 1;
+  engine.SetLinks(LinksTo(root, &depth));
+  engine.PrepareSearch();
+  engine.GenerateMoves();
+  std::vector<std::uint32_t> moves;
+  for (int i = engine.ListBegin(); i < engine.ListEnd(); ++i) moves.push_back(engine.MoveAt(i));
+  struct Candidate {
+    BoardPosition position;
+    Guess guess;
+    double worth = 0;
+  };
+  std::vector<Candidate> candidates;
+  for (std::uint32_t move : moves) {
+    if (engine.StopRequested.load()) return {};
+    const auto after = After(root, move);
+    if (!after || (skip && *after == *skip)) continue;
+    candidates.push_back({*after, QuickGuess(engine, *after)});
+  }
+  if (engine.StopRequested.load()) return {};
+  // Ranked by the player's score, best first; then the likelihood of each place per node its
+  // search is likely to take: a cheap reply of middling likelihood goes before a costly one
+  // barely likelier.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.guess.score < b.guess.score; });
+  const int firstPlace = skip ? 2 : 1;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    candidates[i].worth = PlaceLikelihood(firstPlace + static_cast<int>(i)) /
+                          static_cast<double>(candidates[i].guess.nodes + kNodesFloor);
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.worth > b.worth; });
+  std::vector<BoardPosition> replies;
+  for (const Candidate& c : candidates) replies.push_back(c.position);
+  return replies;
 }
 
 Ponderer::Ponderer() : engine_(std::make_unique<Engine>()) {}
@@ -163,19 +230,16 @@ void Ponderer::Run(BoardPosition root, std::uint32_t expected, int depth) {
     }
   }
   // Every reply at the one depth the answer will have before any deeper: a search the game
-  // will not ask for is time taken from the next likely reply.
-  for (const BoardPosition& position : Replies(root, expected)) {
-    if (stop_.load() || lastOne_.load()) break;
-    {
-      std::lock_guard lock(resultsMutex_);
-      current_ = position;
+  // will not ask for is time taken from the next likely reply. The expected reply goes
+  // first, before the others are even ranked.
+  std::optional<BoardPosition> first;
+  if (expected != 0) first = After(root, expected);
+  if (first) SearchReply(*first, depth);
+  if (!stop_.load() && !lastOne_.load()) {
+    for (const BoardPosition& position : RankReplies(*engine_, root, first)) {
+      if (stop_.load() || lastOne_.load()) break;
+      SearchReply(position, depth);
     }
-    Search(position, depth);
-    {
-      std::lock_guard lock(resultsMutex_);
-      current_.reset();
-    }
-    changed_.notify_all();
   }
   {
     std::lock_guard lock(resultsMutex_);
@@ -184,43 +248,17 @@ void Ponderer::Run(BoardPosition root, std::uint32_t expected, int depth) {
   searching_.store(false);
 }
 
-std::vector<BoardPosition> Ponderer::Replies(const BoardPosition& root, std::uint32_t expected) {
-  int depth = 1;
-  Engine& e = *engine_;
-  e.SetLinks(LinksTo(root, &depth));
-  e.PrepareSearch();
-  e.GenerateMoves();
-  std::vector<std::uint32_t> moves;
-  for (int i = e.ListBegin(); i < e.ListEnd(); ++i) moves.push_back(e.MoveAt(i));
-  // The expected reply first, then the others by a quick search's score for the player.
-  struct Candidate {
-    BoardPosition position;
-    int score;
-  };
-  std::vector<Candidate> candidates;
-  for (std::uint32_t move : moves) {
-    if (stop_.load()) return {};
-    const auto after = After(root, move);
-    if (!after) continue;
-    candidates.push_back({*after, SameMove(move, expected) ? Engine::kInfinity + 1 : -QuickScore(*after)});
+void Ponderer::SearchReply(const BoardPosition& position, int depth) {
+  {
+    std::lock_guard lock(resultsMutex_);
+    current_ = position;
   }
-  std::stable_sort(candidates.begin(), candidates.end(),
-                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  std::vector<BoardPosition> replies;
-  for (const Candidate& c : candidates) replies.push_back(c.position);
-  return replies;
-}
-
-int Ponderer::QuickScore(const BoardPosition& position) {
-  int depth = kGuessDepth;
-  int score = 0;
-  Engine& e = *engine_;
-  e.SetLinks(LinksTo(position, &depth));
-  e.ClearPrincipalVariation();
-  e.OnIteration = [&](const SearchIteration& it) { score = it.score; };
-  e.FindBestMove();
-  e.OnIteration = nullptr;
-  return score;
+  Search(position, depth);
+  {
+    std::lock_guard lock(resultsMutex_);
+    current_.reset();
+  }
+  changed_.notify_all();
 }
 
 void Ponderer::Search(const BoardPosition& position, int depth) {

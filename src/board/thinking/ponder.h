@@ -30,6 +30,12 @@ struct BoardPosition {
   bool operator==(const BoardPosition&) const = default;
 };
 
+// The positions after the player's moves in `root` but `skip`, in the order they are worth
+// searching on his time. `engine` makes the quick searches that rank them; its StopRequested
+// ends the ranking with nothing.
+std::vector<BoardPosition> RankReplies(Engine& engine, const BoardPosition& root,
+                                       const std::optional<BoardPosition>& skip);
+
 class Ponderer {
  public:
   Ponderer();
@@ -71,10 +77,8 @@ class Ponderer {
   };
 
   void Run(BoardPosition root, std::uint32_t expected, int depth);
-  // The positions after the player's moves, most likely first.
-  std::vector<BoardPosition> Replies(const BoardPosition& root, std::uint32_t expected);
-  // A quick score of the position for its side to move.
-  int QuickScore(const BoardPosition& position);
+  // Searches one reply as the one under way.
+  void SearchReply(const BoardPosition& position, int depth);
   void Search(const BoardPosition& position, int depth);
   // Under resultsMutex_: the finished search of that position at that depth, if any.
   const Finished* Find(const BoardPosition& position, int depth) const;

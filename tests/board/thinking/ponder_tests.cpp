@@ -5,8 +5,11 @@
 
 #include "board/engine/engine.h"
 #include "board/engine/search_depth_rule.h"
+#include "board/model/fen.h"
 #include "board/thinking/ponder.h"
+#include "board/uci/uci_moves.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -175,6 +178,34 @@ TEST(Pondering, TakesOverTheSearchOfThePlayersMoveUnderWay) {
     control.StopThinking();
   }
   EXPECT_EQ(replies[0], replies[1]);
+}
+
+// Every reply is searched in its turn: the ranking leaves none out and lists none twice,
+// promotions to each piece, en passant and castling included; only the expected reply,
+// searched before, is skipped. A stop ends it with nothing.
+TEST(Pondering, RanksEveryReplyOnceButTheOneSearchedFirst) {
+  const char* const kPositions[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1",
+      "r3k2r/8/8/8/4pP2/8/6p1/R3K2R b KQkq f3 0 1",
+  };
+  Engine engine;
+  for (const char* fen : kPositions) {
+    ChessModel model;
+    ASSERT_TRUE(LoadFen(model, fen)) << fen;
+    const auto legal = model.LegalMoves();
+    const BoardPosition skip = After(model, legal.back());
+    const auto ranked = RankReplies(engine, Now(model), skip);
+    EXPECT_EQ(ranked.size(), legal.size() - 1) << fen;
+    for (std::size_t i = 0; i + 1 < legal.size(); ++i) {
+      const BoardPosition reply = After(model, legal[i]);
+      EXPECT_EQ(std::count(ranked.begin(), ranked.end(), reply), 1) << fen << " " << UciMoveText(legal[i]);
+    }
+    EXPECT_EQ(std::count(ranked.begin(), ranked.end(), skip), 0) << fen;
+  }
+  ChessModel model;
+  engine.StopRequested.store(true);
+  EXPECT_TRUE(RankReplies(engine, Now(model), std::nullopt).empty());
 }
 
 // While the computer thinks on the player's time, a take back, a new game or the end of
