@@ -9,6 +9,7 @@
 #include "board/model/chess_model.h"
 #include "board/thinking/ponder.h"
 #include "board/thinking/thinking_control.h"
+#include "bench_openings.h"
 #include "game_judge.h"
 #include "platform/event_wait.h"
 #include "board/uci/uci_moves.h"
@@ -29,30 +30,6 @@ namespace {
 
 using namespace tabulim;
 using Clock = std::chrono::steady_clock;
-
-// Varied openings, played before the computer takes its side.
-const char* const kOpenings[] = {
-    "e2e4 e7e5 g1f3 b8c6",
-    "d2d4 d7d5 c2c4 e7e6",
-    "e2e4 c7c5 g1f3 d7d6",
-    "d2d4 g8f6 c2c4 g7g6",
-    "c2c4 e7e5",
-    "g1f3 d7d5 g2g3",
-    "e2e4 e7e6 d2d4 d7d5",
-    "e2e4 c7c6 d2d4 d7d5",
-    "d2d4 d7d5 g1f3 g8f6 c1f4",
-    "e2e4 e7e5 f1c4 g8f6",
-    "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4",
-    "e2e4 d7d5 e4d5 d8d5",
-    "e2e4 g8f6",
-    "d2d4 f7f5",
-    "c2c4 c7c5 b1c3 b8c6",
-    "e2e4 c7c5 b1c3",
-    "d2d4 d7d5 c2c4 c7c6",
-    "e2e4 e7e5 g1f3 g8f6",
-    "g1f3 g8f6 c2c4 b7b6",
-    "e2e4 d7d6 d2d4 g8f6",
-};
 
 struct Reply {
   double ms;
@@ -130,7 +107,7 @@ std::vector<Reply> PlayGame(const Options& o, int index, bool pondering, UciProc
     PlayLegalMove(model, *move);
     return true;
   };
-  std::istringstream opening(kOpenings[index % std::size(kOpenings)]);
+  std::istringstream opening(kBenchOpenings[index % std::size(kBenchOpenings)]);
   for (std::string m; opening >> m;) play(m);
   const bool computerWhite = index % 2 == 1;
   player.Send("ucinewgame");

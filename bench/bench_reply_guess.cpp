@@ -11,6 +11,7 @@
 #include "board/model/fen.h"
 #include "board/thinking/ponder.h"
 #include "board/uci/uci_moves.h"
+#include "bench_openings.h"
 #include "game_judge.h"
 #include "uci_process.h"
 
@@ -28,29 +29,6 @@
 namespace {
 
 using namespace tabulim;
-
-const char* const kOpenings[] = {
-    "e2e4 e7e5 g1f3 b8c6",
-    "d2d4 d7d5 c2c4 e7e6",
-    "e2e4 c7c5 g1f3 d7d6",
-    "d2d4 g8f6 c2c4 g7g6",
-    "c2c4 e7e5",
-    "g1f3 d7d5 g2g3",
-    "e2e4 e7e6 d2d4 d7d5",
-    "e2e4 c7c6 d2d4 d7d5",
-    "d2d4 d7d5 g1f3 g8f6 c1f4",
-    "e2e4 e7e5 f1c4 g8f6",
-    "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4",
-    "e2e4 d7d5 e4d5 d8d5",
-    "e2e4 g8f6",
-    "d2d4 f7f5",
-    "c2c4 c7c5 b1c3 b8c6",
-    "e2e4 c7c5 b1c3",
-    "d2d4 d7d5 c2c4 c7c6",
-    "e2e4 e7e5 g1f3 g8f6",
-    "g1f3 g8f6 c2c4 b7b6",
-    "e2e4 d7d6 d2d4 g8f6",
-};
 
 std::string PlayerMove(UciProcess& player, const std::string& moves, int thinkMs) {
   player.Send("position startpos moves" + moves);
@@ -77,7 +55,7 @@ int Collect(int games, const std::string& file, int thinkMs, int level, const st
   for (int g = 0; g < games; ++g) {
     GameJudge judge;
     std::string moves;
-    std::istringstream opening(kOpenings[g % std::size(kOpenings)]);
+    std::istringstream opening(kBenchOpenings[g % std::size(kBenchOpenings)]);
     for (std::string m; opening >> m;) {
       judge.Play(m);
       moves += " " + m;
