@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -68,7 +67,7 @@ int Collect(int games, const std::string& file, int thinkMs, int level, const st
     SearchDepthDraws draws;
     Engine engine;
     std::uint32_t expected = 0;
-    int depth = level;
+    int depth = 0;
     player.Send("ucinewgame");
     for (int ply = 0; ply < 60 && judge.End() == GameEnd::None && judge.Model().HasLegalMove(); ++ply) {
       std::vector<std::string> list;
@@ -85,9 +84,7 @@ int Collect(int games, const std::string& file, int thinkMs, int level, const st
       } else {
         move = PlayerMove(player, moves, thinkMs);
         if (move.empty()) break;
-        const int next = draws.Upcoming(level, lines + 1, false, false);
-        out << ToFen(judge.Model()) << ';' << (expected ? engine_move::Text(expected) : "-") << ';' << move << ';'
-            << next << '\n';
+        out << ToFen(judge.Model()) << ';' << (expected ? engine_move::Text(expected) : "-") << ';' << move << '\n';
         out.flush();
       }
       if (!judge.Play(move)) break;
@@ -101,7 +98,6 @@ int Collect(int games, const std::string& file, int thinkMs, int level, const st
 
 struct Sample {
   std::string fen, expected, played;
-  int depth = 0;
 };
 
 std::vector<Sample> Load(const std::string& file) {
@@ -110,12 +106,9 @@ std::vector<Sample> Load(const std::string& file) {
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     Sample s;
-    std::string depth;
     std::getline(fields, s.fen, ';');
     std::getline(fields, s.expected, ';');
     std::getline(fields, s.played, ';');
-    std::getline(fields, depth, ';');
-    s.depth = std::atoi(depth.c_str());
     samples.push_back(s);
   }
   return samples;
