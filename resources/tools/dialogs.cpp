@@ -139,10 +139,15 @@ constexpr QRectF kSalvarCancel(224, 414, 96, 30);
 
 // Open dialog (560 x 420): list, preview board, three buttons.
 constexpr QSizeF kAbrir(560, 420);
-constexpr QRectF kAbrirList(20, 62, 196, 296);
+constexpr QRectF kAbrirList(20, 62, 196, 256);
 constexpr QRectF kAbrirBoard(244, 62, 296, 296);
 constexpr std::array<QRectF, 3> kAbrirButtons = {QRectF(244, 374, 92, 30), QRectF(346, 374, 92, 30),
                                                  QRectF(448, 374, 92, 30)};
+
+// Recent games (560 x 420): one wide list and two buttons.
+constexpr QSizeF kRecentes(560, 420);
+constexpr QRectF kRecentesList(20, 62, 520, 296);
+constexpr std::array<QRectF, 2> kRecentesButtons = {QRectF(346, 374, 92, 30), QRectF(448, 374, 92, 30)};
 
 // Options dialog (client 300 x 466): five groups and OK.
 constexpr QSizeF kOpcoes(300, 466);
@@ -200,6 +205,12 @@ void MakeDialogs() {
     Field(p, kAbrirList);
     BoardWell(p, kAbrir, kAbrirBoard.adjusted(-1, -1, 1, 1));
     for (const QRectF& b : kAbrirButtons) ButtonSeat(p, b.adjusted(-2, -2, 2, 2));
+  });
+  Save("recentes/background", kRecentes, [](QPainter& p, qreal s) {
+    Table(p, s, kRecentes, 17);
+    TitleStrip(p, kRecentes, 48, "Partidas recentes", {});
+    Field(p, kRecentesList);
+    for (const QRectF& b : kRecentesButtons) ButtonSeat(p, b.adjusted(-2, -2, 2, 2));
   });
   Save("opcoes/background", kOpcoes, [](QPainter& p, qreal s) {
     FramedTable(p, s, kOpcoes, 19);

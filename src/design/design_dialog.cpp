@@ -6,6 +6,8 @@
 #include "platform/message_boxes.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -47,6 +49,30 @@ QListWidget* DesignList(QWidget* parent, QRect at) {
                                 "QListWidget::item:selected { background: @brassDark; color: @ivory; }")));
   list->setAccessibleName(QStringLiteral("Jogos salvos"));
   return list;
+}
+
+QTreeWidget* DesignTable(QWidget* parent, QRect at, const QStringList& headings, const QList<int>& widths) {
+  auto* table = new QTreeWidget(parent);
+  table->setGeometry(at);
+  table->setFrameShape(QFrame::NoFrame);
+  table->setRootIsDecorated(false);
+  table->setUniformRowHeights(true);
+  table->setAllColumnsShowFocus(true);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setHeaderLabels(headings);
+  for (int i = 0; i < widths.size(); ++i) table->setColumnWidth(i, widths[i]);
+  table->header()->setStretchLastSection(true);
+  table->header()->setSectionsMovable(false);
+  table->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
+  table->header()->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12, true));
+  table->setStyleSheet(
+      StyleSheet(QStringLiteral("QTreeWidget { background: @inset; color: @ivory; outline: none; }"
+                                "QTreeWidget::item { height: 22px; padding-left: 4px; }"
+                                "QTreeWidget::item:selected { background: @brassDark; color: @ivory; }"
+                                "QTreeWidget:focus { border: 1px solid @brassLight; }"
+                                "QHeaderView::section { background: @walnutLight; color: @brassLight; border: none;"
+                                " border-bottom: 1px solid @brassDark; padding: 3px 4px; }")));
+  return table;
 }
 
 int SelectedRow(const QListWidget& list) {

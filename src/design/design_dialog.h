@@ -8,10 +8,12 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QListWidget;
 class QPushButton;
+class QTreeWidget;
 
 namespace tabulim {
 
@@ -20,6 +22,9 @@ QPushButton* DesignButton(QWidget* parent, const QString& text, QRect at);
 QComboBox* DesignCombo(QWidget* parent, QRect at);
 // The dark list of saved names, in "Times New Roman".
 QListWidget* DesignList(QWidget* parent, QRect at);
+// A dark list of rows in columns with brass headings; `widths` in pixels, the last
+// column takes what is left.
+QTreeWidget* DesignTable(QWidget* parent, QRect at, const QStringList& headings, const QList<int>& widths);
 // The row of the selected item, or -1.
 int SelectedRow(const QListWidget& list);
 

@@ -6,6 +6,7 @@
 #include "board/model/pgn.h"
 #include "game/game_archive.h"
 #include "game/game_control_state.h"
+#include "game/recent_games.h"
 #include "platform/services.h"
 #include "platform/sound.h"
 #include "protocol/lobby_messages.h"
@@ -75,7 +76,12 @@ class MainView {
   // digit ends the opening with the error, once the sides are set.
   virtual void OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, const QString& nameDown) = 0;
   virtual bool LoadWholeGame(const PgnGame& game, int shownPly) = 0;
-  virtual bool ImportPgn() = 0;
+  // `imported` runs once a game from a file is on the board.
+  virtual void ImportPgn(std::function<void()> imported) = 0;
+  // Runs `replace` once the game on the board may be replaced (it may ask the player
+  // first, and then runs it later, or not at all).
+  virtual void ReplaceGame(std::function<void()> replace) = 0;
+  virtual void OpenRecentGame(const PgnGame& game) = 0;
   virtual bool ExportPgn() = 0;
   // Whether the computer plays the side to move.
   virtual bool ComputerToMove() const = 0;

@@ -7,6 +7,7 @@
 #include "game/game_archive.h"
 #include "game/game_control_state.h"
 #include "game/main_view.h"
+#include "game/recent_games.h"
 #include "game/peer_session.h"
 #include "game/search_depth.h"
 #include "platform/services.h"
@@ -126,10 +127,18 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // PGN or FEN text to play on (a game of several chosen by the player), as a game between
   // two players or against the computer by the new game dialog's settings. Bad text gets
   // a message naming the line and leaves the board as it was.
-  bool ImportGameText(const QByteArray& text);
+  // `imported` runs once the game is on the board (after the question, when one is asked).
+  void ImportGameText(const QByteArray& text, std::function<void()> imported = {});
   // From or to a file the player chooses; true when done.
-  bool ImportPgn() override;
+  void ImportPgn(std::function<void()> imported) override;
   bool ExportPgn() override;
+  // Runs `replace` once the game on the board may go: at once when it has no move, is
+  // kept already or the player asked not to be asked; otherwise after "Sim" to the
+  // question, nothing on "Não". A game not yet kept is set aside first.
+  void ReplaceGame(std::function<void()> replace) override;
+  // Puts a recent game on the board: to play on when it was set aside unfinished, else
+  // to step through between two players.
+  void OpenRecentGame(const PgnGame& game) override;
   // Ctrl+C, Ctrl+Shift+C, Ctrl+V.
   void CopyPgn();
   void CopyFen();
@@ -230,6 +239,8 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void ChessBrd1Mate();
   void ChessBrd1Draw();
   void ChessBrd1IllegalMove();
+  // Why the draw of the move being made happened: the first reason the board gave.
+  void NoteDraw(GameEnding why);
   void ChessBrd1DragDrop();
   void ChessBrd1MouseUp();
 
@@ -313,6 +324,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void Inform(const QString& text) override;
   void Ask(const QString& text, std::function<void(bool yes)> answer) override;
   void SeriesEnded(SeriesEnd why, const QString& notice) override;
+  void GameDecided(Decision decision) override;
   QString PositionKey() const override;
   void Reconnect() override;
   void RestartGame(bool localPlaysWhite, const QString& status) override;
@@ -330,6 +342,19 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // The FEN the game was loaded from, when the record still starts there.
   QString StartFen() const;
   void ScheduleAutosave();
+
+  // --- Games kept when they end or are replaced ---
+  // Writes the game on the board, marked with its end, as the game in progress, the
+  // last game and a recent game; from then on the board's game counts as kept.
+  void KeepGame(const GameEnd& end, bool online);
+  // The game on the board as it is kept now; none when it is not.
+  bool BoardGameKept(const PgnGame& game) const;
+  struct KeptGame {
+    GameEnd end;
+    PgnGame game;
+  };
+  std::optional<KeptGame> kept_;
+  std::optional<GameEnding> drawReason_;
 
   QString programFolder_;
   std::unique_ptr<DesktopServices> services_;

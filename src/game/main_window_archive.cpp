@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QDateTime>
 #include <QTime>
 
 namespace tabulim {
@@ -22,6 +24,8 @@ namespace {
 const QString kImportCaption = QStringLiteral("Importar PGN");
 const QString kExportCaption = QStringLiteral("Exportar PGN");
 const QString kPgnFilter = QStringLiteral("Partidas PGN (*.pgn);;Todos os arquivos (*)");
+// "0" when the player asked not to be asked before a game in progress is replaced.
+const QString kAskBeforeReplacing = QStringLiteral("PerguntarAoAbandonar");
 
 // Half-move index of an entry of the record.
 int EntryIndex(int moveNumber, bool white) { return 2 * moveNumber + (white ? 0 : 1); }
@@ -75,7 +79,95 @@ GameContext TForm1::CurrentContext() const {
 }
 
 PgnGame TForm1::CurrentGame() const {
-  return ArchiveGame(*ChessBrd1, StartFen(), CurrentContext(), QDate::currentDate());
+  PgnGame game = ArchiveGame(*ChessBrd1, StartFen(), CurrentContext(), QDate::currentDate());
+  if (BoardGameKept(game)) MarkEnded(game, kept_->end);
+  return game;
+}
+
+bool TForm1::BoardGameKept(const PgnGame& game) const { return kept_ && SameGame(game, kept_->game); }
+
+void TForm1::KeepGame(const GameEnd& end, bool online) {
+  GameContext context = CurrentContext();
+  context.online = online;
+  PgnGame game = ArchiveGame(*ChessBrd1, StartFen(), context, QDate::currentDate());
+  // At a mate the board has not yet recorded the position its last move made: the piece
+  // a pawn became is read from the board.
+  if (!game.moves.empty() && game.moves.back().promotion != '\0') {
+    const char piece = ChessBrd1->PieceAt(game.moves.back().to);
+    if (piece != ' ') game.moves.back().promotion = static_cast<char>(QChar::fromLatin1(piece).toLower().toLatin1());
+  }
+  kept_ = KeptGame{end, game};
+  MarkEnded(game, end);
+  const QByteArray bytes = PgnBytes(game);
+  QString failed;
+  // The game in progress first: a program killed from here on resumes nothing.
+  for (const QString& path : {files_.InProgressPath(), files_.LastGamePath()}) {
+    try {
+      GameFiles::Write(path, bytes);
+    } catch (const TabulimError&) {
+      failed = path;
+    }
+  }
+  try {
+    RecentGames(files_.RecentFolder()).Add(game, QDateTime::currentDateTime());
+  } catch (const TabulimError&) {
+    failed = files_.RecentFolder();
+  }
+  if (!failed.isEmpty()) DataNotKept(failed);
+}
+
+void TForm1::ReplaceGame(std::function<void()> replace) {
+  const PgnGame game = CurrentGame();
+  const bool kept = state_.Online || game.moves.empty() || BoardGameKept(game);
+  auto go = [this, kept, result = game.result, replace = std::move(replace)] {
+    if (!kept) KeepGame({GameEnding::SetAside, result}, false);
+    replace();
+  };
+  // A game over on the board is lost to nobody: it is kept without a question.
+  if (kept || game.result != "*" || settings_.ReadConfig(kAskBeforeReplacing, QStringLiteral("1")) == "0") return go();
+  // Only a "Sim" is remembered: a remembered "Não" would leave the player no way to
+  // start another game.
+  Platform().boxes->Ask(QStringLiteral("Abandonar a partida em andamento?"), QStringLiteral("Tabulim"),
+                        QStringLiteral("Não perguntar de novo"),
+                        [window = QPointer<TForm1>(this), go](bool yes, bool checked) {
+                          if (!window || !yes) return;
+                          window->Guarded([&] {
+                            if (checked) window->settings_.WriteConfig(kAskBeforeReplacing, QStringLiteral("0"));
+                            go();
+                          });
+                        });
+}
+
+void TForm1::OpenRecentGame(const PgnGame& game) {
+  GameContext c;
+  if (const auto context = ContextOf(game)) c = *context;
+  else {
+    c.nameUp = QString::fromStdString(game.Tag("Black"));
+    c.nameDown = QString::fromStdString(game.Tag("White"));
+  }
+  const auto end = EndOf(game);
+  const bool unfinished = game.result == "*" && (!end || end->how == GameEnding::SetAside);
+  // What cannot go on as it was (a game that ended, an on-line one) is for stepping through.
+  const bool playOn = unfinished && !c.online;
+  if (!playOn) {
+    c.computerPlaysWhite = c.computerPlaysBlack = false;
+    c.shownPly = -1;
+  }
+  c.online = false;
+  c.elapsedSeconds = 0;
+  if (!RestoreGame(game, c)) {
+    Platform().boxes->Inform(QStringLiteral("Não foi possível abrir a partida: o arquivo está danificado."),
+                             QStringLiteral("Tabulim"));
+    return;
+  }
+  // It is kept already, as it came back: replacing it again keeps no second copy.
+  kept_ = KeptGame{end.value_or(GameEnd{GameEnding::SetAside, game.result}),
+                   ArchiveGame(*ChessBrd1, StartFen(), CurrentContext(), QDate::currentDate())};
+  if (playOn) Label1->setText(QStringLiteral("Partida retomada"));
+  else
+    Label1->setText(end ? QStringLiteral("Partida encerrada: ") + EndingText(end->how)
+                        : QStringLiteral("Partida encerrada"));
+  ScheduleAutosave();
 }
 
 bool TForm1::LoadWholeGame(const PgnGame& game, int shownPly) {
@@ -203,28 +295,36 @@ bool TForm1::OfferResume() {
   const PgnGame& game = read.games.front();
   // A finished game, and an on-line one (no peer to go on with), is kept as a record only.
   if (game.moves.empty()) return false;
-  if (context->online || game.result != "*") {
+  // A game that ended was kept when it ended; any other is set aside now.
+  const auto setAside = [&] {
     GameFiles::Move(path, files_.LastGamePath());
+    if (game.result != "*" || EndOf(game)) return false;
+    PgnGame aside = game;
+    MarkEnded(aside, {GameEnding::SetAside, "*"});
+    try {
+      RecentGames(files_.RecentFolder()).Add(aside, QDateTime::currentDateTime());
+    } catch (const TabulimError&) {
+      DataNotKept(files_.RecentFolder());
+    }
     return false;
-  }
-  if (!Platform().boxes->Confirm(QStringLiteral("Continuar a partida anterior?"), QStringLiteral("Tabulim"))) {
-    GameFiles::Move(path, files_.LastGamePath());
-    return false;
-  }
+  };
+  if (context->online || game.result != "*" || EndOf(game)) return setAside();
+  if (!Platform().boxes->Confirm(QStringLiteral("Continuar a partida anterior?"), QStringLiteral("Tabulim")))
+    return setAside();
   if (!RestoreGame(game, *context)) return damaged({});
   return true;
 }
 
-bool TForm1::ImportGameText(const QByteArray& text) {
+void TForm1::ImportGameText(const QByteArray& text, std::function<void()> imported) {
   MessageBoxes& boxes = *Platform().boxes;
   if (state_.Online) {
     boxes.Inform(QStringLiteral("Durante uma partida on-line não é possível importar outra partida."), kImportCaption);
-    return false;
+    return;
   }
   const ArchiveReading read = ReadArchive(text);
   if (!read.error.isEmpty()) {
     boxes.Inform(QStringLiteral("Não foi possível importar a partida.\r\r") + read.error, kImportCaption);
-    return false;
+    return;
   }
   std::size_t index = 0;
   if (read.games.size() > 1) {
@@ -232,7 +332,7 @@ bool TForm1::ImportGameText(const QByteArray& text) {
     for (std::size_t i = 0; i < read.games.size(); ++i) titles << GameTitle(read.games[i], static_cast<int>(i));
     const auto chosen =
         boxes.Choose(kImportCaption, QStringLiteral("Há %1 partidas. Escolha uma:").arg(read.games.size()), titles);
-    if (!chosen || *chosen < 0 || static_cast<std::size_t>(*chosen) >= read.games.size()) return false;
+    if (!chosen || *chosen < 0 || static_cast<std::size_t>(*chosen) >= read.games.size()) return;
     index = static_cast<std::size_t>(*chosen);
   }
   // The game goes on as the new game dialog was last set: against the computer, or
@@ -249,25 +349,25 @@ bool TForm1::ImportGameText(const QByteArray& text) {
     c.localName = state_.Player1Name;
     c.opponentName = state_.Player2Name;
   }
-  const bool restored = RestoreGame(read.games[index], c);
-  if (restored) {
+  ReplaceGame([this, game = read.games[index], c, imported = std::move(imported)] {
+    if (!RestoreGame(game, c)) return;
     Label1->setText(QStringLiteral("Partida importada"));
     ScheduleAutosave();
-  }
-  return restored;
+    if (imported) imported();
+  });
 }
 
-bool TForm1::ImportPgn() {
+void TForm1::ImportPgn(std::function<void()> imported) {
   MessageBoxes& boxes = *Platform().boxes;
   const auto path = boxes.ChooseFile(false, kImportCaption, QDir::homePath(), kPgnFilter);
-  if (!path) return false;
+  if (!path) return;
   const auto bytes = GameFiles::Read(*path);
   if (!bytes) {
     boxes.Inform(QStringLiteral("Não foi possível ler o arquivo ") + QDir::toNativeSeparators(*path) + '.',
                  kImportCaption);
-    return false;
+    return;
   }
-  return ImportGameText(*bytes);
+  ImportGameText(*bytes, std::move(imported));
 }
 
 bool TForm1::ExportPgn() {

@@ -43,6 +43,10 @@ void TForm1::WireBoard() {
   ChessBrd1->OnPromotion = [this](ChessModel&, Square, Square, char&) { Guarded([&] { ChessBrd1Promotion(); }); };
   ChessBrd1->OnMate = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Mate(); }); };
   ChessBrd1->OnDraw = [this](ChessModel&) { Guarded([&] { ChessBrd1Draw(); }); };
+  // The reasons of a draw come before it, only to be kept with the game.
+  ChessBrd1->OnStaleMate = [this](ChessModel&, Square, Square) { NoteDraw(GameEnding::Stalemate); };
+  ChessBrd1->OnNoMatingMaterial = [this](ChessModel&) { NoteDraw(GameEnding::NoMaterial); };
+  ChessBrd1->OnThreefoldPosition = [this](ChessModel&) { NoteDraw(GameEnding::Repetition); };
   ChessBrd1->OnIllegalMove = [this](ChessModel&, Square) { Guarded([&] { ChessBrd1IllegalMove(); }); };
   ChessBrd1->OnDragDrop = [this](TChessBrd&, QObject*, int, int) { ChessBrd1DragDrop(); };
   ChessBrd1->OnMouseUp = [this](TChessBrd&, Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ChessBrd1MouseUp(); };
@@ -76,7 +80,12 @@ void TForm1::ShowSteppedPosition() {
   else ListBox1->setCurrentRow(-1);
 }
 
+void TForm1::NoteDraw(GameEnding why) {
+  if (!drawReason_) drawReason_ = why;
+}
+
 void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
+  drawReason_.reset();
   // A player moving with the keyboard keeps it on the board for the next move.
   const bool boardFocused = ChessBrd1->hasFocus();
   if (state_.Online) {
@@ -176,6 +185,8 @@ bool TForm1::PauseBetweenOnlineGames() {
 
 void TForm1::ChessBrd1Mate() {
   ShowGameEnd(QStringLiteral("Xeque Mate!"), QStringLiteral("Xeque Mate!"));
+  // Kept before anything waits: a program killed during the box or the pause resumes nothing.
+  KeepGame({GameEnding::Mate, ChessBrd1->WhiteToMove() ? "0-1" : "1-0"}, state_.Online);
   PlayEffect(QStringLiteral("mate.wav"), SoundMode::Async);
   if (state_.Online) {
     if (state_.LastMover == 2) ++state_.OpponentScore;
@@ -201,6 +212,7 @@ void TForm1::ChessBrd1Mate() {
 void TForm1::ChessBrd1Draw() {
   PlayEffect(QStringLiteral("Empate.wav"), SoundMode::Async);
   ShowGameEnd(QStringLiteral("Jogo empatado!"), QStringLiteral("Jogo empatado"));
+  KeepGame({drawReason_.value_or(GameEnding::Repetition), "1/2-1/2"}, state_.Online);
   if (state_.Online) {
     OnlineGameOver();
     if (!PauseBetweenOnlineGames()) return;

@@ -225,9 +225,10 @@ void TForm1::CreateMenus() {
   static const QRect kOff[6] = {{0, 0, 105, 30},  {0, 29, 104, 29},  {0, 58, 104, 28},
                                 {0, 86, 104, 29}, {0, 115, 104, 29}, {0, 144, 105, 28}};
   static const char* const kOffCaptions[6] = {"Novo Jogo", "Reiniciar", "Opções", "Salvar", "Abrir", "Sair"};
-  const std::function<void()> offActions[6] = {[this] { img_menu_1Click(); }, [this] { img_menu_2Click(); },
-                                               [this] { img_menu_3Click(); }, [this] { img_menu_4Click(); },
-                                               [this] { img_menu_5Click(); }, [this] { Image9Click(); }};
+  const std::function<void()> offActions[6] = {
+      [this] { img_menu_1Click(); }, [this] { ReplaceGame([this] { img_menu_2Click(); }); },
+      [this] { img_menu_3Click(); }, [this] { img_menu_4Click(); },
+      [this] { img_menu_5Click(); }, [this] { Image9Click(); }};
   for (int i = 0; i < 6; ++i) {
     auto* item = new PictureBox(Panel_Menu_off);
     item->setGeometry(kOff[i]);

@@ -309,8 +309,18 @@ void TForm1::WithdrawPeerQuestions() {
   for (const QString& text : QStringList(peerQuestions_)) Platform().boxes->Withdraw(text);
 }
 
+void TForm1::GameDecided(Decision decision) {
+  const bool localWhite = !ChessBrd1->WhiteOnTop();
+  const bool localWins = decision == Decision::PeerResigned;
+  if (decision == Decision::DrawAgreed) return KeepGame({GameEnding::AgreedDraw, "1/2-1/2"}, true);
+  KeepGame({GameEnding::Resignation, localWins == localWhite ? "1-0" : "0-1"}, true);
+}
+
 void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
   ++series_;
+  // The game the series was playing stays on the board until the next one: kept now.
+  if (const PgnGame game = CurrentGame(); !game.moves.empty() && !BoardGameKept(game))
+    KeepGame({why == SeriesEnd::WeLeft ? GameEnding::SetAside : GameEnding::PeerLeft, "*"}, true);
   ShowOverBoard(QString());
   WithdrawPeerQuestions();
   if (why == SeriesEnd::WeLeft) return;  // the leave command goes on from here itself

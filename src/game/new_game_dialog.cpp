@@ -297,6 +297,13 @@ NewGameChoice TFrmNovoJogo::Choice() const {
 void TFrmNovoJogo::Label7Click() {
   const int type = SelectedType();
   if (type < 1 || type > 4) return;
+  // The game on the board goes only with the player's word, and is set aside first.
+  main_.ReplaceGame([this] { Play(); });
+}
+
+void TFrmNovoJogo::Play() {
+  const int type = SelectedType();
+  if (type < 1 || type > 4) return;
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   main_.ClearForNewGame();
 

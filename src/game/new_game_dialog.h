@@ -65,6 +65,8 @@ class TFrmNovoJogo : public QDialog {
   // --- Handlers ---
   void img1Click(int number);
   void Label7Click();
+  // Starts the chosen game.
+  void Play();
   void Label8Click();
   void ChkJogarcomasBrancasClick();
   void Image4DblClick();

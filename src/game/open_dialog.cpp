@@ -4,6 +4,7 @@
 #include "game/game_archive.h"
 #include "design/palette.h"
 #include "game/main_view.h"
+#include "game/recent_dialog.h"
 #include "design/named.h"
 #include "design/picture_box.h"
 #include "storage/settings_store.h"
@@ -19,7 +20,7 @@ TFrmAbrir::TFrmAbrir(MainView& main)
       main_(main),
       store_(main.ExeFolder()) {
   setWindowTitle(QStringLiteral("Abrir jogo"));
-  ListBox1 = Named(DesignList(this, {20, 62, 196, 296}), "ListBox1");
+  ListBox1 = Named(DesignList(this, {20, 62, 196, 256}), "ListBox1");
   // A row chosen by mouse or keyboard is previewed.
   connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
     if (!SelectedName().isNull()) main_.Guarded([this] { ListBox1Click(); });
@@ -57,6 +58,14 @@ TFrmAbrir::TFrmAbrir(MainView& main)
   BtnImportar = Named(DesignButton(this, QStringLiteral("Importar PGN…"), {20, 374, 196, 30}), "BtnImportar");
   BtnImportar->setToolTip(QStringLiteral("Abrir uma partida de um arquivo PGN de outro programa de xadrez"));
   connect(BtnImportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnImportarClick(); }); });
+  BtnRecentes = Named(DesignButton(this, QStringLiteral("Partidas &recentes…"), {20, 328, 196, 30}), "BtnRecentes");
+  BtnRecentes->setToolTip(QStringLiteral("As últimas partidas terminadas ou deixadas de lado"));
+  connect(BtnRecentes, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnRecentesClick(); }); });
+  recent_ = new TFrmRecentes(main_);
+  // In the order they are seen: the list, then the buttons under it, then the others.
+  QWidget::setTabOrder(ListBox1, BtnRecentes);
+  QWidget::setTabOrder(BtnRecentes, BtnImportar);
+  QWidget::setTabOrder(BtnImportar, BtnAbrir);
 }
 
 void TFrmAbrir::showEvent(QShowEvent* e) {
@@ -90,6 +99,10 @@ void TFrmAbrir::ListBox1Click() {
 void TFrmAbrir::BtnAbrirClick() {
   const QString name = SelectedName();
   if (name.isNull()) return;
+  main_.ReplaceGame([this, name] { OpenSlot(name); });
+}
+
+void TFrmAbrir::OpenSlot(const QString& name) {
   const QString text = store_.GameText(name);
   if (!text.isEmpty()) {
     main_.OpenSnapshot(DecodeSavedGame(text), store_.NameLabel(name, 1), store_.NameLabel(name, 2));
@@ -126,7 +139,11 @@ std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& t
 }
 
 void TFrmAbrir::BtnImportarClick() {
-  if (main_.ImportPgn()) accept();
+  main_.ImportPgn([this] { accept(); });
+}
+
+void TFrmAbrir::BtnRecentesClick() {
+  if (recent_->exec() == QDialog::Accepted) accept();
 }
 
 void TFrmAbrir::BtnExcluirClick() {

@@ -11,11 +11,14 @@ namespace tabulim {
 
 class MainView;
 class TChessBrd;
+class TFrmRecentes;
 
 class TFrmAbrir : public DesignDialog {
   Q_OBJECT
  public:
   explicit TFrmAbrir(MainView& main);
+  // "Partidas recentes", opened from here.
+  TFrmRecentes& Recent() { return *recent_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -27,12 +30,17 @@ class TFrmAbrir : public DesignDialog {
   QPushButton* BtnExcluir = nullptr;
   QPushButton* BtnCancelar = nullptr;
   QPushButton* BtnImportar = nullptr;  // "Importar PGN…"
+  QPushButton* BtnRecentes = nullptr;  // "Partidas recentes…"
+  TFrmRecentes* recent_ = nullptr;
 
   void FormShow();
   void ListBox1Click();
   void BtnAbrirClick();
   void BtnExcluirClick();
   void BtnImportarClick();
+  void BtnRecentesClick();
+  // Puts the slot's game on the board and closes the dialog.
+  void OpenSlot(const QString& name);
 
   MainView& main_;
   QString SelectedName() const;

@@ -220,6 +220,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       if (!state_.Online || turn_ == Turn::None) break;
       ++state_.LocalScore;
       Send(PeerMessage::Text(K::ResignOk));
+      view_.GameDecided(Decision::PeerResigned);
       view_.ScoreChanged();
       view_.Inform(Opponent() + QStringLiteral(" entregou o jogo."));
       NextGameKeepingColours(QStringLiteral("Jogo iniciado"), false);
@@ -248,6 +249,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       offerSent_ = false;
       view_.Inform(Opponent() + QStringLiteral(" aceitou o empate"));
       Send(PeerMessage::Text(K::DrawAgreed));
+      view_.GameDecided(Decision::DrawAgreed);
       NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), false);
       break;
     case K::DrawDeclined:
@@ -259,6 +261,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       break;
     case K::DrawAgreed:
       if (!state_.Online || drawAnswer_ != DrawAnswer::Yes) break;  // only after our own yes
+      view_.GameDecided(Decision::DrawAgreed);
       NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
     case K::ResumeOffer:
@@ -292,6 +295,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
 
 void PeerSession::ResignationTaken() {
   ++state_.OpponentScore;
+  view_.GameDecided(Decision::WeResigned);
   view_.ScoreChanged();
   NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
 }
@@ -654,7 +658,10 @@ void PeerSession::CatchUp() {
   }
   if (!over_ && peer_ == Standing{gameNo_ + 1, 0, StartHash()}) {
     if (resignSent_) return ResignationTaken();
-    if (drawAnswer_ == DrawAnswer::Yes) return NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
+    if (drawAnswer_ == DrawAnswer::Yes) {
+      view_.GameDecided(Decision::DrawAgreed);
+      return NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
+    }
   }
 }
 

@@ -35,6 +35,9 @@ class PeerTransport {
 // when the countdown of the reconnection ran out.
 enum class SeriesEnd { PeerLeft, ConnectionLost, WeLeft };
 
+// How a game of the series was decided off the board.
+enum class Decision { PeerResigned, WeResigned, DrawAgreed };
+
 class PeerView {
  public:
   virtual ~PeerView() = default;
@@ -46,6 +49,8 @@ class PeerView {
   // The peer's move, squares numbered 1 to 64; false when the board refuses it.
   virtual bool PlayPeerMove(int from, int to) = 0;
   virtual void SetBoardEnabled(bool enabled) = 0;
+  // The game on the board was decided so; the next game follows at once.
+  virtual void GameDecided(Decision) {}
   // A new game after a resignation or an agreed draw: the colours as they were.
   virtual void NextGameKeepingColours(const QString& status, bool releaseComputer) = 0;
   virtual void ShowStatus(const QString& text) = 0;

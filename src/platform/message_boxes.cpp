@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QIcon>
@@ -95,13 +96,12 @@ void FixSize(QInputDialog& dialog) {
   if (QLayout* layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
-                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial,
-                                 const std::function<void(QMessageBox&)>& opening = {}) {
+// A box ready to show: plain text broken to the box's width, Sim and Não for Yes and No.
+void Prepare(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, const QString& text,
+             QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial) {
   // The program's texts break lines with carriage returns, as its boxes always did.
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  CentredBox<QMessageBox> box;
   box.setIcon(icon);
   box.setWindowTitle(caption);
   box.setTextFormat(Qt::PlainText);
@@ -115,6 +115,13 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption,
   for (QAbstractButton* b : box.buttons()) b->setIcon(QIcon());
   if (QAbstractButton* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Sim"));
   if (QAbstractButton* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Não"));
+}
+
+QMessageBox::StandardButton Show(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton initial,
+                                 const std::function<void(QMessageBox&)>& opening = {}) {
+  CentredBox<QMessageBox> box;
+  Prepare(box, icon, caption, text, buttons, initial);
   if (opening) opening(box);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -148,6 +155,21 @@ bool QtMessageBoxes::Confirm(const QString& text, const QString& caption) {
                            [&](QMessageBox& box) { questions_.emplace_back(text, &box); });
   std::erase_if(questions_, [](const auto& q) { return q.second.isNull(); });
   return answer == QMessageBox::Yes;
+}
+
+void QtMessageBoxes::Ask(const QString& text, const QString& caption, const QString& check,
+                         std::function<void(bool yes, bool checked)> answer) {
+  auto* box = new CentredBox<QMessageBox>();
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  Prepare(*box, QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  box->setCheckBox(new QCheckBox(check));
+  questions_.emplace_back(text, box);
+  QObject::connect(box, &QMessageBox::finished, box, [this, box, answer = std::move(answer)](int result) {
+    std::erase_if(questions_, [box](const auto& q) { return q.second.isNull() || q.second == box; });
+    answer(result == QMessageBox::Yes, box->checkBox()->isChecked());
+  });
+  // Modal to its window, without a loop of its own: the answer continues the flow.
+  box->open();
 }
 
 void QtMessageBoxes::Withdraw(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,10 @@ class MessageBoxes {
   virtual void Inform(const QString& text, const QString& caption) = 0;
   // A Yes/No box; true for Yes.
   virtual bool Confirm(const QString& text, const QString& caption) = 0;
+  // A Yes/No box with a check box, answered later: nothing waits for it. `answer` gets
+  // the button (true for Yes) and whether the box was checked.
+  virtual void Ask(const QString& text, const QString& caption, const QString& check,
+                   std::function<void(bool yes, bool checked)> answer) = 0;
   // Closes the open Yes/No box asking `text` as if answered No, when its question no
   // longer stands (the game it was asked in is over); nothing when none is open.
   virtual void Withdraw(const QString& text) = 0;
@@ -48,6 +53,8 @@ class QtMessageBoxes final : public MessageBoxes {
  public:
   void Inform(const QString& text, const QString& caption) override;
   bool Confirm(const QString& text, const QString& caption) override;
+  void Ask(const QString& text, const QString& caption, const QString& check,
+           std::function<void(bool yes, bool checked)> answer) override;
   void Withdraw(const QString& text) override;
   std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) override;
   void ShowError(const QString& text) override;

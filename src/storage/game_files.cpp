@@ -30,6 +30,8 @@ QString GameFiles::RecordPath(int slot) const {
   return PlayerFilesFolder(programFolder_) + QStringLiteral("partidas/jogo%1.pgn").arg(slot, 2, 10, QChar('0'));
 }
 
+QString GameFiles::RecentFolder() const { return PlayerFilesFolder(programFolder_) + QStringLiteral("recentes/"); }
+
 void GameFiles::Write(const QString& path, const QByteArray& bytes) {
   const QFileInfo info(path);
   // The records' own folder is ours to make; "Dados" itself never is.

@@ -26,6 +26,8 @@ class GameFiles {
   // The whole game of a saved-game slot (0 to 19); the folder is created when a record
   // is written.
   QString RecordPath(int slot) const;
+  // The folder of the recent games, ending in "/".
+  QString RecentFolder() const;
 
   // Raises TabulimError "Unable to write to <path>" when the file cannot be written.
   static void Write(const QString& path, const QByteArray& bytes);

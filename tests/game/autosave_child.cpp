@@ -1,6 +1,8 @@
 // A game to be killed: started in the program folder given, it plays 1. e4 against the
 // computer, waits until the reply is written to "Dados", prints the position and its move
-// list, then "ready", and waits to be killed.
+// list, then "ready", and waits to be killed. With "mate" after the folder it instead
+// gives mate in a game between two players and prints "ready" from inside the box that
+// announces the winner, which it never leaves.
 #include "app/tabulim_program.h"
 #include "board/model/fen.h"
 #include "board/model/pgn.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,7 +29,8 @@ using tabulim::testing::WaitFor;
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
+  const bool mate = argc == 3 && QByteArray(argv[2]) == "mate";
   ScriptedMessageBoxes boxes;
   boxes.onUnexpected = [](const QString& what) {
     std::fprintf(stderr, "unexpected %s\n", qPrintable(what));
@@ -42,8 +46,8 @@ int main(int argc, char** argv) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (QApplication::activeModalWidget() != &dialog) return;
     poll.stop();
-    // The first game type, then "JOGAR", as a player clicks them.
-    for (const char* name : {"img1", "Label7"}) {
+    // The game type, then "JOGAR", as a player clicks them.
+    for (const char* name : {mate ? "img2" : "img1", "Label7"}) {
       auto* control = FindControl<QWidget>(dialog, QLatin1String(name));
       if (!control) std::exit(6);
       QTest::mouseClick(control, Qt::LeftButton);
@@ -56,6 +60,18 @@ int main(int argc, char** argv) {
   auto* moves = FindControl<QListWidget>(main, QStringLiteral("ListBox1"));
   if (!found || !moves) return 6;
   TChessBrd& board = *found;
+  if (mate) {
+    boxes.onShow = [](const ScriptedMessageBoxes::Box& box) {
+      if (!box.text.endsWith(QStringLiteral(" Ganhou"))) return;
+      std::printf("ready\n");
+      std::fflush(stdout);
+      // The box stays open until the process is killed.
+      for (;;) QThread::sleep(1);
+    };
+    main.ImportGameText("r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
+    board.MakeMove(Square::H5, Square::F7);
+    return 7;
+  }
   board.MakeMove(Square::E2, Square::E4);
   const QString file = main.Files().InProgressPath();
   const bool written = WaitFor(

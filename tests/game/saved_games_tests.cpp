@@ -173,7 +173,8 @@ TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {
   ASSERT_FALSE(up.isEmpty());
   InSave(game, [&](TFrmSalvar& d) { SaveAs(d, 0, "Partida", game); });
 
-  // Another game in between: two players, another level.
+  // Another game in between: two players, another level (the game with a move goes on "Sim").
+  game.boxes.confirmAnswers = {true};
   FromMenu(game, 1, &game.NewGame(), [&] { TestGame::Play(game.NewGame(), 2); });
   game.State().Level = 1;
   ASSERT_FALSE(board.ComputerPlaysBlack());

@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace tabulim {
 namespace {
 
@@ -250,6 +252,8 @@ TEST(SavedGameRecord, RestoresRightsTakeBackAndTheMoveListWhileTheFileStaysTheSa
   EXPECT_EQ(g.folder.Get("tabulim.sav"), other.Get("tabulim.sav"));
   EXPECT_TRUE(QFile::exists(g.folder.Dados("partidas/jogo00.pgn")));
 
+  // Each game with moves that is replaced goes on "Sim": the new game, then the second opening.
+  g.boxes.confirmAnswers = {true, true};
   FromMenu(g, 1, &g.NewGame(), [&] { TestGame::Play(g.NewGame(), 2); });
   ASSERT_EQ(board.Position(), kStartPosition);
   FromMenu(g, 5, &OpenDialog(g), [&] {
@@ -340,9 +344,11 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   two.close();
   g.boxes.fileAnswers.push_back(two.fileName());
   g.boxes.chooseAnswers.push_back(1);
+  g.boxes.confirmAnswers = {true};  // the game on the board goes
   FromMenu(g, 5, &OpenDialog(g), [&] { Click(Control<QPushButton>(OpenDialog(g), "BtnImportar")); });
   EXPECT_FALSE(OpenDialog(g).isVisible());
-  const auto& choice = g.boxes.Boxes().back();
+  const auto& choice = *std::find_if(g.boxes.Boxes().rbegin(), g.boxes.Boxes().rend(),
+                                     [](const auto& box) { return box.kind == Kind::Choose; });
   EXPECT_EQ(choice.kind, Kind::Choose);
   EXPECT_EQ(choice.initial.split('\n').size(), 2);
   EXPECT_EQ(Rows(Control<QListWidget>(main, "ListBox1")).size(), 4);
@@ -394,7 +400,9 @@ TEST(Pgn, TheClipboardCarriesTheGameAndThePosition) {
   QTest::keyClick(&main, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), ToFen(board));
 
-  // A FEN pasted starts there; the game it was pasted from comes back the same way.
+  // A FEN pasted starts there; the game it was pasted from comes back the same way (each
+  // replacing a game with moves, on "Sim").
+  g.boxes.confirmAnswers = {true, true};
   QGuiApplication::clipboard()->setText("4k3/8/8/8/8/8/8/R3K2R b KQ - 0 30");
   QTest::keyClick(&main, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ToFen(board), "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1");

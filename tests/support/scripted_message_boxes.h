@@ -63,6 +63,26 @@ class ScriptedMessageBoxes final : public MessageBoxes {
     return answer;
   }
 
+  // Recorded as a confirmation whose field is the check box's text; answered at once from
+  // confirmAnswers, checked from checkAnswers (unchecked when none is left).
+  void Ask(const QString& text, const QString& caption, const QString& check,
+           std::function<void(bool yes, bool checked)> answer) override {
+    Record({Kind::Confirm, text, caption, check});
+    if (confirmAnswers.empty()) {
+      onUnexpected(QStringLiteral("question \"%1\"").arg(text));
+      return;
+    }
+    const bool yes = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    bool checked = false;
+    if (!checkAnswers.empty()) {
+      checked = checkAnswers.front();
+      checkAnswers.pop_front();
+    }
+    answer(yes, checked);
+  }
+  std::deque<bool> checkAnswers;
+
   void Withdraw(const QString& text) override { withdrawn << text; }
   // The questions withdrawn, in order.
   QStringList withdrawn;
