@@ -46,7 +46,10 @@ TEST(EndedGame, AnOnLineGameDecidedOffTheBoardIsKeptOnBothSides) {
          WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
          WhenModal(&bia.NewGame(), [&] { bia.NewGame().reject(); });
          Click(OnlineMenuItem(bia.Main(), 3));
-         return WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); });
+         // Ana's notice, then her new game dialog, come after her series has ended.
+         return WaitFor([&] {
+           return !ana.State().Online && !ana.boxes.Texts(Kind::Inform).isEmpty() && !ana.NewGame().isVisible();
+         });
        },
        "*", "adversario-saiu", "deixada"},
   };

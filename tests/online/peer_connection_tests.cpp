@@ -67,7 +67,9 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
     Click(Control<QLabel>(g.NewGame(), "Label8"));
   });
   relay.peer->disconnectFromHost();
-  ASSERT_TRUE(WaitFor([&] { return !s.Online && !g.NewGame().isVisible(); }));
+  // The notice comes after the series has ended, and the dialog after the notice.
+  ASSERT_TRUE(WaitFor([&] { return !s.Online && !g.boxes.Texts(Kind::Inform).isEmpty() && !g.NewGame().isVisible(); }))
+      << "the notice and the new game dialog closed";
   EXPECT_EQ(g.boxes.Texts(Kind::Inform), QStringList{"Bia Maria saiu do jogo."});
   EXPECT_FALSE(Control<QFrame>(g.Main(), "Panel5")->isVisible());
 }

@@ -187,8 +187,10 @@ TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
     WhenModal(&g->NewGame(), [g] { Click(Control<QLabel>(g->NewGame(), "Label8")); });
   proxy->Down();
   ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
-  ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
-      << "the new game dialogs closing";
+  ASSERT_TRUE(WaitFor([&] {
+    return !ana->boxes.Texts(Kind::Inform).isEmpty() && !bia->boxes.Texts(Kind::Inform).isEmpty() &&
+           !ana->NewGame().isVisible() && !bia->NewGame().isVisible();
+  })) << "the notices, then the new game dialogs closing";
   EXPECT_EQ(ana->boxes.Texts(Kind::Inform),
             QStringList{"A conexão de Bia caiu e não voltou a tempo. A série terminou."});
   EXPECT_EQ(bia->boxes.Texts(Kind::Inform),

@@ -135,7 +135,10 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
   // Now Raul says nothing, and the line stays open.
   ana.Main().SetPeerLiveness({200, 300, 50, 50});
   WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
-  ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
+  // The notice comes after the series has ended, and the dialog after the notice.
+  ASSERT_TRUE(WaitFor([&] {
+    return !ana.State().Online && !ana.boxes.Texts(Kind::Inform).isEmpty() && !ana.NewGame().isVisible();
+  })) << "the notice and the new game dialog closed";
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"A conexão com o adversário caiu."});
 }
 
