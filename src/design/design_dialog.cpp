@@ -60,18 +60,22 @@ QTreeWidget* DesignTable(QWidget* parent, QRect at, const QStringList& headings,
   table->setAllColumnsShowFocus(true);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setHeaderLabels(headings);
-  for (int i = 0; i < widths.size(); ++i) table->setColumnWidth(i, widths[i]);
-  table->header()->setStretchLastSection(true);
+  // Every column as wide as given, the second taking what is left.
+  table->header()->setStretchLastSection(false);
   table->header()->setSectionsMovable(false);
+  for (int i = 0; i < widths.size(); ++i) {
+    table->setColumnWidth(i, widths[i]);
+    table->header()->setSectionResizeMode(i, i == 1 ? QHeaderView::Stretch : QHeaderView::Fixed);
+  }
   table->setFont(PixelFont(QStringLiteral("Liberation Sans"), 13));
   table->header()->setFont(PixelFont(QStringLiteral("Liberation Sans"), 12, true));
-  table->setStyleSheet(
-      StyleSheet(QStringLiteral("QTreeWidget { background: @inset; color: @ivory; outline: none; }"
-                                "QTreeWidget::item { height: 22px; padding-left: 4px; }"
-                                "QTreeWidget::item:selected { background: @brassDark; color: @ivory; }"
-                                "QTreeWidget:focus { border: 1px solid @brassLight; }"
-                                "QHeaderView::section { background: @walnutLight; color: @brassLight; border: none;"
-                                " border-bottom: 1px solid @brassDark; padding: 3px 4px; }")));
+  table->setStyleSheet(StyleSheet(QStringLiteral(
+      "QTreeWidget { background: @inset; color: @ivory; outline: none; }"
+      "QTreeWidget::item { height: 22px; border: none; padding: 0 4px; }"
+      "QTreeWidget::item:selected { background: @brassDark; color: @ivory; border: none; padding: 0 4px; }"
+      "QTreeWidget:focus { border: 1px solid @brassLight; }"
+      "QHeaderView::section { background: @walnutLight; color: @brassLight; border: none;"
+      " border-bottom: 1px solid @brassDark; padding: 3px 7px; }")));
   return table;
 }
 

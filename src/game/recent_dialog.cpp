@@ -23,7 +23,7 @@ TFrmRecentes::TFrmRecentes(MainView& main)
   Lista = Named(DesignTable(this, {20, 62, 520, 296},
                             {QStringLiteral("Data"), QStringLiteral("Jogadores"), QStringLiteral("Resultado"),
                              QStringLiteral("Lances")},
-                            {118, 206, 146}),
+                            {122, 200, 140, 58}),
                 "Lista");
   Lista->setAccessibleName(QStringLiteral("Partidas recentes"));
   // A double click opens the row; Enter presses "Abrir", the default button.
@@ -57,7 +57,7 @@ void TFrmRecentes::FormShow() {
     auto* row = new QTreeWidgetItem(
         Lista, {e.when.toString(QStringLiteral("dd/MM/yyyy HH:mm")), e.white + QStringLiteral(" × ") + e.black,
                 RecentResultText(e), QString::number(e.moves)});
-    row->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    row->setTextAlignment(3, Qt::AlignCenter);
     row->setToolTip(1, row->text(1));
   }
   Vazia->setVisible(entries_.empty());
