@@ -8,13 +8,13 @@
 #include "platform/tabulim_error.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
-#include <QDateTime>
 #include <QTime>
 
 namespace tabulim {
@@ -139,9 +139,9 @@ void TForm1::ReplaceGame(std::function<void()> replace) {
 }
 
 void TForm1::OpenRecentGame(const PgnGame& game) {
-  GameContext c;
-  if (const auto context = ContextOf(game)) c = *context;
-  else {
+  // A game without our own tags (another program's) is named by its players.
+  GameContext c = ContextOf(game).value_or(GameContext{});
+  if (!ContextOf(game)) {
     c.nameUp = QString::fromStdString(game.Tag("Black"));
     c.nameDown = QString::fromStdString(game.Tag("White"));
   }
@@ -163,10 +163,9 @@ void TForm1::OpenRecentGame(const PgnGame& game) {
   // It is kept already, as it came back: replacing it again keeps no second copy.
   kept_ = KeptGame{end.value_or(GameEnd{GameEnding::SetAside, game.result}),
                    ArchiveGame(*ChessBrd1, StartFen(), CurrentContext(), QDate::currentDate())};
-  if (playOn) Label1->setText(QStringLiteral("Partida retomada"));
-  else
-    Label1->setText(end ? QStringLiteral("Partida encerrada: ") + EndingText(end->how)
-                        : QStringLiteral("Partida encerrada"));
+  const QString ended =
+      end ? QStringLiteral("Partida encerrada: ") + EndingText(end->how) : QStringLiteral("Partida encerrada");
+  Label1->setText(playOn ? QStringLiteral("Partida retomada") : ended);
   ScheduleAutosave();
 }
 

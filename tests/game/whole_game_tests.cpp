@@ -1,6 +1,7 @@
 // Whole games: the record beside a saved game's snapshot, the game in progress written
 // after every move and resumed at start-up, PGN in and out through files and the clipboard.
 #include "game_test_support.h"
+#include "kept_games.h"
 
 #include "board/model/fen.h"
 #include "board/model/pgn.h"
@@ -187,6 +188,11 @@ TEST(Autosave, NoKeepsTheOldGameAsTheLastGame) {
   EXPECT_EQ(g.boxes.Texts(Kind::Confirm), QStringList{"Continuar a partida anterior?"});
   EXPECT_EQ(g.folder.Get("ultima-partida.pgn"), old);
   EXPECT_EQ(BoardOf(g.Main())->Position(), kStartPosition);
+  // And among the recent games, as set aside.
+  const testing::KeptGames kept = testing::Kept(g.folder);
+  ASSERT_EQ(kept.recent.size(), 1u);
+  EXPECT_EQ(kept.recent[0].Tag("TabulimFim"), "deixada");
+  EXPECT_EQ(GameSan(kept.recent[0]), std::vector<std::string>{"d4"});
 }
 
 TEST(Autosave, ADamagedFileGetsAMessageAndANormalStart) {

@@ -7,6 +7,8 @@
 #include "platform_test_support.h"
 #include "support/wait_for.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tabulim {
 namespace {
@@ -147,6 +151,36 @@ TEST(QtMessageBoxesTest, BoxesShowTheirTextLiterallyAndReturnTheAnswer) {
   EXPECT_EQ(seen.text, QStringLiteral("<a href=\"x\">Cannot open URL</a>"));
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+TEST(QtMessageBoxesTest, AQuestionWithACheckBoxReturnsAtOnceAndAnswersWithTheBoxesState) {
+  App();
+  QtMessageBoxes boxes;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Sim, checked" : "Não, unchecked");
+    std::optional<std::pair<bool, bool>> answer;
+    boxes.Ask(QStringLiteral("Abandonar a <b>partida</b> em andamento?"), QStringLiteral("Tabulim"),
+              QStringLiteral("Não perguntar de novo"), [&](bool y, bool checked) {
+                answer = {y, checked};
+              });
+    EXPECT_FALSE(answer) << "nothing waits for the answer";
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+      return box != nullptr;
+    })) << "the box on the screen";
+    EXPECT_EQ(box->text(), QStringLiteral("Abandonar a <b>partida</b> em andamento?"));
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("Sim"));
+    EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("Não"));
+    ASSERT_NE(box->checkBox(), nullptr);
+    EXPECT_EQ(box->checkBox()->text(), QStringLiteral("Não perguntar de novo"));
+    box->checkBox()->setChecked(yes);
+    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    ASSERT_TRUE(WaitFor([&] { return answer.has_value(); })) << "the answer";
+    EXPECT_EQ(*answer, std::make_pair(yes, yes));
+  }
 }
 
 TEST(QtMessageBoxesTest, AWithdrawnQuestionClosesAsNoAndOnlyThatOne) {
