@@ -123,7 +123,7 @@ QString IniFile::WriteFailedMessage(const QString& path) {
 QString IniFile::RefusedMessage(const QString& path) {
   return QStringLiteral(
              "Não foi possível gravar no arquivo %1: um nome ou valor tem uma quebra de linha ou um "
-             "caractere que o arquivo não guarda.")
+             "caractere que o arquivo não aceita.")
       .arg(QDir::toNativeSeparators(path));
 }
 

@@ -349,21 +349,31 @@ TEST(IpWindow, AJoinerWhoseCallReachesNobodyIsToldWithinTheBound) {
   const struct {
     const char* what;
     int port;
-  } cases[] = {{"a port where nothing listens", server::testing::FreePort()},
-               {"a listener that never answers", unanswering.Port()}};
+    // Whether a call of our own beside the joiner's is still unanswered as the box
+    // comes: the bound, not a refusal, ended the wait.
+    bool unanswered;
+  } cases[] = {{"a port where nothing listens", server::testing::FreePort(), false},
+               {"a listener that never answers", unanswering.Port(), true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestGame g{ServerConfig(1)};
     const QString port = QString::number(c.port);
+    QTcpSocket probe;
+    std::optional<QAbstractSocket::SocketState> probeWhenTold;
+    g.boxes.onShow = [&](const ScriptedMessageBoxes::Box&) { probeWhenTold = probe.state(); };
     OpenWindow(g, QStringLiteral("Cliente"), [&](TForm6& w) {
       Control<QLineEdit>(w, "Edit2")->setText(QStringLiteral("127.0.0.1:") + port);
       Click(Control<QPushButton>(w, "Button2"));
+      probe.connectToHost(QHostAddress::LocalHost, c.port);
       EXPECT_TRUE(WaitFor([&] { return !g.boxes.Boxes().empty(); })) << "the box that the call failed";
       EXPECT_TRUE(w.isVisible());
       Click(Control<QPushButton>(w, "Button1"));
     });
     EXPECT_EQ(g.boxes.Texts(ScriptedMessageBoxes::Kind::Inform),
               QStringList{TForm6::CallFailedMessage(QStringLiteral("127.0.0.1"), port)});
+    if (c.unanswered) {
+      EXPECT_EQ(probeWhenTold, QAbstractSocket::ConnectingState);
+    }
     EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   }
 }
