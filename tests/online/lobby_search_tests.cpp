@@ -170,7 +170,7 @@ struct Rig {
   void ToTheRelay() {
     search.Start();
     ASSERT_TRUE(Reply("the check-in", Body(CheckInText())));
-    ASSERT_TRUE(Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}}.Text())));
+    ASSERT_TRUE(Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
     Pass(100);
     state.RelayMode = true;  // the main window's handler, on the relay's connection
     Pass(100);
@@ -487,7 +487,7 @@ TEST_F(LobbySearchFlow, TheRelayRefusedOrSilentLeadsToTheList) {
     Rig s;
     s.search.Start();
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
-    ASSERT_TRUE(s.Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}}.Text())));
+    ASSERT_TRUE(s.Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
     EXPECT_TRUE(s.state.RelayConnecting);
     s.view.callFailed = refused;
     s.Pass(refused ? 100 : LobbySearch::kRelayConnectMs + 100);
