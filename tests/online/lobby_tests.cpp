@@ -274,21 +274,34 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
   }
 }
 
-// The relay drops the player who waits there: he is told, and the window closes.
-TEST(LobbyTrouble, ARelayThatGoesDownIsTold) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Running());
-  TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
-  TFrmConnect& lobby = LobbyOf(game);
-  RunLobby(
-      game, "Ana", [&] { return lobby.StatusText() == "Conectado ao Servidor - Aguardando oponente"; },
-      [&] {
-        server.Stop(SIGKILL);
-        ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); })) << "the lobby's close after the relay's end";
-      },
-      "the wait at the relay");
-  EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
-  EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+// The server stops while the player waits at the relay or on the list: he is told, as
+// the connection to it ends, not at the next request, and the window closes.
+TEST(LobbyTrouble, AServerThatGoesDownIsTold) {
+  struct Case {
+    QStringList serverArgs;
+    const char* waiting;
+  };
+  const Case cases[] = {
+      {{}, "Conectado ao Servidor - Aguardando oponente"},
+      {{"--mode", "list"}, "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waiting);
+    ServerProcess server(c.serverArgs);
+    ASSERT_TRUE(server.Running());
+    TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
+    TFrmConnect& lobby = LobbyOf(game);
+    RunLobby(
+        game, "Ana", [&] { return lobby.StatusText() == c.waiting; },
+        [&] {
+          server.Stop(SIGKILL);
+          ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); }, 20000)) << "the lobby's close after the server's end";
+        },
+        "the wait");
+    // The next list request, had it come first, would have told another text.
+    EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
+    EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+  }
 }
 
 // The cancel during a request abandons it: its connection ends at once, and nothing
