@@ -134,6 +134,7 @@ void TForm1::CallAnswered(int link) {
 void TForm1::WS2Connect() {
   if (state_.Online && session_->Reconnecting()) {
     relayCallUnanswered_ = false;
+    if (state_.RelayMode) gameRelay_ = {WS2->RemoteHost(), WS2->RemotePort()};
     return session_->AttemptConnected(2);
   }
   if (state_.RelayConnecting) {
@@ -182,6 +183,8 @@ void TForm1::SeriesStarted() {
   ++series_;
   relayCallUnanswered_ = false;
   spareTurn_ = 0;
+  gameRelay_ =
+      state_.RelayMode ? lobby::ModeReply::Relay{WS2->RemoteHost(), WS2->RemotePort()} : lobby::ModeReply::Relay{};
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
@@ -246,7 +249,8 @@ void TForm1::Reconnect() {
 // before are called in turn with the one used before; without them, that one alone.
 void TForm1::CallRelayNamedByServer(TWinsock& socket) {
   const int series = series_;
-  const lobby::ModeReply::Relay used{socket.RemoteHost(), socket.RemotePort()};
+  const lobby::ModeReply::Relay used =
+      gameRelay_.host.isEmpty() ? lobby::ModeReply::Relay{socket.RemoteHost(), socket.RemotePort()} : gameRelay_;
   Inet1->Get(lobby::ModeUrl(LobbyIdentity()), kRelayQueryMs, [this, &socket, series, used](const HttpReply& r) {
     if (series != series_ || !state_.Online || !session_->Reconnecting()) return;
     if (socket.SocketState() == TWinsock::sckConnected) return;

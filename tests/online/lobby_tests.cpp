@@ -231,7 +231,10 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
   const Case cases[] = {
       {"closed port", unreachable, false},
       {"a server that never answers", QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."), false},
-      {"server stopped during the list wait", unreachable, true},
+      // A server that stops is told at once (AServerThatGoesDownIsTold); one that goes
+      // silent, at the next list request.
+      {"server silent during the list wait", QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."),
+       true},
       {"the typed port in use", PortInUseMessage(held), false},
   };
   for (const Case& c : cases) {
@@ -243,20 +246,20 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
     fake.answers["*"] = {"Lista**!!Lista"};
     const std::map<QString, quint16> ports{{"closed port", FreePort()},
                                            {"a server that never answers", silent.server.serverPort()},
-                                           {"server stopped during the list wait", fake.Port()},
+                                           {"server silent during the list wait", fake.Port()},
                                            {"the typed port in use", fake.Port()}};
     const QByteArray localPort = c.name == std::string("the typed port in use")
                                      ? "txtporta=True\r\nPortaLocal=" + QByteArray::number(held) + "\r\n"
                                      : FreeLocalPort();
     TestGame game(LobbyConfig(ports.at(c.name), localPort));
     TFrmConnect& lobby = LobbyOf(game);
-    bool stopped = false;
+    bool silenced = false;
     RunLobby(
         game, "Ana",
         [&] {
-          if (c.listed && !stopped && Waiting(lobby)) {
-            fake.Stop();
-            stopped = true;
+          if (c.listed && !silenced && Waiting(lobby)) {
+            fake.delayMs[QString()] = 10 * LobbySearch::kRequestMs;  // the list requests after the first
+            silenced = true;
           }
           return LobbyButton(lobby)->text() == "Sair";
         },

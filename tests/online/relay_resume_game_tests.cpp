@@ -211,8 +211,8 @@ TEST_F(RelayResumeGame, WhenTheOnlyServerDiesThePlayersAreToldTheServerFailed) {
   }
 }
 
-// With no relay named by the matchmaking server, both sides call the relay they used
-// again, and play on once a relay listens there again.
+// With no relay named by the matchmaking server and no spare relay alive, both sides
+// call the relay they used again, and play on once a relay listens there again.
 TEST_F(RelayResumeGame, WithoutTheMatchmakingServerTheRelayUsedIsCalledAgain) {
   ASSERT_NO_FATAL_FAILURE(BeginInPool());
   const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
@@ -223,6 +223,7 @@ TEST_F(RelayResumeGame, WithoutTheMatchmakingServerTheRelayUsedIsCalledAgain) {
   FakeLobbyServer lobby(httpPort);
   ASSERT_EQ(lobby.Port(), httpPort);
   lobby.answers[QStringLiteral("Server")] = {"LISTA"};
+  relays[1 - used]->Stop(SIGTERM);
   relays[used]->Stop(SIGTERM);
   ASSERT_TRUE(WaitFor([&] { return lobby.With(QStringLiteral("Server")).size() >= 2; }, 20000))
       << "both sides asking the matchmaking server for a relay";
