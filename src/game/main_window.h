@@ -360,6 +360,10 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // A call of a reconnection at the relay that has not connected yet: when the next
   // attempt comes, the relay used before did not answer.
   bool relayCallUnanswered_ = false;
+  // Turns through the pool's other relays while the server names none, and the relay
+  // that carried the game last (or was reached last), which takes its turn with them.
+  int spareTurn_ = 0;
+  lobby::ModeReply::Relay gameRelay_;
   void CallRelayNamedByServer(TWinsock& socket);
   // A notice over the board (the countdown of a lost connection); hidden when empty.
   void ShowOverBoard(const QString& text);

@@ -346,6 +346,7 @@ void TFrmNovoJogo::StartOnline() {
   main_.ShowGameStatus({});
   // A new on-line game starts from a direct connection unless the server hands it a relay.
   state_.RelayMode = false;
+  state_.RelaySpares.clear();
   QDialog* window = SelectedType() == NewGameChoice::ByIp ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
   if (window) window->exec();
   ProcessMessages();
