@@ -44,7 +44,7 @@ class RecentGames {
   // `folder` ends in "/"; it is made at the first write when its parent exists.
   explicit RecentGames(QString folder);
 
-  // Raises TabulimError "Unable to write to <path>" when the game cannot be kept.
+  // Raises TabulimError (as GameFiles::Write) when the game cannot be kept.
   void Add(const PgnGame& game, const QDateTime& when);
 
   struct Entry {
