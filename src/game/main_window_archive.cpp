@@ -156,7 +156,7 @@ void TForm1::OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, 
   board.SetWhiteOnTop(saved.whiteOnTop);
   board.SetWhiteToMove(saved.whiteToMove);
   // A level that is no digit ends the opening here, with the error box.
-  state_.Level = SettingToInt(saved.level);
+  state_.Level = BoundedLevel(SettingToInt(saved.level));
   const bool whiteOnTop = board.WhiteOnTop();
   Img_UP->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
   Img_Down->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
