@@ -90,7 +90,7 @@ QString EngineDisplayName(const OpponentRecord& o) {
 }
 
 QString ComputerPlayerName(const OpponentRecord& o, int level) {
-  if (o.Engine()) return EngineDisplayName(o) + QStringLiteral(" · ") + StepName(o);
+  if (o.Engine()) return EngineDisplayName(o) + kStepSeparator + StepName(o);
   if (level < 1 || level > static_cast<int>(BuiltInLevelNames().size())) return QStringLiteral("Tabulim");
   return QStringLiteral("Tabulim (%1)").arg(BuiltInLevelNames().value(level - 1));
 }

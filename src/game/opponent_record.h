@@ -35,6 +35,8 @@ int BoundedLevel(int level);
 
 // The name the engine gives itself, or its program's while that is unknown.
 QString EngineDisplayName(const OpponentRecord& opponent);
+// Between an engine's name and its step.
+inline const QString kStepSeparator = QStringLiteral(" · ");
 // The name of the engine's step, or of its time per move.
 QString StepName(const OpponentRecord& opponent);
 // The computer as a game's White or Black tag and the scoreboard name it: the engine's

@@ -162,10 +162,13 @@ void TFrmOpc::FillOpponents() {
   CmbAdversario->clear();
   CmbAdversario->addItem(QStringLiteral("Tabulim"), QString());
   QStringList programs = FindInstalledEngines(engineFolders_);
-  if (!program_.isEmpty() && !programs.contains(program_)) programs << program_;
+  // While a program is checked, it is the one the choice shows.
+  const QString shown = Probing() ? probe_->Setup().program : program_;
+  for (const QString& program : {program_, shown})
+    if (!program.isEmpty() && !programs.contains(program)) programs << program;
   for (const QString& program : programs) CmbAdversario->addItem(QFileInfo(program).fileName(), program);
   CmbAdversario->addItem(QStringLiteral("Outro programa…"), kOtherProgram);
-  CmbAdversario->setCurrentIndex(std::max(0, CmbAdversario->findData(program_)));
+  CmbAdversario->setCurrentIndex(std::max(0, CmbAdversario->findData(shown)));
 }
 
 // The strength list and the line under it follow the opponent shown.
@@ -248,6 +251,7 @@ void TFrmOpc::ProbeEngine(const QString& program) {
   setup.program = program;
   setup.handshakeMs = kProbeMs;
   probe_->Start(setup);
+  FillOpponents();
   ShowOpponent();
 }
 

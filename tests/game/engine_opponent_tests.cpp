@@ -512,11 +512,14 @@ TEST(OptionsDialog, AProgramThatIsNoEngineIsToldSoWithinTheBoundWhileTheDialogSt
       QComboBox* opponents = Control<QComboBox>(d, "CmbAdversario");
       Choose(opponents, opponents->count() - 1);  // "Outro programa…"
       // Answered at once: nothing waits on the program, and every control still acts.
+      QLabel* line = Control<QLabel>(d, "LbAdversario");
+      EXPECT_TRUE(d.Probing());
+      EXPECT_EQ(line->text(), "Consultando o programa…");
+      EXPECT_EQ(opponents->currentText(), QFileInfo(QString::fromLatin1(c.program)).fileName());
       EXPECT_TRUE(d.isEnabled());
       EXPECT_TRUE(opponents->isEnabled());
       EXPECT_TRUE(Control<QPushButton>(d, "BtnOK")->isEnabled());
       EXPECT_TRUE(testing::WaitForPostedEvents()) << "the window's events run meanwhile";
-      QLabel* line = Control<QLabel>(d, "LbAdversario");
       ASSERT_TRUE(
           WaitFor([&] { return line->text().contains("Esse programa não respondeu como um motor de xadrez UCI"); },
                   game.clock.RealInterval(kEngineHandshakeMs / 2)))
