@@ -101,6 +101,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // Who plays the computer's side in the game about to begin: the chosen outside
   // engine for a game against the computer, else the built-in engine.
   void UseChosenOpponent(bool computerGame) override;
+  void PlayAgainst(const OpponentRecord& opponent) override;
   // The computer moves when it is its turn, whoever plays its side.
   void StartComputer() override;
   EngineOpponent& Opponent() { return *opponent_; }
@@ -318,9 +319,6 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void RestartGame(bool localPlaysWhite, const QString& status) override;
   void SetLabelPicture(PictureBox* box, const QString& holder);
   void ReadOpponentSettings();
-  // From now on the computer's side is played by this opponent (the built-in engine for
-  // an empty one).
-  void PlayAgainst(const OpponentRecord& opponent);
   // Who plays the computer's side now: the built-in levels once the engine is gone.
   OpponentRecord GameOpponent() const;
   // Against an outside engine the computer's name is the engine's and its level.

@@ -151,6 +151,8 @@ SavedGame TForm1::Snapshot() const {
 void TForm1::OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, const QString& nameDown) {
   TChessBrd& board = *ChessBrd1;
   board.NewGame();
+  // A snapshot knows only a level of the built-in engine.
+  PlayAgainst({});
   board.SetComputerPlaysWhite(saved.computerPlaysWhite);
   board.SetComputerPlaysBlack(saved.computerPlaysBlack);
   board.SetWhiteOnTop(saved.whiteOnTop);

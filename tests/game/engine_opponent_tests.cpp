@@ -395,6 +395,27 @@ TEST(EngineOpponent, AGameWhoseEngineIsGoneResumesAgainstTabulimAndSaysWhy) {
   EXPECT_EQ(b.Main().CurrentGame().Tag("Black"), "Tabulim (" + level.toStdString() + ")");
 }
 
+TEST(EngineOpponent, ASavedGameOpensAgainstTheEngineItWasSavedWith) {
+  FakeEngineGame g("normal");
+  TestGame& game = g.game;
+  g.PlayAndAwaitReply(Square::E2, Square::E4);
+  game.boxes.inputAnswers.push_back(QStringLiteral("Contra o motor"));
+  testing::FromMenu(game, 4, &testing::SaveDialog(game), [&] {
+    testing::ClickRow(Control<QListWidget>(testing::SaveDialog(game), "ListBox1"), 0);
+    Click(Control<QPushButton>(testing::SaveDialog(game), "BtnSalvar"));
+  });
+  testing::FromMenu(game, 1, &game.NewGame(), [&] { TestGame::Play(game.NewGame(), 2); });
+  ASSERT_FALSE(g.Board().CustomEngine()) << "two players: no engine";
+  testing::FromMenu(game, 5, &testing::OpenDialog(game), [&] {
+    testing::ClickRow(Control<QListWidget>(testing::OpenDialog(game), "ListBox1"), 0);
+    Click(Control<QPushButton>(testing::OpenDialog(game), "BtnAbrir"));
+  });
+  ASSERT_TRUE(g.Board().CustomEngine());
+  g.PlayAndAwaitReply(Square::D2, Square::D4);
+  EXPECT_EQ(Control<QListWidget>(game.Main(), "ListBox1")->count(), 4);
+  EXPECT_TRUE(game.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
+}
+
 // A record another copy or a hand could write: its start claims a queen-side right with no
 // rook in the corner. It is taken up again with the right dropped, and the engine is told
 // only what the position holds.
