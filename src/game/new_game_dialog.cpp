@@ -222,6 +222,7 @@ void TFrmNovoJogo::FormCreate() {
   hide();
   ProcessMessages();
   TxtPorta->setText(QString::number(settings.GetPortaLocal()));
+  TxtPortaIP->setText(settings.ReadConfig("PortaIP", QString::number(kIpGamePort)));
   state_.WhiteAtBottom = settings.ReadConfig("Brancasembaixo", "True") == "True";
   state_.PlayWhite = settings.ReadConfig("JogarComAsBrancas", "True") == "True";
   Edit3->setText(settings.ReadConfig("Edit3", "Jogador"));

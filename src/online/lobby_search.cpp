@@ -289,8 +289,8 @@ bool LobbySearch::ListenOrFail() {
   } catch (const PortInUseError& e) {
     Fail(PortInUseMessage(e.Port()));
   } catch (const TabulimError& e) {
-    Fail(QStringLiteral("Não foi possível aguardar outros jogadores: ") + e.Message() +
-         QStringLiteral("\r\rTente de novo mais tarde."));
+    // The socket's own words, naming the port; never Qt's text.
+    Fail(e.Message() + QStringLiteral("\r\rTente de novo mais tarde."));
   }
   return false;
 }

@@ -73,6 +73,7 @@ struct FakeView final : LobbyView {
   QString SuggestedPort() const override { return suggestedPort; }
   void Listen() override {
     if (portBusy) throw PortInUseError(QString(), 2001);
+    if (!listenFailure.isEmpty()) throw TabulimError(listenFailure);
     ++listens;
     listening = true;
   }
@@ -90,6 +91,7 @@ struct FakeView final : LobbyView {
   bool ServerGone() const override { return serverGone; }
 
   LobbySearch* search = nullptr;
+  QString listenFailure;
   QStringList statuses;
   QStringList boxes;
   QStringList candidates;
@@ -266,6 +268,15 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
          ASSERT_TRUE(s.Reply("the mode's second try", Body(kListMode)));
        },
        PortInUseMessage(2001)},
+      {"any other failure to listen, in the socket's own words",
+       [](Rig& s) {
+         s.view.listenFailure = ListenFailureMessage(80, QAbstractSocket::SocketAccessError);
+         s.search.Start();
+         ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
+         ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
+         ASSERT_TRUE(s.Reply("the mode's second try", Body(kListMode)));
+       },
+       ListenFailureMessage(80, QAbstractSocket::SocketAccessError) + "\r\rTente de novo mais tarde."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
