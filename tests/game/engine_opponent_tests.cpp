@@ -284,7 +284,9 @@ TEST(EngineOpponent, IsToldTheWholeGameFromWhereItBegan) {
     SCOPED_TRACE(c.name);
     FakeEngineGame g("normal");
     if (!c.pasted.isEmpty()) {
-      ASSERT_TRUE(g.game.Main().ImportGameText(c.pasted));
+      bool imported = false;
+      g.game.Main().ImportGameText(c.pasted, [&] { imported = true; });
+      ASSERT_TRUE(imported);
     }
     for (const auto& [from, to] : c.moves) g.PlayAndAwaitReply(from, to);
     EXPECT_TRUE(g.Log().contains(QString::fromLatin1(c.lastQuestion))) << g.Log().toStdString();
@@ -404,6 +406,7 @@ TEST(EngineOpponent, ASavedGameOpensAgainstTheEngineItWasSavedWith) {
     testing::ClickRow(Control<QListWidget>(testing::SaveDialog(game), "ListBox1"), 0);
     Click(Control<QPushButton>(testing::SaveDialog(game), "BtnSalvar"));
   });
+  game.boxes.confirmAnswers = {true};  // the game with moves goes, set aside
   testing::FromMenu(game, 1, &game.NewGame(), [&] { TestGame::Play(game.NewGame(), 2); });
   ASSERT_FALSE(g.Board().CustomEngine()) << "two players: no engine";
   testing::FromMenu(game, 5, &testing::OpenDialog(game), [&] {
