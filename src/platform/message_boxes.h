@@ -23,8 +23,8 @@ class MessageBoxes {
   virtual void Inform(const QString& text, const QString& caption) = 0;
   // A Yes/No box; true for Yes.
   virtual bool Confirm(const QString& text, const QString& caption) = 0;
-  // Closes the open Yes/No box asking `text` as if answered No, when its question no
-  // longer stands (the game it was asked in is over); nothing when none is open.
+  // Closes the open box showing `text` (a Yes/No one as if answered No), when what it
+  // says no longer stands (the game it was asked in is over); nothing when none is open.
   virtual void Withdraw(const QString& text) = 0;
   // An input box; empty when cancelled.
   virtual std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) = 0;
@@ -56,7 +56,7 @@ class QtMessageBoxes final : public MessageBoxes {
   std::optional<int> Choose(const QString& caption, const QString& prompt, const QStringList& items) override;
 
  private:
-  // The Yes/No boxes open now, with the texts they ask.
+  // The boxes open now that may be withdrawn, with their texts.
   std::vector<std::pair<QString, QPointer<QObject>>> questions_;
 };
 

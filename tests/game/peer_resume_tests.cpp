@@ -28,6 +28,7 @@ struct Side final : PeerView, PeerTransport {
   void SeriesStarted() override {}
   void ScoreChanged() override {}
   void ChatReceived(const QString& line) override { shown << line; }
+  void ChatAmended(const QString& line) override { shown << QStringLiteral("amended: ") + line; }
   bool PlayPeerMove(int from, int to) override;
   void SetBoardEnabled(bool enabled) override { boardEnabled = enabled; }
   void NextGameKeepingColours(const QString& status, bool) override {

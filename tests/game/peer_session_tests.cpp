@@ -22,6 +22,7 @@ struct FakeView final : PeerView {
   void SeriesStarted() override { ++seriesStarts; }
   void ScoreChanged() override {}
   void ChatReceived(const QString& line) override { shown << line; }
+  void ChatAmended(const QString& line) override { shown << QStringLiteral("amended: ") + line; }
   bool PlayPeerMove(int from, int to) override {
     if (duringMove) std::exchange(duringMove, {})();
     shown << QStringLiteral("move %1-%2").arg(from).arg(to);
