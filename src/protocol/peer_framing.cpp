@@ -153,10 +153,18 @@ QStringList PeerFraming::Feed(const QString& text, std::uint32_t nowMs) {
 QStringList PeerFraming::Expire(std::uint32_t nowMs) {
   QStringList out;
   if (held_ == Held::Nothing || !Due(nowMs, deadline_)) return out;
+  if (held_ == Held::Continuing) {
+    amended_ = open_ = open_ + buffer_;
+    Clear();
+    return out;
+  }
   const QString message = buffer_;
   const bool complete = held_ == Held::Settling;
+  const bool amending = amending_;
   Clear();
+  amending_ = amending;
   if (complete) Emit(out, message, true);
+  amending_ = false;
   return out;
 }
 
@@ -173,9 +181,9 @@ void PeerFraming::Clear() {
 }
 
 void PeerFraming::Hold(Held held, std::uint32_t nowMs, std::uint32_t settleMs) {
-  // A settling text waits from the last arrival; an incomplete one from its first.
-  if (held == Held::Settling || held_ != Held::Incomplete)
-    deadline_ = nowMs + (held == Held::Settling ? settleMs : kIncompleteMs);
+  // A settling text waits from the last arrival; the others from their first.
+  if (held == Held::Settling) deadline_ = nowMs + settleMs;
+  else if (held != held_) deadline_ = nowMs + (held == Held::Incomplete ? kIncompleteMs : kSettleMs);
   held_ = held;
 }
 
@@ -236,7 +244,7 @@ void PeerFraming::Cut(QStringList& out, std::uint32_t nowMs) {
   while (!buffer_.isEmpty()) {
     const HeadMatch match = HeadAt(buffer_);
     if (!match.head) {
-      if (match.partial) return Hold(Held::Incomplete, nowMs);
+      if (match.partial) return Hold(open_.isEmpty() || amending_ ? Held::Incomplete : Held::Continuing, nowMs);
       if (!open_.isEmpty() && !amending_) {
         // The rest of the last chat line, which was handed on before it came.
         buffer_.prepend(open_);

@@ -58,7 +58,8 @@ class PeerFraming {
   void Clear();
 
  private:
-  enum class Held { Nothing, Settling, Incomplete };
+  // Continuing: the start of a head, or the rest of the last chat line if no more comes.
+  enum class Held { Nothing, Settling, Incomplete, Continuing };
   void Cut(QStringList& out, std::uint32_t nowMs);
   void Hold(Held held, std::uint32_t nowMs, std::uint32_t settleMs = kSettleMs);
   void Emit(QStringList& out, const QString& message, bool settled);
