@@ -138,6 +138,10 @@ bool IsChat(const QString& message) { return message.startsWith(PeerMessage::Hea
 QStringList PeerFraming::Feed(const QString& text, std::uint32_t nowMs) {
   QStringList out;
   const HeadMatch start = HeadAt(text);
+  // What waited for its rest gets none: the start of a head that never came is the
+  // last chat line's rest, or nothing.
+  if (start.head && held_ == Held::Continuing) EndContinuing();
+  if (start.head && held_ == Held::Incomplete) Clear();
   if (start.head) open_.clear();
   if (held_ == Held::Settling && start.head) {
     Emit(out, buffer_, false);
@@ -154,8 +158,7 @@ QStringList PeerFraming::Expire(std::uint32_t nowMs) {
   QStringList out;
   if (held_ == Held::Nothing || !Due(nowMs, deadline_)) return out;
   if (held_ == Held::Continuing) {
-    amended_ = open_ = open_ + buffer_;
-    Clear();
+    EndContinuing();
     return out;
   }
   const QString message = buffer_;
@@ -198,6 +201,14 @@ void PeerFraming::Emit(QStringList& out, const QString& message, bool settled) {
   out << message;
 }
 
+void PeerFraming::EndContinuing() {
+  const QString line = open_ + buffer_;
+  Clear();
+  open_.clear();
+  if (line.size() > kLongestMessage) return;
+  amended_ = open_ = line;
+}
+
 void PeerFraming::Drop(qsizetype n) {
   buffer_.remove(0, n);
   readStart_ = std::max<qsizetype>(0, readStart_ - n);
@@ -207,6 +218,10 @@ void PeerFraming::Drop(qsizetype n) {
 // newest read holds or finishes, follows text directly and leaves only whole messages
 // after it; -1 while it may still go on.
 qsizetype PeerFraming::FreeTextEnd(qsizetype headSize) const {
+  // Each look at what follows a head may read to the end: a read full of heads that are
+  // not followed by whole messages is looked at a bounded number of times.
+  constexpr int kMostLooks = 64;
+  int looks = 0;
   qsizetype end = -1;
   for (const PeerHead& h : PeerHeads()) {
     const bool move = h.shape == Shape::Move;
@@ -214,7 +229,8 @@ qsizetype PeerFraming::FreeTextEnd(qsizetype headSize) const {
     const qsizetype from = move ? headSize : std::max(headSize + 1, readStart_ - h.text.size() + 1);
     for (qsizetype at = buffer_.indexOf(h.text, from, h.caseSensitivity); at >= 0 && (end < 0 || at < end);
          at = buffer_.indexOf(h.text, at + 1, h.caseSensitivity)) {
-      if (move || (!buffer_[at - 1].isSpace() && WholeMessages(QStringView(buffer_).sliced(at)))) {
+      if (move ||
+          (!buffer_[at - 1].isSpace() && ++looks <= kMostLooks && WholeMessages(QStringView(buffer_).sliced(at)))) {
         end = at;
         break;
       }

@@ -64,6 +64,7 @@ class PeerFraming {
   void Hold(Held held, std::uint32_t nowMs, std::uint32_t settleMs = kSettleMs);
   void Emit(QStringList& out, const QString& message, bool settled);
   void Drop(qsizetype n);
+  void EndContinuing();
   qsizetype FreeTextEnd(qsizetype headSize) const;
   bool MoveMayWait(qsizetype headSize, std::uint32_t* settleMs) const;
 
