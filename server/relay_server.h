@@ -88,9 +88,6 @@ class RelayServer : public QObject {
   struct Side;
   std::unique_ptr<TcpConnection> Adopt(QTcpSocket* socket);
   void OnReadable(Side& side);
-  enum class FirstMessage { Partial, Nick, Resume, Refused };
-  // What the first message read so far is, or can still become.
-  FirstMessage ReadFirstMessage(const Side& side) const;
   void BeginResume(Side& side);
   void OnLocated(const QByteArray& key, quint64 serial, std::optional<ResumeDirectory::Elsewhere> elsewhere);
   // Connects to another relay, which takes the connection as a newcomer introducing
