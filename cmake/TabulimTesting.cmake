@@ -1,3 +1,13 @@
+# The tests of `target` that the gtest `filter` selects (all when empty), under `labels`.
+function(tabulim_discover_tests target filter labels env)
+  # Several labels travel as one list through the discovery script, which expands the
+  # properties unquoted three times, each time taking off a level of escaping.
+  string(REPLACE ";" [=[\\\\\\\\;]=] labels "${labels}")
+  gtest_discover_tests(${target} TEST_FILTER "${filter}"
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
 # tabulim_add_test(NAME name [ENDS_LIKE_THE_GAME] LABELS l1 [l2] [DESKTOP_SUITES s1 [s2]]
 #                  SOURCES ... LIBS ...)
 # One GoogleTest executable, registered with ctest under the given labels.
@@ -18,21 +28,13 @@ function(tabulim_add_test)
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest ${main_lib} GTest::gmock)
   set(env "QT_QPA_PLATFORM=offscreen")
-  # Several labels travel as one escaped list, so the properties after them stay paired.
-  string(REPLACE ";" "\\;" labels "${T_LABELS}")
   if(T_DESKTOP_SUITES)
     list(TRANSFORM T_DESKTOP_SUITES APPEND ".*" OUTPUT_VARIABLE suites)
     list(JOIN suites ":" desktop_filter)
-    gtest_discover_tests(${T_NAME} TEST_FILTER "-${desktop_filter}"
-      PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300
-      DISCOVERY_TIMEOUT 60)
-    gtest_discover_tests(${T_NAME} TEST_FILTER "${desktop_filter}"
-      PROPERTIES LABELS "${labels}\\;desktop" ENVIRONMENT "${env}" TIMEOUT 300
-      DISCOVERY_TIMEOUT 60)
+    tabulim_discover_tests(${T_NAME} "-${desktop_filter}" "${T_LABELS}" "${env}")
+    tabulim_discover_tests(${T_NAME} "${desktop_filter}" "${T_LABELS};desktop" "${env}")
   else()
-    gtest_discover_tests(${T_NAME}
-      PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}" TIMEOUT 300
-      DISCOVERY_TIMEOUT 60)
+    tabulim_discover_tests(${T_NAME} "" "${T_LABELS}" "${env}")
   endif()
   if("plain" IN_LIST T_LABELS)
     if(NOT TARGET plain_tests)

@@ -101,7 +101,9 @@ TEST_F(SoundTest, MissingOrBrokenFilePlaysNothingInEveryMode) {
   for (const QString& file : files)
     for (SoundMode mode : {SoundMode::Async, SoundMode::Sync, SoundMode::SyncNoDefault}) player.Play(file, mode);
   player.Play(Write(QStringLiteral("Captura.wav"), Wav(100)), SoundMode::Async);
-  if (device) ASSERT_TRUE(WaitFor([&] { return told.size() >= 2; }, 10000)) << "waited for the good sound to end";
+  if (device) {
+    ASSERT_TRUE(WaitFor([&] { return told.size() >= 2; }, 10000)) << "waited for the good sound to end";
+  }
   ASSERT_TRUE(testing::WaitForPostedEvents()) << "waited for what was queued to be handled";
   EXPECT_EQ(told,
             device ? QStringList({QStringLiteral("Captura.wav +"), QStringLiteral("Captura.wav -")}) : QStringList());

@@ -2,6 +2,8 @@
 
 #include "relay_first_message.h"
 
+#include <QByteArray>
+
 #include <gtest/gtest.h>
 
 namespace tabulim::server {
@@ -19,8 +21,8 @@ TEST(RelayFirstMessage, ReadsNicksAndResumesAsTheyArrive) {
       {"Nick:", FirstMessage::Partial},  // a nick needs a byte past its head
       {"Nick:A", FirstMessage::Nick},
       {"Nick:Ana|||5mensagem:oi", FirstMessage::Nick},  // what came with it is part of it
-      {"Nick:" + QByteArray(7, 'n'), FirstMessage::Nick},
-      {"Nick:" + QByteArray(8, 'n'), FirstMessage::Refused},  // over the limit of 12 bytes
+      {"Nick:" + QByteArray(25, 'n'), FirstMessage::Nick},
+      {"Nick:" + QByteArray(26, 'n'), FirstMessage::Refused},  // over the limit of 30 bytes
       {"nick:ana", FirstMessage::Refused},
       {"GET / HTTP/1.1", FirstMessage::Refused},
       {QByteArray("\0", 1), FirstMessage::Refused},
@@ -32,7 +34,7 @@ TEST(RelayFirstMessage, ReadsNicksAndResumesAsTheyArrive) {
       {"Retomar:" + token.left(10) + "A", FirstMessage::Refused},  // upper-case is no token
       {"Retomar:" + token.left(10) + "g", FirstMessage::Refused},
   };
-  for (const Case& c : cases) EXPECT_EQ(ReadFirstMessage(c.first, 12), c.read) << c.first.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(ReadFirstMessage(c.first, 30), c.read) << c.first.toStdString();
 }
 
 }  // namespace
