@@ -2,8 +2,9 @@
 // The real sound player, wrapped so that a test tells without a clock whether a call held
 // its caller until the sound it asked for had ended. A mark is queued on the GUI thread
 // before and after each call; the sound thread's reports queue there too, in the order
-// they were made. A sound that both started and ended between the two marks of one call
-// played while the caller waited.
+// they were made. A sound of the call's file that both started and ended between the two
+// marks of one call played while the caller waited (or the call took a whole sound's
+// length, which holds the window as much).
 
 #include "platform/sound.h"
 
@@ -19,18 +20,19 @@ class HeldSoundCheck final : public SoundPlayer {
   HeldSoundCheck() {
     real_.SetObserver([this](const QString& path, bool playing) {
       if (observer_) observer_(path, playing);
-      if (!inCall_) return;
-      if (playing) startedInCall_ << path;
-      else if (startedInCall_.contains(path)) held_ << path;
+      if (!inCall_ || path != callPath_) return;
+      if (playing) startedInCall_ = true;
+      else if (startedInCall_) held_ << path;
     });
   }
   void Play(const QString& wavPath, SoundMode mode) override {
     ++calls_;
     QMetaObject::invokeMethod(
         &marks_,
-        [this] {
+        [this, wavPath] {
           inCall_ = true;
-          startedInCall_.clear();
+          callPath_ = wavPath;
+          startedInCall_ = false;
         },
         Qt::QueuedConnection);
     real_.Play(wavPath, mode);
@@ -46,14 +48,15 @@ class HeldSoundCheck final : public SoundPlayer {
   void SetObserver(SoundObserver observer) { observer_ = std::move(observer); }
   // The event loop has gone past the marks of every call so far.
   bool AllChecked() const { return checked_ == calls_; }
-  // The sounds that started and ended within a call, one entry for each.
+  // The files of the calls that held their caller, one entry for each.
   const QStringList& Held() const { return held_; }
 
  private:
   QObject marks_;
   SoundObserver observer_;
   bool inCall_ = false;
-  QStringList startedInCall_;
+  QString callPath_;
+  bool startedInCall_ = false;
   QStringList held_;
   int calls_ = 0;
   int checked_ = 0;
