@@ -26,8 +26,14 @@ FirstMessage ReadFirstMessage(QByteArrayView first, qsizetype maxNickBytes) {
   static const QByteArray kNickPrefix = PeerMessage::Head(PeerMessage::Kind::Nick).toLatin1();
   static const QByteArray kResumeHead = ResumeMessage::ReconnectHead().toLatin1();
   if (Agrees(first, kResumeHead) && first.size() >= kResumeHead.size()) {
-    // Exactly the head and the token: anything longer, or not a token, is not ours.
-    const QByteArrayView token = first.sliced(kResumeHead.size());
+    // Exactly the head, the side's mark if any, and the token: anything longer, or not a
+    // token, is not ours.
+    QByteArrayView token = first.sliced(kResumeHead.size());
+    if (!token.isEmpty() && ResumeMessage::IsSideMark(token.front())) {
+      if (token.size() < 2) return FirstMessage::Partial;
+      if (token[1] != ResumeMessage::kSideMarkEnd) return FirstMessage::Refused;
+      token = token.sliced(2);
+    }
     if (token.size() > ResumeMessage::kTokenDigits || !LowerHex(token)) return FirstMessage::Refused;
     return token.size() == ResumeMessage::kTokenDigits ? FirstMessage::Resume : FirstMessage::Partial;
   }

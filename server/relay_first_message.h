@@ -10,7 +10,7 @@ namespace tabulim::server {
 enum class FirstMessage {
   Partial,  // can still become a nick or a resume message
   Nick,     // the nick head and at least one byte past it, within the limit
-  Resume,   // exactly the resume head and a whole token
+  Resume,   // exactly the resume head, a side's mark or none, and a whole token
   Refused,
 };
 

@@ -1,6 +1,6 @@
 // The first bytes a connection sends to the relay, in reads of any size, gathered as the
 // relay gathers them until they are a nick, a resume message or refused. A nick must
-// start with its head; a resume must be one the game itself reads as its token.
+// start with its head; a resume must be one the game itself writes.
 
 #include "relay_first_message.h"
 #include "relay_server.h"
@@ -33,11 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case FirstMessage::Nick:
         if (!first.startsWith(kNickHead) || first.size() <= kNickHead.size() || first.size() > limit) std::abort();
         break;
-      case FirstMessage::Resume:
-        if (ResumeMessage::ReconnectToken(QString::fromLatin1(first)) !=
-            QString::fromLatin1(first.mid(kResumeHead.size())))
-          std::abort();
+      case FirstMessage::Resume: {
+        // The game's own reconnection message, with or without the side's mark.
+        const QByteArray token = first.right(ResumeMessage::kTokenDigits);
+        const QByteArray mark = first.mid(kResumeHead.size(), first.size() - kResumeHead.size() - token.size());
+        const QString expected =
+            mark.isEmpty() ? ResumeMessage::Reconnect(QString::fromLatin1(token))
+                           : ResumeMessage::ReconnectAs(QLatin1Char(mark.front()), QString::fromLatin1(token));
+        if (expected != QString::fromLatin1(first) || !ResumeMessage::IsToken(token)) std::abort();
         break;
+      }
       case FirstMessage::Partial:
         // Only what can still become one of them, and never past what the relay reads.
         if (!kNickHead.startsWith(first) && !first.startsWith(kResumeHead) && !kResumeHead.startsWith(first))

@@ -33,6 +33,12 @@ TEST(RelayFirstMessage, ReadsNicksAndResumesAsTheyArrive) {
       {"Retomar:" + token + "0", FirstMessage::Refused},
       {"Retomar:" + token.left(10) + "A", FirstMessage::Refused},  // upper-case is no token
       {"Retomar:" + token.left(10) + "g", FirstMessage::Refused},
+      {"Retomar:B", FirstMessage::Partial},  // a side's mark
+      {"Retomar:B:", FirstMessage::Partial},
+      {"Retomar:B:" + token, FirstMessage::Resume},
+      {"Retomar:B:" + token + "0", FirstMessage::Refused},
+      {"Retomar:Bx", FirstMessage::Refused},
+      {"Retomar:BC:" + token, FirstMessage::Refused},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadFirstMessage(c.first, 30), c.read) << c.first.toStdString();
 }
