@@ -4,7 +4,8 @@
 #   build.sh asan     -> build-asan/  (Qt-free core and its tests, ASan + UBSan)
 #   build.sh tsan     -> build-tsan/  (thread tests, TSan)
 #   build.sh fuzz     -> build-fuzz/  (readers of outside input: their tests and fuzz
-#                                      targets, clang with ASan + UBSan)
+#                                      targets; the plain objects' tests (label plain);
+#                                      clang with ASan + UBSan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-main}
@@ -33,11 +34,12 @@ case "$flavour" in
   fuzz)
     CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DTABULIM_BENCHMARKS=OFF -DTABULIM_SANITIZE=address,undefined -DTABULIM_FUZZ=ON >/dev/null
-    # Only the server, the storage and the protocol code with their tests, and the fuzz targets.
+    # Only the server, the storage and the protocol code with their tests, the fuzz targets,
+    # and the tests labelled plain with the flows they drive (no widgets, no board).
     targets=$(cmake --build build-fuzz --target help |
-      sed -n 's/^\(tabulim-server\|server_[a-z_]*tests\|storage_tests\|protocol_[a-z_]*tests\|fuzz_[a-z_]*\):.*/\1/p')
+      sed -n 's/^\(tabulim-server\|server_[a-z_]*tests\|protocol_[a-z_]*tests\|fuzz_[a-z_]*\):.*/\1/p')
     # shellcheck disable=SC2086
-    cmake --build build-fuzz --target $targets
+    cmake --build build-fuzz --target $targets plain_tests
     ;;
   *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
 esac

@@ -1,5 +1,6 @@
 #include "relay_server.h"
 
+#include "relay_first_message.h"
 #include "socket_tuning.h"
 
 #include "protocol/peer_message.h"
@@ -17,21 +18,10 @@ namespace {
 
 constexpr int kLingerMs = 5000;  // for a side being closed to take what was queued for it
 constexpr qsizetype kSocketReadBuffer = 64 * 1024;
-const QByteArray kNickPrefix = PeerMessage::Head(PeerMessage::Kind::Nick).toLatin1();
 const QByteArray kProbe = PeerMessage::Text(PeerMessage::Kind::AreYouWaiting).toLatin1();
 const QByteArray kProbeAnswer = PeerMessage::Text(PeerMessage::Kind::IAmWaiting).toLatin1();
 const QByteArray kResumeHead = ResumeMessage::ReconnectHead().toLatin1();
 const QByteArray kResumed = ResumeMessage::Reconnected().toLatin1();
-
-// Whether `data` can still become `head` or begins with it.
-bool Agrees(const QByteArray& data, const QByteArray& head) {
-  const qsizetype n = std::min(data.size(), head.size());
-  return data.first(n) == head.first(n);
-}
-
-bool LowerHex(QByteArrayView text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
 
 }  // namespace
 
@@ -95,7 +85,7 @@ void RelayServer::OnReadable(Side& side) {
   switch (side.state) {
     case Side::State::AwaitingNick: {
       side.nick += s->read(limits_.maxNickBytes + 1 - side.nick.size());
-      switch (ReadFirstMessage(side)) {
+      switch (ReadFirstMessage(side.nick, limits_.maxNickBytes)) {
         case FirstMessage::Refused: Close(side); return;
         case FirstMessage::Partial: return;
         case FirstMessage::Resume: BeginResume(side); return;
@@ -129,26 +119,6 @@ void RelayServer::OnReadable(Side& side) {
     case Side::State::Paired: Forward(side); return;
     case Side::State::Closing: s->readAll(); return;
   }
-}
-
-RelayServer::FirstMessage RelayServer::ReadFirstMessage(const Side& side) const {
-  const QByteArray& first = side.nick;
-  if (Agrees(first, kResumeHead) && first.size() >= kResumeHead.size()) {
-    // Exactly the head, the side's mark if any, and the token: anything longer, or not a
-    // token, is not ours.
-    QByteArrayView token = QByteArrayView(first).sliced(kResumeHead.size());
-    if (!token.isEmpty() && ResumeMessage::IsSideMark(token.front())) {
-      if (token.size() < 2) return FirstMessage::Partial;
-      if (token[1] != ResumeMessage::kSideMarkEnd) return FirstMessage::Refused;
-      token = token.sliced(2);
-    }
-    if (token.size() > ResumeMessage::kTokenDigits || !LowerHex(token)) return FirstMessage::Refused;
-    return token.size() == ResumeMessage::kTokenDigits ? FirstMessage::Resume : FirstMessage::Partial;
-  }
-  if (first.size() > limits_.maxNickBytes) return FirstMessage::Refused;
-  // A nick message needs one byte past its head.
-  if (Agrees(first, kNickPrefix)) return first.size() > kNickPrefix.size() ? FirstMessage::Nick : FirstMessage::Partial;
-  return Agrees(first, kResumeHead) ? FirstMessage::Partial : FirstMessage::Refused;
 }
 
 void RelayServer::BeginResume(Side& side) {

@@ -90,9 +90,6 @@ class RelayServer : public QObject {
   struct Side;
   std::unique_ptr<TcpConnection> Adopt(QTcpSocket* socket);
   void OnReadable(Side& side);
-  enum class FirstMessage { Partial, Nick, Resume, Refused };
-  // What the first message read so far is, or can still become.
-  FirstMessage ReadFirstMessage(const Side& side) const;
   void BeginResume(Side& side);
   // Pairs the holder with the other holder of its token, or lets it wait for one.
   void AwaitResumePartner(Side& side);

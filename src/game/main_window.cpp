@@ -97,6 +97,7 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
 TForm1::~TForm1() {
   // The sockets outlive the session (they are children); their last events must not reach it.
   sessionTimer_.stop();
+  sessionWake_.stop();
   for (TWinsock* socket : {WS, WS2}) {
     if (!socket) continue;
     socket->OnDataArrival = nullptr;
@@ -459,9 +460,9 @@ void TForm1::Icon1Click() {
 void TForm1::Image9Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   AjeitaMenuOff(0);
+  // The peer is told before the sockets close.
   if (state_.Online) {
-    if (WS->SocketState() != TWinsock::sckClosed) WS->Close();
-    if (WS2->SocketState() != TWinsock::sckClosed) WS2->Close();
+    session_->Leave();
     ProcessMessages();
   }
   close();

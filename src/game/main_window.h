@@ -320,6 +320,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void SeriesStarted() override;
   void ScoreChanged() override;
   void ChatReceived(const QString& line) override;
+  void ChatAmended(const QString& line) override;
   bool PlayPeerMove(int from, int to) override;
   void SetBoardEnabled(bool enabled) override;
   void NextGameKeepingColours(const QString& status, bool releaseComputer) override;
@@ -381,12 +382,16 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   std::array<std::unique_ptr<PeerTransport>, 2> links_;  // WS and WS2
   std::unique_ptr<PeerSession> session_;
   QTimer sessionTimer_;
+  QTimer sessionWake_;  // a tick sooner than the regular ones, when the session asks
+  // The peer's last chat line as shown, which its late rest may amend.
+  QString lastPeerLine_;
   QRect moveStrip_;  // ImageAreaMove, in client coordinates
   // Counts series starts and ends, so that a handler resuming after a wait or a box
   // can tell that the series it belonged to is over.
   int series_ = 0;
-  // The texts of the peer's questions open now.
+  // The texts of the peer's questions open now, and of the notices about its games.
   QStringList peerQuestions_;
+  QStringList peerNotices_;
   void WithdrawPeerQuestions();
   // A call of a reconnection at the relay that has not connected yet: when the next
   // attempt comes, the relay used before did not answer.

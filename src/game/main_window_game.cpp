@@ -146,6 +146,10 @@ void TForm1::StartNextOnlineGame() {
   HabilitaObj(!ChessBrd1->WhiteOnTop());
   ReleaseComputerOnline();
   ChessBrd1->NewGame();
+  // The last game's end and its time line are not the new one's.
+  state_.GameStartTime = QTime::currentTime();
+  Label1->clear();
+  ListBox1->clear();
   OnlineGameBegins();
   ProcessMessages();
   TimerPG->start();

@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
 #include <QUrl>
 
@@ -64,6 +67,14 @@ void TForm1::WireSockets() {
   session_->Random = [this](int n) { return Random(n); };
   connect(&sessionTimer_, &QTimer::timeout, this, [this] { Guarded([this] { session_->Tick(); }); });
   sessionTimer_.start(Platform().clock->RealInterval(250));
+  sessionWake_.setSingleShot(true);
+  connect(&sessionWake_, &QTimer::timeout, this, [this] { Guarded([this] { session_->Tick(); }); });
+  session_->Wake = [this](int ms) {
+    if (!sessionWake_.isActive() || sessionWake_.remainingTime() > ms) sessionWake_.start(ms);
+  };
+  session_->SetMoveCheck([this](int from, int to) {
+    return ChessBrd1->WhiteToMove() == ChessBrd1->WhiteOnTop() && ChessBrd1->IsLegalMove(PegaCasa(from), PegaCasa(to));
+  });
 
   WS->OnConnectionRequest = [this](TWinsock&, int id) { Guarded([&] { WSConnectionRequest(id); }); };
   WS2->OnConnectionRequest = [this](TWinsock&, int id) { Guarded([&] { WS2ConnectionRequest(id); }); };
@@ -198,8 +209,22 @@ void TForm1::ScoreChanged() { ExibePlacar(); }
 void TForm1::ChatReceived(const QString& line) {
   Memo1->appendPlainText(QString());
   Memo1->appendPlainText(line);
+  lastPeerLine_ = line;
   TimerChat->setInterval(Platform().clock->RealInterval(300));
   TimerChat->start();
+}
+
+// The line is found from the end: the player may have said something since.
+void TForm1::ChatAmended(const QString& line) {
+  for (QTextBlock block = Memo1->document()->lastBlock(); block.isValid(); block = block.previous()) {
+    if (block.text() != lastPeerLine_) continue;
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(line);
+    lastPeerLine_ = line;
+    return;
+  }
+  ChatReceived(line);
 }
 
 bool TForm1::PlayPeerMove(int from, int to) {
@@ -306,8 +331,15 @@ void TForm1::ShowOverBoard(const QString& text) {
 }
 
 void TForm1::Inform(const QString& text) {
-  QTimer::singleShot(0, this,
-                     [this, text] { Guarded([&] { Platform().boxes->Inform(text, QStringLiteral("Tabulim")); }); });
+  const int series = series_;
+  QTimer::singleShot(0, this, [this, text, series] {
+    Guarded([&] {
+      if (series != series_) return;  // the series it was about ended first
+      peerNotices_ << text;
+      Platform().boxes->Inform(text, QStringLiteral("Tabulim"));
+      peerNotices_.removeOne(text);
+    });
+  });
 }
 
 void TForm1::Ask(const QString& text, std::function<void(bool yes)> answer) {
@@ -340,7 +372,9 @@ void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
   if (const PgnGame game = CurrentGame(); !game.moves.empty() && !BoardGameKept(game))
     KeepGame({why == SeriesEnd::WeLeft ? GameEnding::SetAside : GameEnding::PeerLeft, "*"}, true);
   ShowOverBoard(QString());
+  Label1->clear();  // no "Reconectando…" over the series that ended
   WithdrawPeerQuestions();
+  for (const QString& text : QStringList(peerNotices_)) Platform().boxes->Withdraw(text);
   if (why == SeriesEnd::WeLeft) return;  // the leave command goes on from here itself
   QTimer::singleShot(0, this, [this, notice] {
     Guarded([&] {

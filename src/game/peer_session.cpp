@@ -57,31 +57,58 @@ void PeerSession::Send(const QString& message) {
     if (awaySends_.size() < kMostAwaySends) awaySends_.push_back(message);
     return;
   }
-  if (!outbox_.empty() || Holding(clock_->TickMs())) {
-    outbox_.push_back(message);
-    return;
-  }
-  lastSent_ = clock_->TickMs();
+  outbox_.push_back(message);
+  Flush();
+}
+
+// A copy that did not agree on resuming may be an older one, which takes each arrival
+// for one message: nothing of ours reaches it right behind another. Once it has spoken
+// since our last message (its answer, as a rule), that one was not waiting to be read.
+bool PeerSession::Spaced() const { return !ResumeAgreed() && transmitted_ && !heardSinceTransmit_; }
+
+void PeerSession::Transmit(const QString& message) {
+  const std::uint32_t now = clock_->TickMs();
   Link(GameLink()).Send(message);
+  lastSent_ = lastTransmit_ = now;
+  transmitted_ = true;
+  heardSinceTransmit_ = false;
+  // A chat line said into a silence may be lost with the connection: it goes again
+  // after a resume, unless the answer to a later question shows that it arrived.
+  const bool silent = probing_ || Elapsed(now, lastHeard_, liveness.idleProbeMs);
+  if (ResumeAgreed() && silent && PeerMessage::Parse(message).kind == K::Chat &&
+      saidIntoSilence_.size() < kMostAwaySends)
+    saidIntoSilence_.push_back({message, now});
+}
+
+// Our messages leave in order, each in its own write; to a copy that needs it, one at a
+// time with a pause between, the session's ticks releasing the rest.
+void PeerSession::Flush() {
+  const std::uint32_t now = clock_->TickMs();
+  while (!outbox_.empty() && !Holding(now)) {
+    if (Spaced() && !Elapsed(now, lastTransmit_, liveness.olderCopySpacingMs)) {
+      WakeIn(liveness.olderCopySpacingMs - (now - lastTransmit_));
+      return;
+    }
+    const QString message = std::move(outbox_.front());
+    outbox_.pop_front();
+    Transmit(message);
+  }
+}
+
+void PeerSession::WakeIn(std::uint32_t ms) {
+  if (Wake) Wake(ms == 0 ? 0 : clock_->RealInterval(static_cast<int>(std::min<std::uint32_t>(ms, 1u << 30))));
 }
 
 // A message an older copy must read alone: nothing of ours follows it for a while.
 void PeerSession::SendAlone(const QString& message) {
-  const std::uint32_t now = clock_->TickMs();
-  Link(GameLink()).Send(message);
-  lastSent_ = aloneSince_ = now;
+  Transmit(message);
+  aloneSince_ = lastSent_;
   aloneHold_ = true;
 }
 
 bool PeerSession::Holding(std::uint32_t now) const {
   return (probing_ && !Elapsed(now, probeSent_, liveness.afterProbeMs)) ||
          (aloneHold_ && !Elapsed(now, aloneSince_, resumption.offerAloneMs));
-}
-
-void PeerSession::SendHeld() {
-  std::deque<QString> held;
-  held.swap(outbox_);
-  for (const QString& message : held) Send(message);
 }
 
 void PeerSession::SetClock(Clock& clock) {
@@ -92,6 +119,9 @@ void PeerSession::SetClock(Clock& clock) {
 
 void PeerSession::SendNick(int link, bool withMarker) {
   Link(link).Send(PeerMessage::Nick(state_.LocalName, state_.VersionMajor, withMarker));
+  lastTransmit_ = clock_->TickMs();
+  transmitted_ = true;
+  heardSinceTransmit_ = false;
 }
 
 void PeerSession::Received(int link, const QString& text) {
@@ -99,13 +129,25 @@ void PeerSession::Received(int link, const QString& text) {
   RefreshHash();
   const std::uint32_t now = clock_->TickMs();
   lastHeard_ = now;
-  for (const QString& message : framing_.Feed(text, now)) inbox_.push_back(message);
+  heardSinceTransmit_ = true;
+  const QStringList messages = framing_.Feed(text, now);
+  TakeFramed(messages, now);
+}
+
+// What the framing completed goes to the inbox, a line it amended first; a message it
+// still holds is looked at again when its time comes.
+void PeerSession::TakeFramed(const QStringList& messages, std::uint32_t now) {
+  if (const QString amended = framing_.TakeAmended(); !amended.isEmpty()) inbox_.push_back({amended, true});
+  for (const QString& message : messages) inbox_.push_back({message, false});
+  if (const auto deadline = framing_.Deadline())
+    WakeIn(static_cast<std::int32_t>(*deadline - now) > 0 ? *deadline - now : 0);
   Drain();
 }
 
 void PeerSession::Handle(const QString& message) {
   lastHeard_ = clock_->TickMs();
-  inbox_.push_back(message);
+  heardSinceTransmit_ = true;
+  inbox_.push_back({message, false});
   Drain();
 }
 
@@ -113,7 +155,13 @@ void PeerSession::Drain() {
   if (draining_) return;  // the handler below us takes it in turn
   draining_ = true;
   while (!inbox_.empty()) {
-    const PeerMessage m = PeerMessage::Parse(inbox_.front());
+    const PeerMessage m = PeerMessage::Parse(inbox_.front().message);
+    if (inbox_.front().amends) {
+      inbox_.pop_front();
+      if (m.kind == K::Chat && state_.Online && phase_ != Phase::Away)
+        view_.ChatAmended(Opponent() + QStringLiteral(" diz: ") + m.text);
+      continue;
+    }
     const bool ofAGame = m.kind == K::Move || m.kind == K::Resign || m.kind == K::DrawOffer;
     const bool playing = phase_ == Phase::Live || phase_ == Phase::Exchanging;
     if (ofAGame && state_.Online && turn_ == Turn::None && playing) break;  // until GameBegins
@@ -126,12 +174,11 @@ void PeerSession::Drain() {
 void PeerSession::Tick() {
   RefreshHash();
   const std::uint32_t now = clock_->TickMs();
-  for (const QString& message : framing_.Expire(now)) inbox_.push_back(message);
-  Drain();
-  if (!state_.Online) return;
+  TakeFramed(framing_.Expire(now), now);
+  if (!state_.Online) return Flush();  // the handshake's messages, spaced
   if (phase_ != Phase::Live) return TickAway(now);
   if (aloneHold_ && Elapsed(now, aloneSince_, resumption.offerAloneMs)) aloneHold_ = false;
-  if (!outbox_.empty() && !Holding(now)) SendHeld();
+  Flush();
   if (probing_) {
     if (Elapsed(now, probeSent_, liveness.answerMs) && Elapsed(now, lastHeard_, liveness.answerMs)) {
       if (ResumeAgreed()) ConnectionGone();
@@ -145,8 +192,7 @@ void PeerSession::Tick() {
   if (!Elapsed(now, lastHeard_, liveness.idleProbeMs)) {
     Offer();
   } else {
-    Link(GameLink()).Send(PeerMessage::Text(K::AreYouWaiting));
-    lastSent_ = now;
+    Transmit(PeerMessage::Text(K::AreYouWaiting));
     probing_ = true;
     probeSent_ = now;
   }
@@ -165,15 +211,18 @@ void PeerSession::HandleOne(const PeerMessage& m) {
   if (HandleResume(m)) return;
   switch (m.kind) {
     case K::AreYouWaiting:
-      // Not held behind a question of ours: only the relay and copies that frame ask.
-      Link(GameLink()).Send(PeerMessage::Text(K::IAmWaiting));
-      lastSent_ = clock_->TickMs();
+      // Ahead of what waits: the asker counts the time.
+      outbox_.push_front(PeerMessage::Text(K::IAmWaiting));
+      Flush();
       break;
     case K::IAmWaiting:
       if (state_.Online) {
-        // The answer to our question: the line is alive, and held messages may go.
+        // The answer to our question: the line is alive, what we said before the question
+        // arrived, and held messages may go.
+        std::erase_if(saidIntoSilence_,
+                      [this](const Said& said) { return static_cast<std::int32_t>(probeSent_ - said.at) > 0; });
         probing_ = false;
-        SendHeld();
+        Flush();
       } else if (state_.OnlineRequested) {
         Send(PeerMessage::Nick(state_.LocalName, state_.VersionMajor, true));
       }
@@ -427,7 +476,12 @@ void PeerSession::Closed(int link, bool lost) {
 void PeerSession::Leave() {
   state_.LeavingGame = true;
   // A peer that knows about resuming would otherwise wait for us to come back.
-  if (ResumeAgreed() && phase_ == Phase::Live) Link(GameLink()).Send(PeerMessage::Text(K::Leave));
+  // What waits goes first, where it cannot reach an older copy glued to the next.
+  if (ResumeAgreed() && phase_ == Phase::Live) {
+    for (const QString& message : outbox_) Transmit(message);
+    outbox_.clear();
+    Transmit(PeerMessage::Text(K::Leave));
+  }
   EndSeries(SeriesEnd::WeLeft);
 }
 
@@ -438,6 +492,7 @@ void PeerSession::EndSeries(SeriesEnd why, const QString& lostNotice) {
   state_.OnlineRequested = false;
   state_.ConnectedSocket = 0;
   probing_ = false;
+  transmitted_ = false;
   outbox_.clear();
   inbox_.clear();
   framing_.Clear();
@@ -459,6 +514,7 @@ void PeerSession::ForgetResuming() {
   phase_ = Phase::Live;
   shownCountdown_.clear();
   awaySends_.clear();
+  saidIntoSilence_.clear();
   unconfirmed_.clear();
   gameNo_ = plies_ = 0;
   hash_ = StartHash();
@@ -499,7 +555,13 @@ void PeerSession::ConnectionGone() {
     if (offerSent_ || askingDraw_ || drawAnswer_ == DrawAnswer::No) drawLapsed_ = true;
     offerSent_ = askingDraw_ = false;
     if (drawAnswer_ == DrawAnswer::No) drawAnswer_ = DrawAnswer::None;
-    // Moves go again with the replay; the rest once the connection is back.
+    // Moves go again with the replay; the rest once the connection is back, after the
+    // chat that may have been lost in the silence before.
+    std::deque<QString> kept;
+    for (const Said& said : saidIntoSilence_) kept.push_back(said.message);
+    saidIntoSilence_.clear();
+    for (QString& message : awaySends_) kept.push_back(std::move(message));
+    awaySends_.swap(kept);
     for (const QString& message : outbox_)
       if (PeerMessage::Parse(message).kind != K::Move && awaySends_.size() < kMostAwaySends)
         awaySends_.push_back(message);
@@ -509,7 +571,7 @@ void PeerSession::ConnectionGone() {
   }
   // What the peer said about the game and we had not handled yet comes again with the
   // replay; only its chat lines stay.
-  std::erase_if(inbox_, [](const QString& message) { return PeerMessage::Parse(message).kind != K::Chat; });
+  std::erase_if(inbox_, [](const Inbound& in) { return in.amends || PeerMessage::Parse(in.message).kind != K::Chat; });
   framing_.Clear();
   phase_ = Phase::Away;
   peerKnown_ = false;

@@ -46,6 +46,8 @@ class PeerView {
   virtual void ScoreChanged() = 0;
   // "Ana diz: oi"
   virtual void ChatReceived(const QString& line) = 0;
+  // The last line of the peer's chat, whose rest came after it was shown, in full.
+  virtual void ChatAmended(const QString& line) = 0;
   // The peer's move, squares numbered 1 to 64; false when the board refuses it.
   virtual bool PlayPeerMove(int from, int to) = 0;
   virtual void SetBoardEnabled(bool enabled) = 0;
@@ -86,6 +88,9 @@ class PeerSession {
     std::uint32_t afterProbeMs = 1500;
     // ...and the question waits this long after our last message, for the same reason.
     std::uint32_t quietBeforeProbeMs = 1500;
+    // Between two of our messages to a copy that did not agree on resuming, so that one
+    // that takes each arrival for one message gets them apart.
+    std::uint32_t olderCopySpacingMs = 300;
   };
   Liveness liveness;
   // How a lost connection is won back, in the clock's milliseconds.
@@ -122,6 +127,9 @@ class PeerSession {
   void SendNick(int link, bool withMarker);
   // The clock of the framing's and the liveness' deadlines (the constructor's until set).
   void SetClock(Clock& clock);
+  // Whether the peer may play a move between these squares now: a move that ends a read
+  // is then played without waiting for a digit that cannot come.
+  void SetMoveCheck(std::function<bool(int from, int to)> playable) { framing_.movePlayable = std::move(playable); }
   // One message to the peer on the game's connection.
   void Send(const QString& message);
   int GameLink() const { return state_.RelayMode || state_.ActiveSocket == 2 ? 2 : 1; }
@@ -156,6 +164,9 @@ class PeerSession {
 
   // The colour draw of the handshake: a number from 0 to n - 1.
   std::function<int(int n)> Random;
+  // Asks the owner to call Tick again after this many real milliseconds, sooner than
+  // its regular ticks (when a held message or a pause ends).
+  std::function<void(int ms)> Wake;
 
   // `name` cut to what a box or label shows.
   static QString ShownName(const QString& name);
@@ -190,7 +201,11 @@ class PeerSession {
   void EndSeries(SeriesEnd why, const QString& lostNotice = QString());
   void ResignationTaken();
   bool Holding(std::uint32_t now) const;
-  void SendHeld();
+  bool Spaced() const;
+  void Transmit(const QString& message);
+  void Flush();
+  void WakeIn(std::uint32_t ms);
+  void TakeFramed(const QStringList& messages, std::uint32_t now);
   void ForgetResuming();
   void ShowCountdown(std::uint32_t now);
   void RefreshHash();
@@ -218,7 +233,11 @@ class PeerSession {
   PeerTransport& link1_;
   PeerTransport& link2_;
   PeerFraming framing_;
-  std::deque<QString> inbox_;
+  struct Inbound {
+    QString message;
+    bool amends = false;  // the whole of the last chat line, whose rest came late
+  };
+  std::deque<Inbound> inbox_;
   bool draining_ = false;
 
   // Counts games and series ends: an answer to a box carries the count of its game.
@@ -235,7 +254,16 @@ class PeerSession {
   std::uint32_t lastSent_ = 0;
   bool probing_ = false;
   std::uint32_t probeSent_ = 0;
-  std::deque<QString> outbox_;  // held while a question is on its way
+  std::deque<QString> outbox_;  // held while a question is on its way, or spaced
+  std::uint32_t lastTransmit_ = 0;
+  bool transmitted_ = false;
+  bool heardSinceTransmit_ = false;
+  // Chat lines said while the peer was silent, until a later question is answered.
+  struct Said {
+    QString message;
+    std::uint32_t at = 0;
+  };
+  std::deque<Said> saidIntoSilence_;
 
   // Resuming.
   QString token_;        // never shown, logged or stored

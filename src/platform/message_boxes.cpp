@@ -147,7 +147,9 @@ void CentreOnWindow(QWidget& window, const QWidget* over) {
 }
 
 void QtMessageBoxes::Inform(const QString& text, const QString& caption) {
-  Show(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QMessageBox::Ok);
+  Show(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QMessageBox::Ok,
+       [&](QMessageBox& box) { questions_.emplace_back(text, &box); });
+  std::erase_if(questions_, [](const auto& q) { return q.second.isNull(); });
 }
 
 bool QtMessageBoxes::Confirm(const QString& text, const QString& caption) {
@@ -173,9 +175,12 @@ void QtMessageBoxes::Ask(const QString& text, const QString& caption, const QStr
 }
 
 void QtMessageBoxes::Withdraw(const QString& text) {
-  for (const auto& [asked, box] : questions_) {
+  // A copy: a closing question takes itself off the list.
+  const auto questions = questions_;
+  for (const auto& [asked, box] : questions) {
     // Boxes nest: the one asked may be under others, and only hides until they close.
-    if (auto* open = qobject_cast<QMessageBox*>(box.data()); open && asked == text) open->done(QMessageBox::No);
+    if (auto* open = qobject_cast<QMessageBox*>(box.data()); open && asked == text)
+      open->done(open->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
   }
 }
 

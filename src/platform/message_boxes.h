@@ -28,8 +28,8 @@ class MessageBoxes {
   // the button (true for Yes) and whether the box was checked.
   virtual void Ask(const QString& text, const QString& caption, const QString& check,
                    std::function<void(bool yes, bool checked)> answer) = 0;
-  // Closes the open Yes/No box asking `text` as if answered No, when its question no
-  // longer stands (the game it was asked in is over); nothing when none is open.
+  // Closes the open box showing `text` (a Yes/No one as if answered No), when what it
+  // says no longer stands (the game it was asked in is over); nothing when none is open.
   virtual void Withdraw(const QString& text) = 0;
   // An input box; empty when cancelled.
   virtual std::optional<QString> Input(const QString& caption, const QString& prompt, const QString& initial) = 0;
@@ -63,7 +63,7 @@ class QtMessageBoxes final : public MessageBoxes {
   std::optional<int> Choose(const QString& caption, const QString& prompt, const QStringList& items) override;
 
  private:
-  // The Yes/No boxes open now, with the texts they ask.
+  // The boxes open now that may be withdrawn, with their texts.
   std::vector<std::pair<QString, QPointer<QObject>>> questions_;
 };
 

@@ -65,6 +65,9 @@ struct TWinsock::Impl {
 
   void Wire(QTcpSocket* s) {
     socket = s;
+    // Small messages go as they are written, not gathered with the next one (set once
+    // the connection exists: before, the socket has nothing to set it on).
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     announced = 0;
     sentInBatch = 0;
     broke = false;
@@ -72,7 +75,8 @@ struct TWinsock::Impl {
       if (st == QAbstractSocket::HostLookupState) state = sckResolvingHost;
       if (st == QAbstractSocket::ConnectingState) state = sckConnecting;
     });
-    QObject::connect(s, &QAbstractSocket::connected, &q, [this] {
+    QObject::connect(s, &QAbstractSocket::connected, &q, [this, s] {
+      s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
       state = sckConnected;
       if (q.OnConnect) q.OnConnect(q);
     });
@@ -223,7 +227,11 @@ void TWinsock::Accept(int requestId) {
 void TWinsock::SendText(const QString& text) {
   if (!impl_->socket || impl_->state != sckConnected) return;
   const QByteArray bytes = ToWindows1252(text);
-  if (!bytes.isEmpty()) impl_->socket->write(bytes);
+  // Each text leaves at once in its own write: a peer may take every arrival for one
+  // message.
+  if (bytes.isEmpty()) return;
+  impl_->socket->write(bytes);
+  impl_->socket->flush();
 }
 
 QString TWinsock::ReceiveText(int maxLength) {

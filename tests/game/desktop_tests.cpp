@@ -3,10 +3,10 @@
 // X server with a window manager and a sound server (see scripts/desktop-session.sh).
 
 #include "game_test_support.h"
+#include "support/held_sound_check.h"
 
 #include <QAudioDevice>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,22 +191,10 @@ TEST(KeyboardPlay, AGameFromTheNewGameDialogWithNoMouseAtAll) {
 }
 
 // A move with sound on: the window goes on at once; the sound plays beside it.
-class TimedSound final : public SoundPlayer {
- public:
-  void Play(const QString& wavPath, SoundMode mode) override {
-    QElapsedTimer t;
-    t.start();
-    real.Play(wavPath, mode);
-    longestMs = std::max(longestMs, t.elapsed());
-  }
-  QtSoundPlayer real;
-  qint64 longestMs = 0;
-};
-
-TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
+TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowUntilItsSoundEnds) {
   const bool device = !QMediaDevices::defaultAudioOutput().isNull();
   RecordProperty("audio_device", device ? "yes" : "no");
-  TimedSound sound;
+  testing::HeldSoundCheck sound;
   TestGame game("[OPC]\r\nAnimationDelay=0\r\nSom=1\r\n", true, 50, &sound);
   const QString sounds = QStringLiteral(TABULIM_SOUNDS_DIR);
   for (const QString& name : QDir(sounds).entryList({QStringLiteral("*.wav")}))
@@ -222,9 +210,8 @@ TEST(SoundOnTheDesktop, AMoveNeverHoldsTheWindowLongerThanItsSound) {
     EXPECT_EQ(board.PieceAt(from), ' ');
   }
   EXPECT_EQ(Control<QListWidget>(main, "ListBox1")->count(), 4);
-  // The longest sound of a move is under 0.3 s; the margin stands for a loaded machine.
-  EXPECT_LT(sound.longestMs, 300 + 1000) << "the window was held for the sound";
-  RecordProperty("longest_play_call_ms", static_cast<int>(sound.longestMs));
+  ASSERT_TRUE(WaitFor([&] { return sound.AllChecked(); }, 10000)) << "waited for the marks around every sound";
+  EXPECT_EQ(sound.Held(), QStringList()) << "the window was held until a sound had ended";
 }
 
 // Each dialog of the menu opens centred on the main window and takes the keyboard; on a

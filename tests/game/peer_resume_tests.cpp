@@ -28,6 +28,7 @@ struct Side final : PeerView, PeerTransport {
   void SeriesStarted() override {}
   void ScoreChanged() override {}
   void ChatReceived(const QString& line) override { shown << line; }
+  void ChatAmended(const QString& line) override { shown << QStringLiteral("amended: ") + line; }
   bool PlayPeerMove(int from, int to) override;
   void SetBoardEnabled(bool enabled) override { boardEnabled = enabled; }
   void NextGameKeepingColours(const QString& status, bool) override {
@@ -538,6 +539,32 @@ TEST(Resume, AgainstAnOlderCopyALostConnectionEndsTheSeriesAsBefore) {
   EXPECT_EQ(p.ana.ended, SeriesEnd::ConnectionLost);
   EXPECT_EQ(p.ana.shown.last(), "end: A conexão com o adversário caiu.");
   EXPECT_EQ(p.ana.sent.filter(QStringLiteral("Retom")).size(), 1);
+}
+
+// The line goes silent and nobody's socket tells: what Ana says meanwhile goes into the
+// dead connection, and reaches Bia once the game is back, once. What she said while the
+// line was alive is not said again.
+TEST(Resume, ChatSaidIntoASilentLineArrivesAfterTheResume) {
+  Pair p;
+  p.Start();
+  p.ana.Move(53, 37);
+  p.ana.session.SendChat(QStringLiteral("boa sorte"));
+  p.Flow();
+  p.up = false;  // silent from here on
+  p.reachable = false;
+  p.Pass(PeerSession::Liveness{}.idleProbeMs + 1000);
+  p.ana.session.SendChat(QStringLiteral("alô?"));
+  p.Pass(1000);
+  EXPECT_TRUE(p.ana.sent.contains(QStringLiteral("mensagem:alô?")));  // into the void
+  EXPECT_FALSE(p.bia.shown.contains(QStringLiteral("Ana diz: alô?")));
+  p.Pass(20000);
+  ASSERT_TRUE(p.ana.session.Reconnecting() && p.bia.session.Reconnecting()) << "both finding the silence";
+  p.reachable = true;
+  ASSERT_TRUE(p.Resumes());
+  p.Pass(1000);  // a chat line settles
+  EXPECT_EQ(p.bia.shown.count(QStringLiteral("Ana diz: alô?")), 1);
+  EXPECT_EQ(p.bia.shown.count(QStringLiteral("Ana diz: boa sorte")), 1);
+  EXPECT_EQ(p.ana.board, p.bia.board);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct FakeView final : PeerView {
   void SeriesStarted() override { ++seriesStarts; }
   void ScoreChanged() override {}
   void ChatReceived(const QString& line) override { shown << line; }
+  void ChatAmended(const QString& line) override { shown << QStringLiteral("amended: ") + line; }
   bool PlayPeerMove(int from, int to) override {
     if (duringMove) std::exchange(duringMove, {})();
     shown << QStringLiteral("move %1-%2").arg(from).arg(to);
@@ -254,6 +255,38 @@ TEST_F(Series, OwnResignationIsToldAtOnceAndLongNamesAreCut) {
   EXPECT_FALSE(session.MayAct());
   session.Closed(1);
   EXPECT_EQ(view.shown.last(), QStringLiteral("end: ") + shown + QStringLiteral(" saiu do jogo."));
+}
+
+// What the peer types is only ever chat: a head inside the line is text, also the yes
+// to the draw this side offered; the real yes still counts.
+TEST_F(Series, TextInsideAChatLineIsNeverTakenAsAMessage) {
+  Start(true);
+  session.OfferDraw();
+  for (const char* wire : {"mensagem:eu digo Empate:sim", "mensagem:Empate:sim", "mensagem:Meu Nick: Zé",
+                           "mensagem:sim, Desisto", "mensagem:veja a Mensagem: x"}) {
+    session.Received(1, QString::fromUtf8(wire));
+    Pass(PeerFraming::kSettleMs);
+  }
+  EXPECT_EQ(view.shown, (QStringList{"Bia diz: eu digo Empate:sim", "Bia diz: Empate:sim", "Bia diz: Meu Nick: Zé",
+                                     "Bia diz: sim, Desisto", "Bia diz: veja a Mensagem: x"}));
+  EXPECT_EQ(state.OpponentName, "Bia");
+  EXPECT_EQ(state.LocalScore, 0);
+  session.Received(1, QStringLiteral("Empate:sim"));
+  EXPECT_EQ(view.shown.mid(5), (QStringList{"box: Bia aceitou o empate", "next game: Jogo Iniciado"}));
+}
+
+// The peer's move is played as its read ends when its one-digit target cannot grow into
+// another playable move; the rest of a chat line that came late amends the line shown.
+TEST_F(Series, AMoveIsPlayedAtItsLastByteAndALateChatRestAmendsTheLine) {
+  Start(false);
+  session.SetMoveCheck([](int from, int to) { return from == 12 && to == 4; });
+  session.Received(1, QStringLiteral("Jogada:>:>:12(/)4"));
+  EXPECT_EQ(view.shown, QStringList{"move 12-4"});
+  session.Received(1, QStringLiteral("mensagem:bom "));
+  Pass(1000);
+  session.Received(1, QStringLiteral("jogo"));
+  Pass(1000);
+  EXPECT_EQ(view.shown, (QStringList{"move 12-4", "Bia diz: bom ", "amended: Bia diz: bom jogo"}));
 }
 
 }  // namespace

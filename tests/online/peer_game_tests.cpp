@@ -188,6 +188,10 @@ TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
   EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
   EXPECT_EQ(Control<QLabel>(ana.Main(), "LBPT_UP")->text(), "1");
   EXPECT_EQ(Control<QLabel>(bia.Main(), "LBPT_Down")->text(), "1");
+  for (TestGame* g : {&ana, &bia}) {  // nothing of the last game on top of the new one
+    EXPECT_EQ(Control<QListWidget>(g->Main(), "ListBox1")->count(), 0);
+    EXPECT_FALSE(Control<QLabel>(g->Main(), "Label1")->text().contains("Xeque")) << g->State().LocalName.toStdString();
+  }
   // The next game runs with Bia as white.
   Move(bia, ana, Square::E2, Square::E4);
   EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
@@ -227,23 +231,43 @@ TEST_F(PeerGame, ThePeersCloseOnADirectConnectionEndsTheSeries) {
   EXPECT_EQ(Control<TWinsock>(ana.Main(), "WS")->SocketState(), TWinsock::sckClosed);
 }
 
-TEST_F(PeerGame, APeerThatLeavesWhileItsOfferIsOpenTakesTheQuestionAway) {
-  Move(ana, bia, Square::E2, Square::E4);
-  const QString question = QStringLiteral("Bia está sugerindo um empate.\rVocê aceita um empate?");
-  WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
-  // While the question is open, Bia's program ends; the player answers only afterwards.
-  ana.boxes.onShow = [&](const ScriptedMessageBoxes::Box& box) {
-    if (box.text != question) return;
-    Control<TWinsock>(bia.Main(), "WS")->Close();
-    EXPECT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }))
-        << "Ana's series did not end while the question was open";
+// While a box about Bia's game is open (her draw offer, her resignation), Bia's program
+// ends: the box goes with the series, and the player sees only that she left.
+TEST(PeerGameLeft, APeerThatLeavesTakesAwayItsOpenQuestionOrNotice) {
+  struct Case {
+    int menuItem;  // Bia's act on her turn
+    const char* box;
+    QStringList informs;
   };
-  ana.boxes.confirmAnswers = {true};
-  Click(OnlineMenuItem(bia.Main(), 2));
-  ASSERT_TRUE(WaitFor([&] { return ana.boxes.Texts(Kind::Confirm).contains(question); }));
-  EXPECT_EQ(ana.boxes.withdrawn, QStringList{question});
-  EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia saiu do jogo."});
-  EXPECT_FALSE(ana.State().Online);
+  const Case cases[] = {
+      {2, "Bia está sugerindo um empate.\rVocê aceita um empate?", {"Bia saiu do jogo."}},
+      {1, "Bia entregou o jogo.", {"Bia entregou o jogo.", "Bia saiu do jogo."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    TestGame ana{kConfig};
+    TestGame bia{kConfig};
+    ana.Main().Random = [](int) { return 0; };  // Ana white
+    ASSERT_TRUE(StartByIp(ana, bia));
+    DragPiece(*BoardOf(ana.Main()), Square::E2, Square::E4);
+    ASSERT_TRUE(WaitFor([&] { return At(bia, Square::E4) == 'P'; })) << "Ana's move at Bia's";
+    const QString box = QString::fromUtf8(c.box);
+    WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
+    ana.boxes.onShow = [&](const ScriptedMessageBoxes::Box& shown) {
+      if (shown.text != box) return;
+      Control<TWinsock>(bia.Main(), "WS")->Close();
+      EXPECT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }))
+          << "Ana's series did not end while the box was open";
+    };
+    ana.boxes.confirmAnswers = {true};
+    Click(OnlineMenuItem(bia.Main(), c.menuItem));
+    ASSERT_TRUE(WaitFor([&] { return ana.boxes.withdrawn.contains(box); })) << "the box withdrawn";
+    EXPECT_EQ(ana.boxes.withdrawn, QStringList{box});
+    EXPECT_EQ(ana.boxes.Texts(Kind::Inform), c.informs);
+    EXPECT_FALSE(ana.State().Online);
+    Disconnect(ana);
+    Disconnect(bia);
+  }
 }
 
 TEST_F(PeerGame, HiddenVersionQueryIsAnsweredAsAChatLine) {

@@ -195,6 +195,8 @@ TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
             QStringList{"A conexão de Bia caiu e não voltou a tempo. A série terminou."});
   EXPECT_EQ(bia->boxes.Texts(Kind::Inform),
             QStringList{"A conexão de Ana caiu e não voltou a tempo. A série terminou."});
+  for (TestGame* g : {ana.get(), bia.get()})
+    EXPECT_NE(Control<QLabel>(g->Main(), "Label1")->text(), QStringLiteral("Reconectando…"));
 }
 
 // A third party reaching Ana's listening port while she waits gets no byte and changes
@@ -227,15 +229,39 @@ TEST_F(ResumeGame, AnIntruderGetsNothingAndChangesNothing) {
   Move(*bia, *ana, Square::E7, Square::E5);
 }
 
-// Leaving on purpose is not a lost connection: the other side is told at once.
+// Leaving on purpose is not a lost connection, whichever way Ana quits: the other side is
+// told at once, and never waits for her to come back.
 TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
-  Begin();
-  ana->boxes.confirmAnswers = {true};
-  WhenModal(&ana->NewGame(), [&] { ana->NewGame().reject(); });
-  WhenModal(&bia->NewGame(), [&] { Click(Control<QLabel>(bia->NewGame(), "Label8")); });
-  Click(OnlineMenuItem(ana->Main(), 3));
-  ASSERT_TRUE(WaitFor([&] { return !bia->State().Online && !bia->NewGame().isVisible(); })) << "Bia told";
-  EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
+  struct Case {
+    const char* name;
+    std::function<void(TestGame&)> quit;
+  };
+  const Case cases[] = {
+      {"the menu's leave",
+       [](TestGame& g) {
+         g.boxes.confirmAnswers = {true};
+         WhenModal(&g.NewGame(), [&g] { g.NewGame().reject(); });
+         Click(OnlineMenuItem(g.Main(), 3));
+       }},
+      {"Fechar", [](TestGame& g) { Click(Control<PictureBox>(g.Main(), "Image9")); }},
+      {"the close box", [](TestGame& g) { g.Main().close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    WhenModal(&bia->NewGame(), [&] { Click(Control<QLabel>(bia->NewGame(), "Label8")); });
+    c.quit(*ana);
+    bool waited = false;  // Bia never counts down for Ana's return
+    ASSERT_TRUE(WaitFor([&] {
+      waited = waited || Reconnecting(*bia);
+      return !bia->State().Online && !bia->NewGame().isVisible();
+    })) << "Bia told";
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
+    TearDown();
+    ana.reset();
+    bia.reset();
+  }
 }
 
 }  // namespace

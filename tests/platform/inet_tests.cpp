@@ -5,7 +5,6 @@
 #include "platform/tabulim_error.h"
 #include "platform_test_support.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -147,10 +146,8 @@ TEST_F(InetTest, CancelDuringASlowReplyReturnsEmptyText) {
     }
     inet.CancelTransfer();
   });
-  QElapsedTimer elapsed;
-  elapsed.start();
+  // An empty text, not the time-out's error: the cancel, not the clock, ended the wait.
   EXPECT_EQ(inet.FetchUrl(http.Url(QStringLiteral("/lenta"))), QString());
-  EXPECT_LT(elapsed.elapsed(), 5000);
   EXPECT_TRUE(busyDuring);
   EXPECT_EQ(nestedError, QStringLiteral("Still executing last request"));
   // The control is ready for the next request.

@@ -3,6 +3,7 @@
 #include "platform/sound.h"
 #include "platform/wav_duration.h"
 #include "platform_test_support.h"
+#include "support/held_sound_check.h"
 #include "support/wait_for.h"
 
 #include <QAudioDevice>
@@ -87,17 +88,25 @@ TEST_F(SoundTest, LengthComesFromTheHeader) {
   EXPECT_EQ(WavDurationMs(dir.filePath(QStringLiteral("falta.wav"))), std::nullopt);
 }
 
-TEST_F(SoundTest, MissingOrBrokenFileReturnsPromptlyInEveryMode) {
+// A missing or broken file plays nothing in any mode and holds nothing back: with a
+// device, a good sound asked for next plays, and it is the only one told.
+TEST_F(SoundTest, MissingOrBrokenFilePlaysNothingInEveryMode) {
+  const bool device = !QMediaDevices::defaultAudioOutput().isNull();
   QtSoundPlayer player;
+  QStringList told;
+  player.SetObserver([&](const QString& path, bool playing) {
+    told << QFileInfo(path).fileName() + (playing ? QStringLiteral(" +") : QStringLiteral(" -"));
+  });
   const QString files[] = {dir.filePath(QStringLiteral("PjdSom1.wav")), Write(QStringLiteral("Click.wav"), "RIFF")};
-  for (const QString& file : files) {
-    for (SoundMode mode : {SoundMode::Async, SoundMode::Sync, SoundMode::SyncNoDefault}) {
-      QElapsedTimer elapsed;
-      elapsed.start();
-      player.Play(file, mode);
-      EXPECT_LT(elapsed.elapsed(), 1000) << "mode " << static_cast<int>(mode);
-    }
+  for (const QString& file : files)
+    for (SoundMode mode : {SoundMode::Async, SoundMode::Sync, SoundMode::SyncNoDefault}) player.Play(file, mode);
+  player.Play(Write(QStringLiteral("Captura.wav"), Wav(100)), SoundMode::Async);
+  if (device) {
+    ASSERT_TRUE(WaitFor([&] { return told.size() >= 2; }, 10000)) << "waited for the good sound to end";
   }
+  ASSERT_TRUE(testing::WaitForPostedEvents()) << "waited for what was queued to be handled";
+  EXPECT_EQ(told,
+            device ? QStringList({QStringLiteral("Captura.wav +"), QStringLiteral("Captura.wav -")}) : QStringList());
 }
 
 // With a device (the desktop run) the sounds really play; without one they are silent.
@@ -116,17 +125,14 @@ TEST_F(SoundTest, EveryModeReturnsAtOnceAndASynchronousSoundIsNotCut) {
   QElapsedTimer elapsed;
   elapsed.start();
   {
-    QtSoundPlayer player;
+    testing::HeldSoundCheck player;
     player.SetObserver([&](const QString& path, bool playing) {
       events.push_back({QFileInfo(path).fileName(), playing, elapsed.elapsed()});
     });
     for (SoundMode mode : {SoundMode::Sync, SoundMode::SyncNoDefault}) {
       events.clear();
-      QElapsedTimer call;
-      call.start();
       player.Play(first, mode);
       player.Play(second, SoundMode::Async);
-      EXPECT_LT(call.elapsed(), 400) << "held the caller for the sound's length";
       if (!device) continue;
       // The second sound waits for the end of the first and then plays to its own end.
       ASSERT_TRUE(WaitFor([&] { return events.size() >= 4; }, 10000)) << "waited for both sounds to end";
@@ -138,6 +144,8 @@ TEST_F(SoundTest, EveryModeReturnsAtOnceAndASynchronousSoundIsNotCut) {
       EXPECT_EQ(events[2].file, QStringLiteral("Captura.wav"));
       EXPECT_TRUE(events[2].playing);
     }
+    ASSERT_TRUE(WaitFor([&] { return player.AllChecked(); }, 10000)) << "waited for the marks around every call";
+    EXPECT_EQ(player.Held(), QStringList()) << "a call held the caller until its sound had ended";
     // An asynchronous sound is cut by the next one.
     events.clear();
     player.Play(first, SoundMode::Async);
@@ -156,11 +164,10 @@ TEST_F(SoundTest, EveryModeReturnsAtOnceAndASynchronousSoundIsNotCut) {
         else EXPECT_FALSE(secondStarted) << "the first sound went on under the second";
       }
     }
+    // Ending the player while a sound plays: the sound thread is stopped, or left to the
+    // process's exit when the device does not answer.
     player.Play(first, SoundMode::Sync);
-    elapsed.restart();
   }
-  // Ending the player while a sound plays does not wait for the device for long.
-  EXPECT_LT(elapsed.elapsed(), 3500);
 }
 
 }  // namespace

@@ -31,6 +31,18 @@ constexpr bool kResidentSizeTellsWhatIsKept = true;
 constexpr bool kResidentSizeTellsWhatIsKept = true;
 #endif
 
+// The sanitizer build runs the server several times slower. Every time-out given to the
+// server and every bound on how soon it closes a connection are stretched by one factor,
+// so that each bound still stays below the time-out it proves the server did not wait for.
+#ifndef TABULIM_TIME_SCALE
+#define TABULIM_TIME_SCALE 1
+#endif
+constexpr int kTimeScale = TABULIM_TIME_SCALE;
+int Ms(int ms) { return ms * kTimeScale; }
+QStringList RequestTimeout(int seconds) {
+  return {QStringLiteral("--request-timeout"), QString::number(seconds * kTimeScale)};
+}
+
 const QByteArray kGetIp = "/html/listarusuarios.php?getip=getip";
 
 // More connections than the server keeps (2048, fewer where descriptors are scarce),
@@ -41,10 +53,10 @@ int FloodSize() {
   return static_cast<int>(std::min<rlim_t>(2200, limit.rlim_cur - 300));
 }
 
-bool StillServes(const ServerProcess& s) { return HttpGet(s.HttpPort(), kGetIp).body == "I_P##127.0.0.1##"; }
+bool StillServes(const ServerProcess& s) { return HttpGet(s.HttpPort(), kGetIp, Ms(3000)).body == "I_P##127.0.0.1##"; }
 
 TEST(HostileHttp, RefusesOversizedAndMalformedRequestsAndServesOn) {
-  ServerProcess s;
+  ServerProcess s(RequestTimeout(10));
   ASSERT_TRUE(s.Running());
   const QByteArray longTarget = kGetIp + "&x=" + QByteArray(5000, 'a');
   QByteArray manyFields = "GET " + kGetIp + " HTTP/1.1\r\n";
@@ -64,20 +76,20 @@ TEST(HostileHttp, RefusesOversizedAndMalformedRequestsAndServesOn) {
       {"GET " + kGetIp + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 400"},
   };
   for (const Case& c : cases) {
-    const QByteArray reply = SendRaw(s.HttpPort(), c.request);
+    const QByteArray reply = SendRaw(s.HttpPort(), c.request, Ms(3000));
     EXPECT_TRUE(reply.startsWith(c.status))
         << c.request.left(50).toStdString() << " -> " << reply.left(40).toStdString();
     EXPECT_TRUE(reply.contains("Connection: close"));
   }
   // Kept connections serve requests one after another, also when sent together.
   const QByteArray one = "GET " + kGetIp + " HTTP/1.1\r\n\r\n";
-  const QByteArray replies = SendRaw(s.HttpPort(), one + one + "GET " + kGetIp + " HTTP/1.0\r\n\r\n");
+  const QByteArray replies = SendRaw(s.HttpPort(), one + one + "GET " + kGetIp + " HTTP/1.0\r\n\r\n", Ms(3000));
   EXPECT_EQ(replies.count("I_P##127.0.0.1##"), 3);
   EXPECT_TRUE(StillServes(s));
 }
 
 TEST(HostileHttp, AFloodOfIdleOrSlowConnectionsDoesNotLockOthersOut) {
-  ServerProcess s({"--request-timeout", "1"});
+  ServerProcess s(RequestTimeout(1));
   ASSERT_TRUE(s.Running());
   // More idle connections than the server keeps: the oldest idle ones make room.
   std::vector<std::unique_ptr<RawClient>> flood;
@@ -90,7 +102,7 @@ TEST(HostileHttp, AFloodOfIdleOrSlowConnectionsDoesNotLockOthersOut) {
   // A client that trickles its head is cut off when its time is up, though it never stops.
   RawClient slow;
   ASSERT_TRUE(slow.Connect(s.HttpPort()));
-  const QDeadlineTimer deadline(3000);
+  const QDeadlineTimer deadline(Ms(3000));
   while (slow.Socket().state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
     slow.Socket().write("X-Slow: 1\r\n");
     slow.Socket().waitForBytesWritten(100);
@@ -100,12 +112,12 @@ TEST(HostileHttp, AFloodOfIdleOrSlowConnectionsDoesNotLockOthersOut) {
   EXPECT_NE(slow.Socket().state(), QAbstractSocket::ConnectedState);
   EXPECT_TRUE(slow.Socket().readAll().isEmpty());
   int closed = 0;
-  for (auto& c : flood) closed += c->WaitClosed(2000) ? 1 : 0;
+  for (auto& c : flood) closed += c->WaitClosed(Ms(2000)) ? 1 : 0;
   EXPECT_EQ(closed, floodSize);
 }
 
 TEST(HostileHttp, AClientThatSendsButNeverReadsIsHeldBack) {
-  ServerProcess s({"--request-timeout", "2"});
+  ServerProcess s(RequestTimeout(2));
   ASSERT_TRUE(s.Running());
   const long before = s.ResidentKb();
   RawClient greedy;
@@ -126,13 +138,13 @@ TEST(HostileHttp, AClientThatSendsButNeverReadsIsHeldBack) {
 
 class HostileRelay : public ::testing::Test {
  protected:
-  ServerProcess s{{"--request-timeout", "1"}};
+  ServerProcess s{RequestTimeout(1)};
 
   void ExpectPairing() {
     RawClient a, b;
     ASSERT_TRUE(a.Connect(s.RelayPort()) && a.Send("Nick:Ana|||5"));
     ASSERT_TRUE(b.Connect(s.RelayPort()) && b.Send("Nick:Bia|||5"));
-    EXPECT_EQ(a.ReadSome(), "Nick:Bia|||5");
+    EXPECT_EQ(a.ReadSome(Ms(3000)), "Nick:Bia|||5");
   }
 };
 
@@ -147,7 +159,7 @@ TEST_F(HostileRelay, GarbageSilenceAndFloodsAreClosedWhileOthersPair) {
   for (const QByteArray& g : garbage) {
     RawClient c;
     ASSERT_TRUE(c.Connect(s.RelayPort()) && c.Send(g));
-    EXPECT_TRUE(c.WaitClosed(500)) << g.left(20).toStdString();
+    EXPECT_TRUE(c.WaitClosed(Ms(500))) << g.left(20).toStdString();
     EXPECT_TRUE(c.ReadSome(10).isEmpty());
   }
   // Silent, half-sent and chattering-while-waiting connections, many of them.
@@ -162,14 +174,14 @@ TEST_F(HostileRelay, GarbageSilenceAndFloodsAreClosedWhileOthersPair) {
   RawClient chatter;
   ASSERT_TRUE(chatter.Connect(s.RelayPort()) && chatter.Send("Nick:Chatter|||5"));
   bool closed = false;
-  for (const QDeadlineTimer deadline(5000); !closed && !deadline.hasExpired();) {
+  for (const QDeadlineTimer deadline(Ms(5000)); !closed && !deadline.hasExpired();) {
     chatter.Send("mensagem:anybody?");
     closed = chatter.WaitClosed(200);
   }
   EXPECT_TRUE(closed);
   ExpectPairing();
   int floodClosed = 0;
-  for (auto& c : flood) floodClosed += c->WaitClosed(2500) ? 1 : 0;
+  for (auto& c : flood) floodClosed += c->WaitClosed(Ms(2500)) ? 1 : 0;
   EXPECT_EQ(floodClosed, 600);
   ExpectPairing();
 }
@@ -181,11 +193,11 @@ TEST_F(HostileRelay, APartnerThatNeverReadsHoldsTheSenderBackAndEndsThePair) {
   ASSERT_TRUE(sender.Connect(s.RelayPort()) && sender.Send("Nick:Ana|||5"));
   deaf.Socket().setReadBufferSize(1);
   ASSERT_TRUE(deaf.Connect(s.RelayPort()) && deaf.Send("Nick:Surdo|||5"));
-  ASSERT_EQ(sender.ReadSome(), "Nick:Surdo|||5");
+  ASSERT_EQ(sender.ReadSome(Ms(3000)), "Nick:Surdo|||5");
   // Push far more than any buffer on the way; the relay must not keep it.
   const QByteArray chunk(256 * 1024, 'z');
   qint64 accepted = 0;
-  const QDeadlineTimer deadline(6000);
+  const QDeadlineTimer deadline(Ms(6000));
   long peakKb = 0;
   while (sender.Socket().state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
     if (sender.Socket().bytesToWrite() < 1024 * 1024) {

@@ -31,7 +31,9 @@ std::vector<EngineStep> EngineSteps(int minElo, int maxElo) {
     int count = static_cast<int>(kStepNames.size());
     while (count > 1 && (maxElo - minElo) / (count - 1) < kMinSpacing) --count;
     for (int i = 0; i < count; ++i) {
-      const int elo = count == 1 ? maxElo : minElo + (maxElo - minElo) * i / (count - 1);
+      // In 64 bits: an engine may offer any range an int holds.
+      const int elo =
+          count == 1 ? maxElo : minElo + static_cast<int>(static_cast<long long>(maxElo - minElo) * i / (count - 1));
       const bool merged = std::any_of(std::begin(kMergedSteps), std::end(kMergedSteps), [&](const MergedStep& m) {
         return m.minElo == minElo && m.maxElo == maxElo && m.elo == elo;
       });
@@ -46,7 +48,8 @@ int NearestEngineStep(const std::vector<EngineStep>& steps, int elo) {
   int best = -1;
   for (int i = 0; i < static_cast<int>(steps.size()); ++i) {
     if ((steps[i].elo == 0) != (elo == 0)) continue;
-    if (best < 0 || std::abs(steps[i].elo - elo) < std::abs(steps[best].elo - elo)) best = i;
+    const auto distance = [&](int step) { return std::llabs(static_cast<long long>(steps[step].elo) - elo); };
+    if (best < 0 || distance(i) < distance(best)) best = i;
   }
   return best < 0 ? static_cast<int>(steps.size()) - 1 : best;
 }

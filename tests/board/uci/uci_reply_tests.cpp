@@ -102,6 +102,13 @@ TEST(EngineLevels, StepsSpanTheRangeAtMeasurableDistances) {
   EXPECT_EQ(NearestEngineStep(steps, 1950), 1) << "a merged step's choice lands on a neighbour, the lower on a tie";
   EXPECT_EQ(NearestEngineStep(steps, 0), 5);
   EXPECT_EQ(NearestEngineStep(steps, 99999), 4);
+
+  // The widest range an engine can write, and a default far outside it.
+  const auto widest = EngineSteps(1, 2147483647);
+  ASSERT_EQ(widest.size(), 7u);
+  EXPECT_EQ(widest[3].elo, 1288490188);
+  EXPECT_EQ(widest[5].elo, 2147483647);
+  EXPECT_EQ(NearestEngineStep(widest, -2147483647), 0);
 }
 
 TEST(EngineLevels, FallbackIsTheNearestMeasuredBuiltInLevel) {
