@@ -119,10 +119,18 @@ void PromotionChooser::paintEvent(QPaintEvent*) {
       const int offset = (cell_ - board_.PieceCellSize()) / 2;
       p.drawPixmap(r.topLeft() + QPoint(offset, offset), image);
     }
-    p.setFont(KeyFont(cell_));
-    p.setPen(lit ? palette::kWalnut : palette::kBrassLight);
-    const QChar key = QLatin1Char(char(PieceKey(letter)->key));
-    p.drawText(r.adjusted(3, 1, -4, -2), Qt::AlignRight | Qt::AlignBottom, QString(key));
+    // The key on a small dark tab in the corner, readable over any piece.
+    const QFont font = KeyFont(cell_);
+    const QFontMetrics metrics(font);
+    const QString key(QLatin1Char(char(PieceKey(letter)->key)));
+    const QSize tab(metrics.horizontalAdvance(key) + 6, metrics.height());
+    const QRect badge(r.right() - tab.width() - 1, r.bottom() - tab.height() - 1, tab.width(), tab.height());
+    p.setPen(QPen(palette::kBrassDark, 1));
+    p.setBrush(palette::kInset);
+    p.drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    p.setFont(font);
+    p.setPen(palette::kBrassLight);
+    p.drawText(badge, Qt::AlignCenter, key);
   }
   // The column's brass frame.
   p.setPen(QPen(palette::kBrass, 2));
