@@ -134,6 +134,7 @@ void PromotionChooser::paintEvent(QPaintEvent*) {
   }
   // The column's brass frame.
   p.setPen(QPen(palette::kBrass, 2));
+  p.setBrush(Qt::NoBrush);
   p.drawRect(QRectF(column_).adjusted(1, 1, -1, -1));
   if (!note_.isNull()) {
     p.fillRect(note_, palette::kInset);

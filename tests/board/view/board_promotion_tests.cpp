@@ -240,6 +240,43 @@ TEST_F(BoardPromotion, AnOfferOfTheQueenAloneSaysWhy) {
   EXPECT_EQ(b.board->PieceAt(Square::B8), 'Q');
 }
 
+// Drawn in the design: the plaque Enter would choose lit in brass, the others raised walnut,
+// each with its piece; the note on a dark inset.
+TEST_F(BoardPromotion, ThePlaquesAndTheNoteAreDrawnInTheDesign) {
+  const auto near = [](QRgb a, const QColor& b) {
+    return std::abs(qRed(a) - b.red()) < 24 && std::abs(qGreen(a) - b.green()) < 24 &&
+           std::abs(qBlue(a) - b.blue()) < 24;
+  };
+  start = kWhitePromotes;
+  ASSERT_TRUE(LoadFen(*b.board, start));
+  Open(Opening::Click, Square::B7, Square::B8);
+  PromotionChooser* chooser = b.board->Chooser();
+  ASSERT_NE(chooser, nullptr);
+  const QImage shown = chooser->grab().toImage();
+  const auto at = [&](char letter, QPoint inside) {
+    return shown.pixel(chooser->PlaqueOnBoard(letter).topLeft() - chooser->pos() + inside);
+  };
+  EXPECT_TRUE(near(at('q', {3, 3}), palette::kBrassLight));
+  EXPECT_TRUE(near(at('r', {3, 3}), palette::kWalnutRaised));
+  EXPECT_TRUE(near(at('n', {3, 3}), palette::kWalnutRaised));
+  // The piece's own picture in the middle of its plaque: neither brass nor walnut there.
+  const int middle = b.board->SizeOfSquare() / 2;
+  EXPECT_FALSE(near(at('r', {middle, middle}), palette::kWalnutRaised));
+  QTest::keyClick(chooser, Qt::Key_Escape);
+
+  b.board->OnPromotionOffer = [](TChessBrd&, Square, Square, PromotionOffer& offer) {
+    offer.pieces = "q";
+    offer.note = QStringLiteral("Só a dama.");
+  };
+  Open(Opening::Click, Square::B7, Square::B8);
+  chooser = b.board->Chooser();
+  ASSERT_NE(chooser, nullptr);
+  const QImage narrowed = chooser->grab().toImage();
+  // Below the queen's plaque, the note's inset.
+  const QRect queen = chooser->PlaqueOnBoard('q').translated(-chooser->pos());
+  EXPECT_TRUE(near(narrowed.pixel(queen.left() + 4, queen.bottom() + 10), palette::kInset));
+}
+
 // Without the chooser (the component's default) the move is played at once, with the
 // piece in force, as before.
 TEST(BoardPromotionOff, APawnBecomesThePieceInForce) {
