@@ -15,7 +15,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "Faltam pacotes (${missing[*]}); execute como root para instalá-los." >&2
   exit 1
 fi
-echo "A instalar: ${missing[*]}"
+echo "Instalando: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 # Another installer may hold the lock for a while; wait for it instead of failing.

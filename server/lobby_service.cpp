@@ -126,17 +126,18 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
 }
 
 void LobbyService::Mode(const QString& name, Answered answered) {
-  const auto reply = [](const RelayAddress& relay) {
-    return LobbyAnswer{
-        lobby::ModeReply{lobby::ModeReply::Relay{relay.host, QString::number(relay.port)}}.Text().toLatin1(),
-        QStringLiteral("mode: relay")};
+  const auto reply = [](const RelayAddress& relay, const std::vector<RelayAddress>& spares) {
+    const auto field = [](const RelayAddress& r) { return lobby::ModeReply::Relay{r.host, QString::number(r.port)}; };
+    lobby::ModeReply mode{field(relay), {}};
+    for (const RelayAddress& spare : spares) mode.spares << field(spare);
+    return LobbyAnswer{mode.Text().toLatin1(), QStringLiteral("mode: relay")};
   };
-  if (!relays_) return answered(reply({settings_.relayHost, settings_.relayPort}));
-  relays_->Choose(name, [this, reply, answered = std::move(answered)](std::optional<RelayAddress> relay) {
-    if (relay) return answered(reply(*relay));
+  if (!relays_) return answered(reply({settings_.relayHost, settings_.relayPort}, {}));
+  relays_->Choose(name, [this, reply, answered = std::move(answered)](std::optional<RelayChoice> choice) {
+    if (choice) return answered(reply(choice->relay, choice->spares));
     // Without the pool, players of this process's own relay can still meet there.
     if (settings_.relayPort != 0) {
-      LobbyAnswer own = reply({settings_.relayHost, settings_.relayPort});
+      LobbyAnswer own = reply({settings_.relayHost, settings_.relayPort}, {});
       own.summary = QStringLiteral("mode: own relay, pool unavailable");
       return answered(own);
     }

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tabulim::server {
 
@@ -38,10 +39,16 @@ struct RelayAddress {
   quint16 port = 0;
 };
 
+// The relay for a player, and other live relays of the pool to fall back on.
+struct RelayChoice {
+  RelayAddress relay;
+  std::vector<RelayAddress> spares;
+};
+
 class RelayChooser {
  public:
   // nullopt: no live relay is known, or the pool could not be reached in time.
-  using Chosen = std::function<void(std::optional<RelayAddress>)>;
+  using Chosen = std::function<void(std::optional<RelayChoice>)>;
   virtual ~RelayChooser() = default;
   // The relay for the named player; reports at once or later on the event loop.
   virtual void Choose(const QString& player, Chosen chosen) = 0;

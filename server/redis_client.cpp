@@ -2,8 +2,13 @@
 
 #include "socket_tuning.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
+
 #include <hiredis/adapters/qt.h>
 #include <hiredis/hiredis.h>
+
+#include <algorithm>
 
 namespace tabulim::server {
 namespace {
@@ -55,6 +60,22 @@ RedisClient::RedisClient(QString host, quint16 port, RedisClientLimits limits, Q
     : QObject(parent), host_(std::move(host)), port_(port), limits_(limits) {
   deadlines_.setInterval(kDeadlineCheckMs);
   connect(&deadlines_, &QTimer::timeout, this, &RedisClient::CheckDeadlines);
+  if (QHostAddress(host_).isNull()) LookUp();
+  else address_ = host_;
+}
+
+void RedisClient::LookUp() {
+  if (lookingUp_ || !QHostAddress(host_).isNull()) return;
+  lookingUp_ = true;
+  QHostInfo::lookupHost(host_, this, [this](const QHostInfo& info) {
+    lookingUp_ = false;
+    const QList<QHostAddress> found = info.addresses();
+    if (found.isEmpty()) return;  // the address found before, if any, is kept
+    // Redis is most often bound to IPv4 only, while names like localhost list ::1 first.
+    const auto v4 = std::find_if(found.begin(), found.end(),
+                                 [](const QHostAddress& a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
+    address_ = (v4 != found.end() ? *v4 : found.front()).toString();
+  });
 }
 
 RedisClient::~RedisClient() {
@@ -90,12 +111,17 @@ bool RedisClient::EnsureConnection() {
   if (context_) return true;
   const std::int64_t now = NowMs();
   if (now < nextConnectAt_) return false;
-  // The name is resolved here, blocking: give Redis an address, or a name in /etc/hosts.
-  redisAsyncContext* c = redisAsyncConnect(host_.toUtf8().constData(), port_);
+  if (address_.isEmpty()) {
+    LookUp();
+    return false;
+  }
+  // An address, never a name: hiredis would look a name up here, blocking.
+  redisAsyncContext* c = redisAsyncConnect(address_.toUtf8().constData(), port_);
   if (!c) return false;
   if (c->err) {
     redisAsyncFree(c);
     nextConnectAt_ = now + limits_.reconnectPauseMs;
+    LookUp();
     return false;
   }
   c->data = this;
@@ -167,6 +193,7 @@ void RedisClient::OnDisconnected(const redisAsyncContext* c, int) {
 }
 
 void RedisClient::Drop() {
+  LookUp();  // the name may have moved to another address since
   if (redisAsyncContext* c = context_) {
     context_ = nullptr;
     Detach(c, adapter_);

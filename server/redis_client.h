@@ -3,7 +3,9 @@
 // Redis never holds up a socket of ours. Every command has a bound: when the oldest
 // one has waited past it, the connection is dropped and every command still pending
 // fails. After a failure no connection is tried for a short pause, counted from the
-// failure, and commands meanwhile fail at once.
+// failure, and commands meanwhile fail at once. A host name is looked up beside the
+// event loop, at the start and after every failure, and the last address found is
+// the one connected to; until one is known, commands fail at once.
 
 #include <QByteArray>
 #include <QObject>
@@ -68,8 +70,11 @@ class RedisClient : public QObject {
   void Drop();
   void CheckDeadlines();
   void FailLater(Done done);
+  void LookUp();
 
   QString host_;
+  QString address_;  // the host's address as last found; the host itself when it is one
+  bool lookingUp_ = false;
   quint16 port_;
   RedisClientLimits limits_;
   redisAsyncContext* context_ = nullptr;

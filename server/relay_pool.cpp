@@ -50,12 +50,14 @@ local function promise(relay, member, ms)
 end
 )";
 
-// ARGV: how long a promise holds, in ms; the player's name. Returns the chosen address,
-// or nil. A player already on its way somewhere is sent there again; else to a relay
-// with a player without a partner; otherwise to the least loaded relay.
+// ARGV: how long a promise holds, in ms; the player's name; how many spares at most.
+// Returns the chosen address followed by other live relays, least loaded first, or nil.
+// A player already on its way somewhere is sent there again; else to a relay with a
+// player without a partner; otherwise to the least loaded relay.
 const QByteArray kChooseScript = QByteArray(kPoolFunctions) + R"(
+local relays = live()
 local mine, open, least
-for _, r in ipairs(live()) do
+for _, r in ipairs(relays) do
   if redis.call('ZSCORE', r.key .. ':sent', ARGV[2]) then mine = r end
   if r.open then
     if not open or r.load < open.load then open = r end
@@ -66,7 +68,13 @@ end
 local chosen = mine or open or least
 if not chosen then return nil end
 promise(chosen, ARGV[2], ARGV[1])
-return chosen.address
+table.sort(relays, function(a, b) return a.load < b.load end)
+local reply = {chosen.address}
+for _, r in ipairs(relays) do
+  if #reply > tonumber(ARGV[3]) then break end
+  if r.address ~= chosen.address then reply[#reply + 1] = r.address end
+end
+return reply
 )";
 
 // ARGV: the asking relay's address, how long a promise holds. Returns the address of
@@ -124,10 +132,20 @@ std::optional<RelayAddress> ParseAddress(const QByteArray& text) {
 RedisRelayPool::RedisRelayPool(RedisClient& redis, RelayPoolTiming timing) : redis_(redis), timing_(timing) {}
 
 void RedisRelayPool::Choose(const QString& player, Chosen chosen) {
-  redis_.Command({"EVAL", kChooseScript, "0", QByteArray::number(timing_.promiseMs), player.toUtf8()},
+  redis_.Command({"EVAL", kChooseScript, "0", QByteArray::number(timing_.promiseMs), player.toUtf8(),
+                  QByteArray::number(kMostSpares)},
                  [chosen = std::move(chosen)](std::optional<RedisValue> reply) {
-                   if (!reply || reply->type != RedisValue::Type::String) return chosen(std::nullopt);
-                   chosen(ParseAddress(reply->text));
+                   if (!reply || reply->type != RedisValue::Type::Array || reply->elements.empty())
+                     return chosen(std::nullopt);
+                   const auto address = [](const RedisValue& v) {
+                     return v.type == RedisValue::Type::String ? ParseAddress(v.text) : std::nullopt;
+                   };
+                   const auto first = address(reply->elements.front());
+                   if (!first) return chosen(std::nullopt);
+                   RelayChoice choice{*first, {}};
+                   for (std::size_t i = 1; i < reply->elements.size(); ++i)
+                     if (const auto spare = address(reply->elements[i])) choice.spares.push_back(*spare);
+                   chosen(std::move(choice));
                  });
 }
 

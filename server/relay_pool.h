@@ -25,8 +25,10 @@
 namespace tabulim::server {
 
 struct RelayPoolTiming {
-  int heartbeatMs = 2000;
-  int entryLifetimeMs = 6000;  // a relay not heard from this long is out of the pool
+  // A killed relay is out of the pool within the lifetime; beats come often enough
+  // that a few late ones on a busy machine do not drop a live relay.
+  int heartbeatMs = 500;
+  int entryLifetimeMs = 2000;  // a relay not heard from this long is out of the pool
   int promiseMs = 10000;       // the game gives up on the relay after about 8 s
   int bridgeAfterMs = 3000;    // a player alone this long is bridged to another relay's
   int resumeWaitMs = 120000;   // how long the holder of a resume token waits alone
@@ -36,6 +38,8 @@ class RedisRelayPool : public RelayChooser {
  public:
   explicit RedisRelayPool(RedisClient& redis, RelayPoolTiming timing = {});
   void Choose(const QString& player, Chosen chosen) override;
+  // Spares named beside the chosen relay.
+  static constexpr int kMostSpares = 4;
 
  private:
   RedisClient& redis_;

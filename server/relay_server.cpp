@@ -42,6 +42,11 @@ struct RelayServer::Side : TcpConnection {
   bool closed = false;  // set first thing when it closes, before its partner is told
   QByteArray nick;      // or the resume message, until it is paired
   QByteArray key;       // Resuming: the SHA-256 of the token, in hex
+  QByteArray mark;      // Resuming: which of the game's two sides this is, when it says
+  // A bridge to another relay until its connection is made: failing then, its player
+  // goes back to waiting here, since no partner was lost.
+  bool connecting = false;
+  State waitingBefore = State::Waiting;  // of a player being bridged
   quint64 serial = 0;
   Side* partner = nullptr;
   std::list<Side*>::iterator queuePos;
@@ -129,8 +134,14 @@ void RelayServer::OnReadable(Side& side) {
 RelayServer::FirstMessage RelayServer::ReadFirstMessage(const Side& side) const {
   const QByteArray& first = side.nick;
   if (Agrees(first, kResumeHead) && first.size() >= kResumeHead.size()) {
-    // Exactly the head and the token: anything longer, or not a token, is not ours.
-    const QByteArrayView token = QByteArrayView(first).sliced(kResumeHead.size());
+    // Exactly the head, the side's mark if any, and the token: anything longer, or not a
+    // token, is not ours.
+    QByteArrayView token = QByteArrayView(first).sliced(kResumeHead.size());
+    if (!token.isEmpty() && ResumeMessage::IsSideMark(token.front())) {
+      if (token.size() < 2) return FirstMessage::Partial;
+      if (token[1] != ResumeMessage::kSideMarkEnd) return FirstMessage::Refused;
+      token = token.sliced(2);
+    }
     if (token.size() > ResumeMessage::kTokenDigits || !LowerHex(token)) return FirstMessage::Refused;
     return token.size() == ResumeMessage::kTokenDigits ? FirstMessage::Resume : FirstMessage::Partial;
   }
@@ -143,17 +154,31 @@ RelayServer::FirstMessage RelayServer::ReadFirstMessage(const Side& side) const 
 void RelayServer::BeginResume(Side& side) {
   side.state = Side::State::Resuming;
   side.deadline = NowMs() + limits_.resumeWaitMs;
-  side.key = QCryptographicHash::hash(QByteArrayView(side.nick).sliced(kResumeHead.size()), QCryptographicHash::Sha256)
-                 .toHex();
+  const QByteArrayView rest = QByteArrayView(side.nick).sliced(kResumeHead.size());
+  const QByteArrayView token = rest.last(ResumeMessage::kTokenDigits);
+  side.mark = rest.size() > token.size() ? rest.first(1).toByteArray() : QByteArray();
+  side.key = QCryptographicHash::hash(token, QCryptographicHash::Sha256).toHex();
+  AwaitResumePartner(side);
+}
+
+void RelayServer::AwaitResumePartner(Side& side) {
   if (Side* first = resumeWaiting_.value(side.key)) {
     resumeWaiting_.remove(side.key);
-    if (directory_.gone) directory_.gone(side.key);
-    Link(*first, side, "resume pair");
-    first->nick.clear();
-    side.nick.clear();
-    Send(*first, kResumed);
-    Send(side, kResumed);
-    return;
+    if (!side.mark.isEmpty() && first->mark == side.mark) {
+      // The same side came back: the one waiting is its own dead connection, which
+      // nobody would ever answer. This one waits in its place.
+      log_(QStringLiteral("relay resume wait of %1 (%2) replaces a stale one")
+               .arg(side.peer.toString(), QString::fromLatin1(side.key.first(8))));
+      Close(*first);
+    } else {
+      if (directory_.gone) directory_.gone(side.key);
+      Link(*first, side, "resume pair");
+      first->nick.clear();
+      side.nick.clear();
+      Send(*first, kResumed);
+      Send(side, kResumed);
+      return;
+    }
   }
   resumeWaiting_.insert(side.key, &side);
   // A short prefix of the key ties the two holders' lines together; the token stays unsaid.
@@ -237,11 +262,42 @@ void RelayServer::OpenBridge(const QString& host, quint16 port, Side& local, con
   auto* socket = new QTcpSocket;
   auto& bridge = static_cast<Side&>(server_.AdoptOutgoing(socket));
   bridge.peer = QHostAddress(host);
+  bridge.connecting = true;
+  bridge.deadline = NowMs() + limits_.nickTimeoutMs;
+  connect(socket, &QTcpSocket::connected, this, [this, socket] {
+    auto* made = static_cast<Side*>(server_.Find(socket));
+    if (!made || made->closed) return;
+    made->connecting = false;
+    // Its player is this relay's no longer: what it waited with has gone across.
+    if (made->partner) made->partner->nick.clear();
+  });
   socket->connectToHost(host, port);  // what is sent meanwhile waits for the connection
   log_(QStringLiteral("relay bridge of %1 to %2:%3").arg(local.peer.toString(), host).arg(port));
+  // Its first message is kept until the bridge is made, in case it must wait here again.
+  local.waitingBefore = local.state;
   Link(bridge, local, "pair");
   Send(bridge, introduction);
-  local.nick.clear();
+}
+
+// The bridge never reached the other relay: its player waits here again as before, a
+// newcomer in its old place in the queue, a holder of a token for its partner.
+void RelayServer::BridgeFailed(Side& local) {
+  log_(QStringLiteral("relay bridge of %1 failed; waiting here again").arg(local.peer.toString()));
+  local.partner = nullptr;
+  --pairs_;
+  if (local.waitingBefore == Side::State::Resuming) {
+    local.state = Side::State::Resuming;
+    AwaitResumePartner(local);
+    return;
+  }
+  local.state = Side::State::Waiting;
+  local.nextProbeAt = NowMs() + limits_.probeIntervalMs;
+  const auto before = std::find_if(waiting_.begin(), waiting_.end(),
+                                   [&](const Side* s) { return s->waitingSince > local.waitingSince; });
+  local.queuePos = waiting_.insert(before, &local);
+  local.queued = true;
+  TryPair();
+  if (changed_) changed_(false);
 }
 
 long long RelayServer::LongestWaitMs() const {
@@ -302,7 +358,10 @@ void RelayServer::OnClosed(Side& side) {
     side.queued = false;
     if (changed_) changed_(false);
   }
-  if (Side* other = side.partner) {
+  if (Side* other = side.partner; other && side.connecting) {
+    side.partner = nullptr;
+    BridgeFailed(*other);
+  } else if (other) {
     // What the closing side sent last still reaches its partner.
     if (side.socket->bytesAvailable() > 0) Send(*other, side.socket->readAll());
     --pairs_;
@@ -334,7 +393,8 @@ void RelayServer::Sweep() {
         if (limits_.probeIntervalMs > 0 && s.nextProbeAt <= now) toProbe.push_back(&s);
         break;
       case Side::State::Paired:
-        if (now - s.lastTraffic > limits_.pairIdleMs || (s.pending > 0 && now - s.lastDrain > limits_.stallMs)) {
+        if ((s.connecting && s.deadline <= now) || now - s.lastTraffic > limits_.pairIdleMs ||
+            (s.pending > 0 && now - s.lastDrain > limits_.stallMs)) {
           expired.push_back(&s);
         }
         break;

@@ -8,7 +8,9 @@
 // A game whose connection was lost comes back with a resume token instead of a nick
 // message: the two connections that present the same token, and only those, are
 // paired, each is told so, and the game goes on as any pair's. The token is kept only
-// while its holder waits, and never logged; it is known by its SHA-256.
+// while its holder waits, and never logged; it is known by its SHA-256. A holder that
+// also says which side of the game it is replaces a waiting holder of the same side:
+// that one is its own connection from before, dead without the relay knowing.
 
 #include "bounded_tcp_server.h"
 
@@ -92,10 +94,13 @@ class RelayServer : public QObject {
   // What the first message read so far is, or can still become.
   FirstMessage ReadFirstMessage(const Side& side) const;
   void BeginResume(Side& side);
+  // Pairs the holder with the other holder of its token, or lets it wait for one.
+  void AwaitResumePartner(Side& side);
   void OnLocated(const QByteArray& key, quint64 serial, std::optional<ResumeDirectory::Elsewhere> elsewhere);
   // Connects to another relay, which takes the connection as a newcomer introducing
   // itself with `introduction`, and pairs `local` with it.
   void OpenBridge(const QString& host, quint16 port, Side& local, const QByteArray& introduction);
+  void BridgeFailed(Side& local);
   void OnWritten(Side& side, qint64 bytes);
   void Forward(Side& from);
   bool CanQueue(const Side& to) const;

@@ -1,6 +1,7 @@
 // The program: splash, the windows in their order, the main window's message loop.
 
 #include "app/design_style.h"
+#include "app/qt_translation.h"
 #include "app/splash_window.h"
 #include "app/tabulim_program.h"
 #include "platform/clock.h"
@@ -46,7 +47,7 @@ bool HasDisplay() {
 
 int main(int argc, char* argv[]) {
   if (!HasDisplay()) {
-    std::fprintf(stderr, "Tabulim: nenhum ecrã gráfico disponível (defina DISPLAY ou use Xvfb).\n");
+    std::fprintf(stderr, "Tabulim: nenhuma tela gráfica disponível (defina DISPLAY ou use Xvfb).\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -54,6 +55,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QStringLiteral("Tabulim"));
   QApplication::setApplicationVersion(tabulim::FileVersionText());
   tabulim::ApplyDesignStyle(app);
+  QTranslator qtTexts;
+  tabulim::InstallQtTranslation(qtTexts);
 
   auto* splash = new tabulim::TFrmSplash();
   splash->show();

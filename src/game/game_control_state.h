@@ -4,6 +4,8 @@
 // It belongs to one main window, which hands it by reference to the windows it
 // creates; every field starts false, 0 or empty.
 
+#include "protocol/lobby_messages.h"
+
 #include <QString>
 #include <QTime>
 
@@ -42,6 +44,9 @@ struct GameControlState {
   int ActiveSocket = 0;     // 1 WS, 2 WS2
   bool RelayMode = false;
   bool RelayConnecting = false;
+  // Other relays of the server's pool, from its last mode reply: where a game whose
+  // relay and server are both gone goes back.
+  QList<lobby::ModeReply::Relay> RelaySpares;
   bool ConnectionClosed = false;
   bool LeavingGame = false;
   int LocalColour = 0;  // 1 white, 2 black

@@ -9,9 +9,32 @@ namespace {
 
 QString Flag(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
+// A name pasted with its line break: the settings file and the peer keep a name on one
+// line, so the break goes (a blank between the lines) and the game starts all the same.
+QString OneLine(const QString& text) {
+  QStringList lines;
+  QString line;
+  for (const QChar c : text + QLatin1Char('\n')) {
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QChar(0)) {
+      line += c;
+    } else if (!line.isEmpty()) {
+      lines << line;
+      line.clear();
+    }
+  }
+  return lines.join(QLatin1Char(' '));
+}
+
+NewGameChoice NamesOnOneLine(NewGameChoice choice) {
+  for (QString* name : {&choice.playerName, &choice.player1, &choice.player2, &choice.lobbyNick, &choice.ipNick})
+    *name = OneLine(*name);
+  return choice;
+}
+
 }  // namespace
 
-BoardStart GameSetup::Take(const NewGameChoice& choice, const QTime& now) {
+BoardStart GameSetup::Take(const NewGameChoice& typed, const QTime& now) {
+  const NewGameChoice choice = NamesOnOneLine(typed);
   state_.LocalScore = 0;
   state_.OpponentScore = 0;
   state_.LobbyGame = false;
@@ -64,6 +87,9 @@ BoardStart GameSetup::Take(const NewGameChoice& choice, const QTime& now) {
       break;
   }
   WriteSettings(choice);
+  // The port typed for play by IP is offered again next time (a key other copies ignore).
+  if (choice.type == NewGameChoice::ByIp && choice.ipPort != 0)
+    settings_.WriteConfig(QStringLiteral("PortaIP"), QString::number(choice.ipPort));
   return start;
 }
 

@@ -29,7 +29,7 @@ struct NewGameChoice {
   std::optional<QString> lobbyPort;
   QString ipNick;
   bool createGame = true;  // by IP: "Criar jogo", else "Entrar no jogo"
-  int ipPort = 0;          // by IP: the port field's port, 0 for the game's own
+  int ipPort = 0;          // by IP: the port field's port, 0 for the game's own; kept as "PortaIP"
 };
 
 // How the board starts once the choice is taken.
@@ -47,7 +47,8 @@ class GameSetup {
   GameSetup(GameControlState& state, const SettingsStore& settings) : state_(state), settings_(settings) {}
 
   // Takes the choice into the state and the settings; `now` is the start time shown.
-  BoardStart Take(const NewGameChoice& choice, const QTime& now);
+  // Line breaks in a name are dropped first.
+  BoardStart Take(const NewGameChoice& typed, const QTime& now);
 
   // The side at the top once a peer agreed an on-line game: the colour negotiated, else
   // the side that accepted the connection plays white. The player's pieces are below.

@@ -53,10 +53,15 @@ class MainView {
   // The program folder, ending in "/".
   virtual QString ExeFolder() const = 0;
   virtual const GameFiles& Files() const = 0;
+  // Where the player's files are read and written.
+  virtual const PlayerFiles& PlayerFolders() const = 0;
   // Runs an event handler; an error ends the handler and shows the error box.
   virtual bool Guarded(const std::function<void()>& handler) = 0;
   // A file that cannot be written: the player is told once that nothing will be kept.
   virtual void DataNotKept(const QString& path) = 0;
+  // A file read in a read-only "Dados" was written to the data folder: the player is
+  // told once where the files now live.
+  virtual void FilesCarriedOver(const QString& from, const QString& to) = 0;
   virtual void PlayEffect(const QString& fileName, SoundMode mode) = 0;
   virtual void OpenHelp() = 0;
   // Ends the process with this exit code.

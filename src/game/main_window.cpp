@@ -52,14 +52,17 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       programFolder_(programFolder.isEmpty() ? DefaultProgramFolder() : programFolder),
       services_(std::make_unique<DesktopServices>(services)),
-      settings_(programFolder_),
-      files_(programFolder_) {
+      playerFiles_(PlayerFiles::Locate(
+          programFolder_, services.folderWritable ? services.folderWritable : PlayerFiles::FolderWritable)),
+      settings_(playerFiles_),
+      files_(playerFiles_) {
   EndProcess = [](int code) {
     std::fflush(nullptr);
     std::_Exit(code);
   };
   Random = SystemRandom();
   settings_.SetWriteFailureHandler([this](const QString& path) { DataNotKept(path); });
+  settings_.SetCarriedOverHandler([this](const QString& from, const QString& to) { FilesCarriedOver(from, to); });
   setWindowTitle(QStringLiteral("Tabulim"));
   setFixedSize(800, 600);
   QFont font(QStringLiteral("Liberation Sans"));
@@ -106,6 +109,17 @@ TForm1::~TForm1() {
 QString TForm1::DesignPicture(const QString& holder) { return QStringLiteral(":/images/main/%1.png").arg(holder); }
 
 void TForm1::SetLabelPicture(PictureBox* box, const QString& holder) { box->SetPicture(DesignPicture(holder)); }
+
+void TForm1::FilesCarriedOver(const QString& from, const QString& to) {
+  if (carriedOverTold_ || !playerFiles_.FirstCarriedOver(QFileInfo(to).fileName())) return;
+  carriedOverTold_ = true;
+  Platform().boxes->Inform(
+      QStringLiteral("A pasta %1 não pode ser gravada. Suas opções e jogos salvos foram lidos dela e, daqui em "
+                     "diante, ficam na pasta %2.")
+          .arg(QDir::toNativeSeparators(QFileInfo(from).absolutePath()),
+               QDir::toNativeSeparators(QFileInfo(to).absolutePath())),
+      QStringLiteral("Tabulim"));
+}
 
 QString TForm1::ExeFolder() const { return programFolder_.endsWith('/') ? programFolder_ : programFolder_ + '/'; }
 

@@ -100,6 +100,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // A settings or saved-games file that cannot be written: the player is told once that
   // nothing will be kept, and plays on.
   void DataNotKept(const QString& path) override;
+  void FilesCarriedOver(const QString& from, const QString& to) override;
   // Who plays the computer's side in the game about to begin: the chosen outside
   // engine for a game against the computer, else the built-in engine.
   void UseChosenOpponent(bool computerGame) override;
@@ -111,6 +112,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
 
   // --- Whole games ---
   const GameFiles& Files() const override { return files_; }
+  const PlayerFiles& PlayerFolders() const override { return playerFiles_; }
   // The game on the board, from its start to the end of its record, and what surrounds it.
   GameContext CurrentContext() const override;
   PgnGame CurrentGame() const override;
@@ -335,10 +337,12 @@ class TForm1 : public QWidget, public MainView, private PeerView {
 
   QString programFolder_;
   std::unique_ptr<DesktopServices> services_;
+  PlayerFiles playerFiles_;
   SettingsStore settings_;
   GameFiles files_;
   QString startFen_;
   bool dataNotKeptTold_ = false;
+  bool carriedOverTold_ = false;
   bool autosavePending_ = false;
   GameControlState state_;
   SearchDepthDraws depthDraws_;
@@ -358,6 +362,10 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // A call of a reconnection at the relay that has not connected yet: when the next
   // attempt comes, the relay used before did not answer.
   bool relayCallUnanswered_ = false;
+  // Turns through the pool's other relays while the server names none, and the relay
+  // that carried the game last (or was reached last), which takes its turn with them.
+  int spareTurn_ = 0;
+  lobby::ModeReply::Relay gameRelay_;
   void CallRelayNamedByServer(TWinsock& socket);
   // A notice over the board (the countdown of a lost connection); hidden when empty.
   void ShowOverBoard(const QString& text);

@@ -158,8 +158,8 @@ void TForm1::DataNotKept(const QString& path) {
   dataNotKeptTold_ = true;
   Platform().boxes->Inform(QStringLiteral("Não foi possível gravar na pasta ") +
                                QDir::toNativeSeparators(QFileInfo(path).absolutePath()) +
-                               QStringLiteral(".\r\rVocê pode jogar normalmente, mas as opções e os jogos salvos "
-                                              "não serão guardados."),
+                               QStringLiteral(".\r\rVocê pode jogar normalmente, mas suas opções e jogos "
+                                              "não serão salvos."),
                            QStringLiteral("Tabulim"));
 }
 

@@ -134,6 +134,7 @@ void TForm1::CallAnswered(int link) {
 void TForm1::WS2Connect() {
   if (state_.Online && session_->Reconnecting()) {
     relayCallUnanswered_ = false;
+    if (state_.RelayMode) gameRelay_ = {WS2->RemoteHost(), WS2->RemotePort()};
     return session_->AttemptConnected(2);
   }
   if (state_.RelayConnecting) {
@@ -194,6 +195,9 @@ void TForm1::OfferPromotion(PromotionOffer& offer) const {
 void TForm1::SeriesStarted() {
   ++series_;
   relayCallUnanswered_ = false;
+  spareTurn_ = 0;
+  gameRelay_ =
+      state_.RelayMode ? lobby::ModeReply::Relay{WS2->RemoteHost(), WS2->RemotePort()} : lobby::ModeReply::Relay{};
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
@@ -234,7 +238,11 @@ QString TForm1::PositionKey() const {
 void TForm1::Reconnect() {
   TWinsock& socket = ChosenSocket();
   if (session_->CallsAgain()) {
-    if (socket.SocketState() == TWinsock::sckError) session_->AttemptFailed(socket.FailedOnOwnNetwork());
+    if (socket.SocketState() == TWinsock::sckError) {
+      // Through the relay, a call that fails away from our own network failed at the server.
+      const QString server = state_.RelayMode ? QUrl(ServerBaseAddress()).host() : QString();
+      session_->AttemptFailed(socket.FailedOnOwnNetwork(), server.isEmpty() ? ServerBaseAddress() : server);
+    }
     const bool relayGone = state_.RelayMode && relayCallUnanswered_ && !socket.FailedOnOwnNetwork();
     relayCallUnanswered_ = state_.RelayMode;
     if (relayGone) return CallRelayNamedByServer(socket);
@@ -250,18 +258,27 @@ void TForm1::Reconnect() {
 }
 
 // The lobby's own mode request: in a pool of relays any live one will do, since the pool
-// brings the two holders of the token together wherever each arrives. Without an answer
-// naming a relay, the one used before is called again.
+// brings the two holders of the token together wherever each arrives. When the server
+// names none (it may have gone with the relay), the pool's other relays that it named
+// before are called in turn with the one used before; without them, that one alone.
 void TForm1::CallRelayNamedByServer(TWinsock& socket) {
   const int series = series_;
-  const QString host = socket.RemoteHost();
-  const QString port = socket.RemotePort();
-  Inet1->Get(lobby::ModeUrl(LobbyIdentity()), kRelayQueryMs, [this, &socket, series, host, port](const HttpReply& r) {
+  const lobby::ModeReply::Relay used =
+      gameRelay_.host.isEmpty() ? lobby::ModeReply::Relay{socket.RemoteHost(), socket.RemotePort()} : gameRelay_;
+  Inet1->Get(lobby::ModeUrl(LobbyIdentity()), kRelayQueryMs, [this, &socket, series, used](const HttpReply& r) {
     if (series != series_ || !state_.Online || !session_->Reconnecting()) return;
     if (socket.SocketState() == TWinsock::sckConnected) return;
-    const auto relay = r.outcome == HttpReply::Outcome::Body ? lobby::ModeReply::Read(r.body).relay : std::nullopt;
-    if (relay) socket.Connect(relay->host, relay->port);
-    else socket.Connect(host, port);
+    const lobby::ModeReply mode =
+        r.outcome == HttpReply::Outcome::Body ? lobby::ModeReply::Read(r.body) : lobby::ModeReply{};
+    if (mode.relay) {
+      state_.RelaySpares = mode.spares;
+      socket.Connect(mode.relay->host, mode.relay->port);
+      return;
+    }
+    QList<lobby::ModeReply::Relay> turns = state_.RelaySpares;
+    if (!turns.contains(used)) turns << used;
+    const lobby::ModeReply::Relay next = turns[spareTurn_++ % turns.size()];
+    socket.Connect(next.host, next.port);
   });
 }
 

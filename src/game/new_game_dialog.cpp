@@ -222,6 +222,7 @@ void TFrmNovoJogo::FormCreate() {
   hide();
   ProcessMessages();
   TxtPorta->setText(QString::number(settings.GetPortaLocal()));
+  TxtPortaIP->setText(settings.ReadConfig("PortaIP", QString::number(kIpGamePort)));
   state_.WhiteAtBottom = settings.ReadConfig("Brancasembaixo", "True") == "True";
   state_.PlayWhite = settings.ReadConfig("JogarComAsBrancas", "True") == "True";
   Edit3->setText(settings.ReadConfig("Edit3", "Jogador"));
@@ -345,6 +346,7 @@ void TFrmNovoJogo::StartOnline() {
   main_.ShowGameStatus({});
   // A new on-line game starts from a direct connection unless the server hands it a relay.
   state_.RelayMode = false;
+  state_.RelaySpares.clear();
   QDialog* window = SelectedType() == NewGameChoice::ByIp ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
   if (window) window->exec();
   ProcessMessages();

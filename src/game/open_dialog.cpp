@@ -17,7 +17,8 @@ namespace tabulim {
 TFrmAbrir::TFrmAbrir(MainView& main)
     : DesignDialog(main.Window(), QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
       main_(main),
-      store_(main.ExeFolder()) {
+      store_(main.PlayerFolders()) {
+  store_.SetCarriedOverHandler([&main](const QString& from, const QString& to) { main.FilesCarriedOver(from, to); });
   setWindowTitle(QStringLiteral("Abrir jogo"));
   ListBox1 = Named(DesignList(this, {20, 62, 196, 296}), "ListBox1");
   // A row chosen by mouse or keyboard is previewed.
@@ -107,7 +108,7 @@ void TFrmAbrir::BtnAbrirClick() {
 std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& text) const {
   const int slot = store_.FindSlot(name);
   if (slot < 0) return std::nullopt;
-  const auto bytes = GameFiles::Read(main_.Files().RecordPath(slot));
+  const auto bytes = GameFiles::Read(main_.Files().RecordToRead(slot));
   if (!bytes) return std::nullopt;
   ArchiveReading read = ReadArchive(*bytes);
   if (!read.error.isEmpty() || read.games.size() != 1) return std::nullopt;

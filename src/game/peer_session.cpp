@@ -2,6 +2,7 @@
 
 #include "board/model/chess_model.h"
 #include "board/model/fen.h"
+#include "protocol/resume_messages.h"
 
 #include <QRandomGenerator>
 
@@ -525,6 +526,7 @@ void PeerSession::ConnectionGone() {
     retryMs_ = 0;
     nextAttempt_ = now;
     ourNetwork_ = false;
+    failedServer_.clear();
     // A pending offer lapses with the connection; a yes the peer may already have acted
     // on is kept until the two games compare.
     if (offerSent_ || askingDraw_ || drawAnswer_ == DrawAnswer::No) drawLapsed_ = true;
@@ -563,9 +565,13 @@ void PeerSession::ShowCountdown(std::uint32_t now) {
 
 void PeerSession::TickAway(std::uint32_t now) {
   if (Elapsed(now, lostAt_, resumption.countdownMs)) {
-    const QString notice = ourNetwork_ ? QStringLiteral("Sua conexão caiu e não voltou a tempo. A série terminou.")
-                                       : QStringLiteral("A conexão de ") + Opponent() +
-                                             QStringLiteral(" caiu e não voltou a tempo. A série terminou.");
+    const QString notice =
+        ourNetwork_ ? QStringLiteral("Sua conexão caiu e não voltou a tempo. A série terminou.")
+        : phase_ == Phase::Away && !failedServer_.isEmpty()
+            ? QStringLiteral("O servidor ") + failedServer_ +
+                  QStringLiteral(" parou de responder e o jogo não pôde continuar. A série terminou.")
+            : QStringLiteral("A conexão de ") + Opponent() +
+                  QStringLiteral(" caiu e não voltou a tempo. A série terminou.");
     return EndSeries(SeriesEnd::ConnectionLost, notice);
   }
   ShowCountdown(now);
@@ -594,14 +600,20 @@ void PeerSession::AttemptConnected(int link) {
   const std::uint32_t now = clock_->TickMs();
   phase_ = Phase::Knocking;
   phaseSince_ = lastHeard_ = now;
+  failedServer_.clear();
   framing_.Clear();
   inbox_.clear();
-  if (CallsAgain()) Link(link).Send(PeerMessage::Resume(token_));
+  // A relay is told which side comes back, so that it lets go of this side's old
+  // connection; the peer itself reads only the token.
+  if (CallsAgain())
+    Link(link).Send(state_.RelayMode ? ResumeMessage::ReconnectAs(state_.Role == kServer ? 'S' : 'C', token_)
+                                     : PeerMessage::Resume(token_));
 }
 
-void PeerSession::AttemptFailed(bool ourNetwork) {
+void PeerSession::AttemptFailed(bool ourNetwork, const QString& server) {
   if (!state_.Online || phase_ == Phase::Live) return;
   ourNetwork_ = ourNetwork;
+  failedServer_ = ourNetwork ? QString() : server;
   if (phase_ == Phase::Knocking) phase_ = Phase::Away;
 }
 

@@ -151,8 +151,9 @@ class PeerSession {
   bool CallsAgain() const;
   // A new connection of a reconnection attempt is up on `link`.
   void AttemptConnected(int link);
-  // The attempt failed; `ourNetwork` when this side's own network refused it.
-  void AttemptFailed(bool ourNetwork);
+  // The attempt failed; `ourNetwork` when this side's own network refused it, `server`
+  // naming the server when no relay of it could be reached.
+  void AttemptFailed(bool ourNetwork, const QString& server = QString());
 
   // The colour draw of the handshake: a number from 0 to n - 1.
   std::function<int(int n)> Random;
@@ -264,6 +265,7 @@ class PeerSession {
   std::uint32_t retryMs_ = 0;
   std::uint32_t phaseSince_ = 0;
   bool ourNetwork_ = false;  // the last failed attempt failed on our side
+  QString failedServer_;     // ...or at the server named
   QString shownCountdown_;
   std::deque<QString> awaySends_;  // chat and answers said while away
   // The game as this side knows it.

@@ -21,9 +21,10 @@ const QString kEmpty = QStringLiteral("Vazio");
 TFrmSalvar::TFrmSalvar(MainView& main)
     : DesignDialog(main.Window(), QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
       main_(main),
-      store_(main.ExeFolder()) {
+      store_(main.PlayerFolders()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
   store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });
+  store_.SetCarriedOverHandler([&main](const QString& from, const QString& to) { main.FilesCarriedOver(from, to); });
   ListBox1 = Named(DesignList(this, {20, 62, 300, 340}), "ListBox1");
   ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });

@@ -65,6 +65,7 @@ void LobbySearch::Stop() {
   phase_ = Phase::Idle;
   watching_ = false;
   wait_.reset();
+  view_.WatchServer(false);
 }
 
 void LobbySearch::Fail(const QString& message) {
@@ -97,11 +98,14 @@ bool LobbySearch::Watch() {
     view_.Close();
     return true;
   }
-  if (!state_.ConnectionClosed) return false;
+  // On the list, the watch's connection tells of a stopped server as soon as the
+  // relay's would, not at the next list request.
+  const bool serverGone = phase_ == Phase::List && view_.ServerGone();
+  if (!state_.ConnectionClosed && !serverGone) return false;
   const bool relay = state_.RelayMode;
   Stop();
-  // The relay dropped the connection the player was waiting on.
-  if (relay) view_.Inform(QStringLiteral("A conexão com o servidor caiu. Tente de novo mais tarde."));
+  // The relay dropped the connection the player was waiting on, or the server stopped.
+  if (relay || serverGone) view_.Inform(QStringLiteral("A conexão com o servidor caiu. Tente de novo mais tarde."));
   state_.OnlineRequested = false;
   view_.CloseSocket(0);
   view_.Close();
@@ -245,6 +249,7 @@ void LobbySearch::ModeKnown(const lobby::ModeReply& mode) {
     return;
   }
   state_.RelayConnecting = true;
+  state_.RelaySpares = mode.spares;
   view_.CloseSocket(2);
   view_.Call(mode.relay->host, mode.relay->port);
   // Only the relay's answer, its refusal or the time-out end this wait.
@@ -272,8 +277,9 @@ void LobbySearch::JoinList(bool relayOffered) {
   action_ = QLatin1String(lobby::kAdd);
   listed_ = true;
   if (!ListenOrFail()) return;
-  if (state_.ConnectedSocket != 0) Connected();
-  else ListCycle();
+  if (state_.ConnectedSocket != 0) return Connected();
+  view_.WatchServer(true);
+  ListCycle();
 }
 
 bool LobbySearch::ListenOrFail() {
@@ -283,8 +289,8 @@ bool LobbySearch::ListenOrFail() {
   } catch (const PortInUseError& e) {
     Fail(PortInUseMessage(e.Port()));
   } catch (const TabulimError& e) {
-    Fail(QStringLiteral("Não foi possível aguardar outros jogadores: ") + e.Message() +
-         QStringLiteral("\r\rTente de novo mais tarde."));
+    // The socket's own words, naming the port; never Qt's text.
+    Fail(e.Message() + QStringLiteral("\r\rTente de novo mais tarde."));
   }
   return false;
 }
@@ -376,6 +382,7 @@ void LobbySearch::TryNextCandidate() {
 
 void LobbySearch::Connected() {
   phase_ = Phase::Connected;
+  view_.WatchServer(false);
   watching_ = true;
   wait_.reset();
   view_.ShowStatus(state_.ConnectedSocket == 1
@@ -395,6 +402,7 @@ void LobbySearch::HandshakeTimedOut() {
   view_.HandshakeAbandoned();
   state_.ConnectedSocket = 0;
   state_.Online = false;
+  view_.WatchServer(true);
   ListCycle();
 }
 

@@ -72,6 +72,13 @@ class LobbyView {
   virtual void CloseSocket(int which) = 0;
   // The handshake did not end in time: what it showed of the opponent goes.
   virtual void HandshakeAbandoned() = 0;
+
+  // --- The server ---
+  // Holds a connection to the matchmaking server open while on (as the relay's holds
+  // one at the relay), opening it again whenever the server lets it go.
+  virtual void WatchServer(bool on) = 0;
+  // Since the watch began, the server refused a connection: it stopped.
+  virtual bool ServerGone() const = 0;
 };
 
 class LobbySearch {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -48,6 +49,19 @@ TFrmConnect::TFrmConnect(MainView& main)
   SetTimer(Timer3, 500);
   connect(&Timer3, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer3Timer(); }); });
   Timer3.start();
+
+  serverWatch_ = new QTcpSocket(this);
+  connect(serverWatch_, &QTcpSocket::connected, this, [this] { watchConnected_ = true; });
+  connect(serverWatch_, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState now) {
+    if (now != QAbstractSocket::UnconnectedState || !watchingServer_) return;
+    if (!watchConnected_) {
+      serverGone_ = true;
+      return;
+    }
+    watchConnected_ = false;
+    // Not from inside the socket's own signal.
+    QTimer::singleShot(0, this, [this] { OpenServerWatch(); });
+  });
 }
 
 TFrmConnect::~TFrmConnect() {
@@ -209,6 +223,21 @@ void TFrmConnect::CloseSocket(int which) {
 }
 
 void TFrmConnect::HandshakeAbandoned() { main_.ClearOpponentName(); }
+
+void TFrmConnect::WatchServer(bool on) {
+  watchingServer_ = false;  // the abort's own signal is no news of the server
+  serverWatch_->abort();
+  watchConnected_ = serverGone_ = false;
+  watchingServer_ = on;
+  if (on) OpenServerWatch();
+}
+
+void TFrmConnect::OpenServerWatch() {
+  if (!watchingServer_ || serverWatch_->state() != QAbstractSocket::UnconnectedState) return;
+  const QUrl server(main_.ServerBaseAddress());
+  serverWatch_->connectToHost(server.host(),
+                              quint16(server.port(server.scheme() == QStringLiteral("https") ? 443 : 80)));
+}
 
 // --- Showing and closing ---
 

@@ -17,6 +17,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTcpSocket;
 
 namespace tabulim {
 
@@ -96,6 +97,9 @@ class TFrmConnect : public QDialog, private LobbyView {
   bool CallFailed() const override;
   void CloseSocket(int which) override;
   void HandshakeAbandoned() override;
+  void WatchServer(bool on) override;
+  bool ServerGone() const override { return serverGone_; }
+  void OpenServerWatch();
 
   void CreateControls();
   void SetTimer(QTimer& timer, int ms);
@@ -118,6 +122,12 @@ class TFrmConnect : public QDialog, private LobbyView {
   QString statusText_;
   bool started_ = false;  // the search runs once per showing
   bool open_ = false;     // between FormShow and FormClose
+  // The connection that tells of a stopped server on the list. The server closes it when
+  // idle; it is opened again at once, and a refusal then means the server stopped.
+  QTcpSocket* serverWatch_ = nullptr;
+  bool watchingServer_ = false;
+  bool watchConnected_ = false;
+  bool serverGone_ = false;
 };
 
 }  // namespace tabulim

@@ -12,7 +12,6 @@
 #include "platform/winsock.h"
 #include "protocol/lobby_messages.h"
 #include "storage/text_helpers.h"
-#include "platform/event_wait.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -167,45 +166,54 @@ void TForm6::FormActivate() {
   firstActivation_ = false;
   ListBox1->clear();
   ListBox1->addItem(QStringLiteral("Aguarde.."));
-  ListBox1->repaint();
-  ProcessMessages();
   if (State().Role != QStringLiteral("Servidor")) return;
-  const QString ip = GetIP();
-  // The query waits while events run: the player may have cancelled meanwhile.
-  if (!isVisible()) return;
-  // No spinner and no invitation over a port that nothing listens on.
+  // The friend may call at once: the address query, which a silent server can hold for
+  // seconds, runs beside the waiting.
   if (!Listen()) return;
+  internetAddress_.clear();
+  ShowAddresses();
+  AskAddress();
+  const Clock& clock = *main_.Platform().clock;
+  Timer1->start(clock.RealInterval(1000));
+  Timer2->start(clock.RealInterval(100));
+}
+
+void TForm6::ShowAddresses() {
   ListBox1->clear();
-  if (!ip.isEmpty()) ListBox1->addItem(ip + QStringLiteral(" (Internet)"));
+  if (!internetAddress_.isEmpty()) ListBox1->addItem(internetAddress_ + QStringLiteral(" (Internet)"));
   ListBox1->addItem(main_.PeerSocket(1).LocalAddress() + QStringLiteral(" (Local)"));
   // The friend needs the port too when it is not the one every copy uses.
   if (const int port = main_.PeerSocket(1).LocalPort(); port != kGamePort)
     ListBox1->addItem(QStringLiteral("Porta: ") + QString::number(port));
-  const Clock& clock = *main_.Platform().clock;
-  Timer1->start(clock.RealInterval(1000));
-  Timer2->start(clock.RealInterval(100));
 }
 
 bool TForm6::Listen() {
   TWinsock& ws = main_.PeerSocket(1);
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
   ws.SetLocalPort(Port());
+  QString told;
+  QString status;
   try {
     ws.StartListening();
+    listening_ = true;
+    return true;
   } catch (const PortInUseError& e) {
-    FormClose();
-    listening_ = false;
-    // Nothing behind the box may look like waiting.
-    ListBox1->clear();
-    Label3->setText(QStringLiteral("A porta %1 está em uso.").arg(e.Port()));
-    lblStatus->clear();
-    main_.Platform().boxes->Inform(PortInUseMessage(e.Port()), QStringLiteral("Tabulim"));
-    // Back to the new game dialog, where the port field is.
-    if (isVisible()) done(QDialog::Rejected);
-    return false;
+    told = PortInUseMessage(e.Port());
+    status = QStringLiteral("A porta %1 está em uso.").arg(e.Port());
+  } catch (const TabulimError& e) {
+    told = e.Message();
+    status = QStringLiteral("Não foi possível aguardar na porta %1.").arg(Port());
   }
-  listening_ = true;
-  return true;
+  FormClose();
+  listening_ = false;
+  // Nothing behind the box may look like waiting.
+  ListBox1->clear();
+  Label3->setText(status);
+  lblStatus->clear();
+  main_.Platform().boxes->Inform(told, QStringLiteral("Tabulim"));
+  // Back to the new game dialog, where the port field is.
+  if (isVisible()) done(QDialog::Rejected);
+  return false;
 }
 
 void TForm6::CloseSocket() {
@@ -214,17 +222,16 @@ void TForm6::CloseSocket() {
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
 }
 
-// Without a matchmaking server within reach the game can still be created: the address
-// query then simply lists the local address.
-QString TForm6::GetIP() {
-  Inet1->SetRequestTimeout(6);
-  QString reply;
-  try {
-    reply = Inet1->FetchUrl(lobby::AddressQueryUrl(main_.ServerBaseAddress()));
-  } catch (const TabulimError&) {
-    return {};
-  }
-  return lobby::AddressReply::Read(reply).value_or(QString());
+// Without a matchmaking server within reach the game is created all the same: the list
+// then holds only the local address.
+void TForm6::AskAddress() {
+  askingAddress_ = true;
+  Inet1->Get(lobby::AddressQueryUrl(main_.ServerBaseAddress()), kAddressQueryMs, [this](const HttpReply& reply) {
+    askingAddress_ = false;
+    if (reply.outcome != HttpReply::Outcome::Body || !listening_) return;
+    internetAddress_ = lobby::AddressReply::Read(reply.body).value_or(QString());
+    if (!internetAddress_.isEmpty()) ShowAddresses();
+  });
 }
 
 void TForm6::Button2Click() {
@@ -244,7 +251,32 @@ void TForm6::Button2Click() {
     }
   }
   ws.Connect(host, port);
+  call_ = Call{host, port, main_.Platform().clock->TickMs()};
   Timer1->start(main_.Platform().clock->RealInterval(1000));
+}
+
+void TForm6::CheckCall() {
+  if (!call_) return;
+  const int st = main_.PeerSocket(1).SocketState();
+  if (st == TWinsock::sckConnected) {
+    call_.reset();  // the handshake goes on in the main window
+    return;
+  }
+  const bool refused = st == TWinsock::sckError || st == TWinsock::sckClosed;
+  if (!refused && main_.Platform().clock->TickMs() - call_->startMs < kCallBoundMs) return;
+  const Call failed = *call_;
+  call_.reset();
+  Timer1->stop();
+  CloseSocket();
+  main_.Platform().boxes->Inform(CallFailedMessage(failed.host, failed.port), QStringLiteral("Tabulim"));
+}
+
+QString TForm6::CallFailedMessage(const QString& host, const QString& port) {
+  return QStringLiteral(
+             "Não foi possível conectar a %1 na porta %2.\r\r"
+             "Confira com o seu amigo o endereço e a porta, e se ele já criou o jogo; depois clique em Conectar "
+             "de novo.")
+      .arg(host, port);
 }
 
 void TForm6::Button1Click() { done(QDialog::Rejected); }
@@ -254,6 +286,7 @@ void TForm6::Timer1Timer() {
     done(QDialog::Accepted);
     return;
   }
+  CheckCall();
   // A caller that went away before the handshake took the listening with it; wait for
   // the next one instead of for ever.
   const int st = main_.PeerSocket(1).SocketState();
@@ -283,6 +316,9 @@ void TForm6::Label7Click() {
 
 void TForm6::done(int result) {
   FormClose();
+  Inet1->Abort();
+  askingAddress_ = false;
+  call_.reset();
   // Every way out (the cancel, Escape, the close box, the window manager) ends the
   // listening or the call this showing began; a caller could otherwise start a series
   // later, uninvited.

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <cstdint>
 #include <optional>
 
 class QFrame;
@@ -35,8 +36,15 @@ class TForm6 : public QDialog {
   int Port() const;
   void SetPort(int port) { port_ = port; }
 
-  // This machine's address as the matchmaking server sees it, or empty text.
-  QString GetIP();
+  // The address query's bound, in real milliseconds.
+  static constexpr int kAddressQueryMs = 6000;
+  // How long a joiner's call may go unanswered before the player is told, in the
+  // game's clock.
+  static constexpr std::uint32_t kCallBoundMs = 10000;
+  // Whether the creator's address query is still out.
+  bool AskingAddress() const { return askingAddress_; }
+  // What a joiner whose call found nobody is told.
+  static QString CallFailedMessage(const QString& host, const QString& port);
 
   void done(int result) override;
 
@@ -75,8 +83,14 @@ class TForm6 : public QDialog {
 
   GameControlState& State();
   const GameControlState& State() const;
-  // Listens on the port; false, with the player told, when the port is in use.
+  // Listens on the port; false, with the player told, when that fails.
   bool Listen();
+  // Asks the matchmaking server for this machine's address, without waiting; the list
+  // gains it when it comes.
+  void AskAddress();
+  void ShowAddresses();
+  // Tells the joiner, within the bound, that the call found nobody.
+  void CheckCall();
   // Closes what this showing opened, unless the game has begun on it.
   void CloseSocket();
 
@@ -84,6 +98,14 @@ class TForm6 : public QDialog {
   std::optional<int> port_;
   bool firstActivation_ = false;
   bool listening_ = false;  // this showing created the game and waits for the joiner
+  QString internetAddress_;
+  bool askingAddress_ = false;
+  struct Call {
+    QString host;
+    QString port;
+    std::uint32_t startMs = 0;
+  };
+  std::optional<Call> call_;  // the joiner's call until it connects
 };
 
 }  // namespace tabulim

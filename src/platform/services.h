@@ -7,6 +7,9 @@
 #include "platform/shell.h"
 #include "platform/sound.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 namespace tabulim {
@@ -16,6 +19,8 @@ struct Services {
   MessageBoxes* boxes = nullptr;
   SoundPlayer* sound = nullptr;
   Shell* shell = nullptr;
+  // Whether files can be made in a folder; empty asks the file system.
+  std::function<bool(const QString& folder)> folderWritable;
 };
 
 // Owns the real services and fills in whatever a caller left empty.

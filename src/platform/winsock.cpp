@@ -168,17 +168,39 @@ void TWinsock::Connect(const QString& remoteHost, const QString& remotePort) {
   s->connectToHost(remoteHost.trimmed(), port);
 }
 
+QString ListenFailureMessage(int port, QAbstractSocket::SocketError error) {
+  QString why;
+  switch (error) {
+    case QAbstractSocket::AddressInUseError: why = QStringLiteral("outro programa já usa essa porta"); break;
+    case QAbstractSocket::SocketAccessError:
+      why = QStringLiteral("o sistema não permite usar essa porta (as portas abaixo de 1024 são reservadas)");
+      break;
+    case QAbstractSocket::SocketResourceError: why = QStringLiteral("faltam recursos de rede no sistema"); break;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+      why = QStringLiteral("o endereço não pertence a este computador");
+      break;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+      why = QStringLiteral("a rede deste computador não aceita conexões");
+      break;
+    default:
+      if (port < 0 || port > 65535) why = QStringLiteral("a porta deve ser um número de 0 a 65535");
+      else why = QStringLiteral("erro de rede");
+  }
+  return QStringLiteral("Não foi possível aguardar conexões na porta %1: %2.").arg(port).arg(why);
+}
+
 int TWinsock::LocalPort() const { return impl_->server.isListening() ? impl_->server.serverPort() : impl_->localPort; }
 
 void TWinsock::SetLocalPort(int port) { impl_->localPort = port; }
 
 void TWinsock::StartListening() {
   Close();
-  if (impl_->localPort < 0 || impl_->localPort > 65535 ||
-      !impl_->server.listen(QHostAddress::Any, static_cast<quint16>(impl_->localPort))) {
-    if (impl_->server.serverError() == QAbstractSocket::AddressInUseError)
-      throw PortInUseError(impl_->server.errorString(), impl_->localPort);
-    throw TabulimError(impl_->server.errorString());
+  const int port = impl_->localPort;
+  if (port < 0 || port > 65535) throw TabulimError(ListenFailureMessage(port, QAbstractSocket::UnknownSocketError));
+  if (!impl_->server.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+    const QAbstractSocket::SocketError error = impl_->server.serverError();
+    if (error == QAbstractSocket::AddressInUseError) throw PortInUseError(ListenFailureMessage(port, error), port);
+    throw TabulimError(ListenFailureMessage(port, error));
   }
   // Listening again later takes the same port, also when the system chose it.
   impl_->localPort = impl_->server.serverPort();
@@ -187,7 +209,7 @@ void TWinsock::StartListening() {
 
 void TWinsock::Accept(int requestId) {
   auto it = impl_->requests.find(requestId);
-  if (it == impl_->requests.end() || !it->second) throw TabulimError(QStringLiteral("Invalid argument"));
+  if (it == impl_->requests.end() || !it->second) throw TabulimError(QStringLiteral("Pedido de conexão inválido."));
   QTcpSocket* s = it->second;
   impl_->requests.erase(it);
   impl_->server.close();

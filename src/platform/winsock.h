@@ -6,6 +6,7 @@
 
 #include "platform/tabulim_error.h"
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
@@ -25,6 +26,9 @@ class PortInUseError : public TabulimError {
  private:
   int port_;
 };
+
+// Why listening on a port failed, in the player's words, naming the port.
+QString ListenFailureMessage(int port, QAbstractSocket::SocketError error);
 
 class TWinsock : public QObject {
   Q_OBJECT
@@ -50,7 +54,8 @@ class TWinsock : public QObject {
   int LocalPort() const;
   void SetLocalPort(int port);
   // Listens on LocalPort (all addresses); each incoming connection raises OnConnectionRequest.
-  // A port held elsewhere raises PortInUseError, any other failure TabulimError.
+  // A port held elsewhere raises PortInUseError, any other failure TabulimError, both
+  // with ListenFailureMessage.
   void StartListening();
   // Called inside OnConnectionRequest after Close: this socket then carries that connection.
   // No OnConnect follows.

@@ -92,14 +92,22 @@ QString CheckInReply::NoticeText() const {
 
 ModeReply ModeReply::Read(const QString& reply) {
   ModeReply r;
-  if (TakeField(reply, kModeSeparator, 1) == kRelayMark)
-    r.relay = Relay{TakeField(reply, kModeSeparator, 2), TakeField(reply, kModeSeparator, 3)};
+  const auto field = [&](int n) { return TakeField(reply, kModeSeparator, n); };
+  if (field(1) != kRelayMark) return r;
+  r.relay = Relay{field(2), field(3)};
+  for (int n = 4; r.spares.size() < kMostSpares; n += 2) {
+    Relay spare{field(n), field(n + 1)};
+    if (spare.host.isEmpty() || spare.port.isEmpty()) break;
+    r.spares << spare;
+  }
   return r;
 }
 
 QString ModeReply::Text() const {
   if (!relay) return QLatin1String(kListMode);
-  return kRelayMark + kModeSeparator + relay->host + kModeSeparator + relay->port;
+  QString text = kRelayMark + kModeSeparator + relay->host + kModeSeparator + relay->port;
+  for (const Relay& spare : spares) text += kModeSeparator + spare.host + kModeSeparator + spare.port;
+  return text;
 }
 
 ListReply ListReply::Read(const QString& reply) {

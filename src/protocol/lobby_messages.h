@@ -76,8 +76,14 @@ struct ModeReply {
   struct Relay {
     QString host;
     QString port;
+    bool operator==(const Relay&) const = default;
   };
   std::optional<Relay> relay;
+  // Other relays of the server's pool, as further host and port fields after the named
+  // one: where a game goes when the named relay and its server are gone. A copy that
+  // reads only the first three fields never sees them.
+  QList<Relay> spares;
+  static constexpr int kMostSpares = 8;
 
   static ModeReply Read(const QString& reply);
   QString Text() const;

@@ -33,6 +33,10 @@ std::optional<QString> ResumeMessage::OfferToken(const QString& message) { retur
 
 QString ResumeMessage::Reconnect(const QString& token) { return QString(kReconnect) + token; }
 
+QString ResumeMessage::ReconnectAs(QChar side, const QString& token) {
+  return QString(kReconnect) + side + QLatin1Char(kSideMarkEnd) + token;
+}
+
 QString ResumeMessage::Reconnected() { return QString(kReconnect) + kOk; }
 
 QString ResumeMessage::ReconnectHead() { return QString(kReconnect); }

@@ -25,6 +25,13 @@ struct ResumeMessage {
 
   // "Retomar:<token>", the first message of a connection made again.
   static QString Reconnect(const QString& token);
+  // "Retomar:<side>:<token>", the same to a relay, saying which side of the game comes
+  // back (an uppercase letter, one per side), so that the relay can drop a connection
+  // of that side it still holds from before. Only relays read it; a peer gets the
+  // plain form.
+  static QString ReconnectAs(QChar side, const QString& token);
+  static constexpr char kSideMarkEnd = ':';
+  static bool IsSideMark(char c) { return c >= 'A' && c <= 'Z'; }
   // "Retomar:OK": the connection is the game's again.
   static QString Reconnected();
   // What both of the above begin with.

@@ -1,7 +1,7 @@
 #include "storage/game_files.h"
 
 #include "platform/tabulim_error.h"
-#include "storage/settings_store.h"
+#include "storage/ini_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,25 +10,23 @@
 
 namespace tabulim {
 
-GameFiles::GameFiles(const QString& programFolder) : programFolder_(programFolder) {}
+namespace {
 
-QString GameFiles::InProgressPath() const {
-  return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-em-curso.pgn");
-}
+QString RecordName(int slot) { return QStringLiteral("partidas/jogo%1.pgn").arg(slot, 2, 10, QChar('0')); }
 
-QString GameFiles::LastGamePath() const {
-  return PlayerFilesFolder(programFolder_) + QStringLiteral("ultima-partida.pgn");
-}
+}  // namespace
 
-QString GameFiles::DamagedPath() const {
-  return PlayerFilesFolder(programFolder_) + QStringLiteral("partida-danificada.pgn");
-}
+QString GameFiles::InProgressPath() const { return files_.ToWrite(QStringLiteral("partida-em-curso.pgn")); }
+
+QString GameFiles::LastGamePath() const { return files_.ToWrite(QStringLiteral("ultima-partida.pgn")); }
+
+QString GameFiles::DamagedPath() const { return files_.ToWrite(QStringLiteral("partida-danificada.pgn")); }
 
 // Named by the slot, in a folder of their own: no name a player types and no key of the
 // saved-games file can reach them.
-QString GameFiles::RecordPath(int slot) const {
-  return PlayerFilesFolder(programFolder_) + QStringLiteral("partidas/jogo%1.pgn").arg(slot, 2, 10, QChar('0'));
-}
+QString GameFiles::RecordPath(int slot) const { return files_.ToWrite(RecordName(slot)); }
+
+QString GameFiles::RecordToRead(int slot) const { return files_.ToRead(RecordName(slot)); }
 
 void GameFiles::Write(const QString& path, const QByteArray& bytes) {
   const QFileInfo info(path);
@@ -38,7 +36,7 @@ void GameFiles::Write(const QString& path, const QByteArray& bytes) {
     QDir().mkdir(info.dir().absolutePath());
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw TabulimError(QStringLiteral("Unable to write to %1").arg(path));
+    throw TabulimError(IniFile::WriteFailedMessage(path));
 }
 
 std::optional<QByteArray> GameFiles::Read(const QString& path) {

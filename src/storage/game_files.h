@@ -1,9 +1,11 @@
 #pragma once
-// Whole games kept as PGN files among the player's files (see PlayerFilesFolder),
+// Whole games kept as PGN files among the player's files (see PlayerFiles),
 // beside the files other copies of the game share: the game in progress, the last game
 // set aside, and one record per saved-game slot. Every write goes through a temporary
 // file and a rename, so a crash leaves the previous file or the new one, never a broken
 // one.
+
+#include "storage/settings_store.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +16,9 @@ namespace tabulim {
 
 class GameFiles {
  public:
-  // `programFolder` is the folder of the running program (see PlayerFilesFolder).
-  explicit GameFiles(const QString& programFolder);
+  explicit GameFiles(PlayerFiles files) : files_(std::move(files)) {}
+  // The player's files as PlayerFiles::Locate finds them for the program folder.
+  explicit GameFiles(const QString& programFolder) : GameFiles(PlayerFiles::Locate(programFolder)) {}
 
   // The game in progress, written after every move and on close.
   QString InProgressPath() const;
@@ -26,8 +29,11 @@ class GameFiles {
   // The whole game of a saved-game slot (0 to 19); the folder is created when a record
   // is written.
   QString RecordPath(int slot) const;
+  // Where the slot's record is read: RecordPath, or while it is not there, the record a
+  // read-only "Dados" holds beside its saved games.
+  QString RecordToRead(int slot) const;
 
-  // Raises TabulimError "Unable to write to <path>" when the file cannot be written.
+  // Raises TabulimError (IniFile::WriteFailedMessage) when the file cannot be written.
   static void Write(const QString& path, const QByteArray& bytes);
   // Empty when the file is missing, unreadable or not a plain file.
   static std::optional<QByteArray> Read(const QString& path);
@@ -36,7 +42,7 @@ class GameFiles {
   static void Remove(const QString& path);
 
  private:
-  QString programFolder_;
+  PlayerFiles files_;
 };
 
 }  // namespace tabulim

@@ -3,7 +3,9 @@
 #include "platform/windows1252.h"
 #include "platform/tabulim_error.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <optional>
@@ -114,14 +116,32 @@ QString Unquoted(QString value) {
 
 }  // namespace
 
-void IniFile::Store(const QByteArray& bytes) const {
-  if (Stored(path_, bytes)) return;
-  if (!writeFailure_) throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
+QString IniFile::WriteFailedMessage(const QString& path) {
+  return QStringLiteral("Não foi possível gravar o arquivo %1.").arg(QDir::toNativeSeparators(path));
+}
+
+QString IniFile::RefusedMessage(const QString& path) {
+  return QStringLiteral(
+             "Não foi possível gravar no arquivo %1: um nome ou valor tem uma quebra de linha ou um "
+             "caractere que o arquivo não aceita.")
+      .arg(QDir::toNativeSeparators(path));
+}
+
+QString IniFile::Source() const {
+  return fallback_.isEmpty() || QFileInfo::exists(path_) || !QFileInfo::exists(fallback_) ? path_ : fallback_;
+}
+
+void IniFile::Store(const QString& source, const QByteArray& bytes) const {
+  if (Stored(path_, bytes)) {
+    if (source != path_ && carriedOver_) carriedOver_(source, path_);
+    return;
+  }
+  if (!writeFailure_) throw TabulimError(WriteFailedMessage(path_));
   writeFailure_(path_);
 }
 
 QString IniFile::Read(const QString& section, const QString& key, const QString& def) const {
-  const auto bytes = Load(path_);
+  const auto bytes = Load(Source());
   return bytes ? ReadFrom(*bytes, section, key, def) : def;
 }
 
@@ -147,11 +167,12 @@ void IniFile::WriteAll(const std::vector<Entry>& entries) const {
   for (const Entry& e : entries) {
     if (breaks(e.value) || breaks(e.key) || breaks(e.section) || e.key.contains('=') || e.key.trimmed().isEmpty() ||
         e.key.trimmed().startsWith('[') || e.section.contains(']'))
-      throw TabulimError(QStringLiteral("Unable to write to %1").arg(path_));
+      throw TabulimError(RefusedMessage(path_));
   }
-  QByteArray bytes = Load(path_).value_or(QByteArray());
+  const QString source = Source();
+  QByteArray bytes = Load(source).value_or(QByteArray());
   for (const Entry& e : entries) bytes = WithValue(std::move(bytes), e.section, e.key, e.value);
-  Store(bytes);
+  Store(source, bytes);
 }
 
 QByteArray IniFile::WithValue(QByteArray bytes, const QString& section, const QString& key, const QString& value) {
@@ -172,14 +193,15 @@ QByteArray IniFile::WithValue(QByteArray bytes, const QString& section, const QS
 }
 
 void IniFile::Remove(const QString& section, const QString& key) const {
-  auto bytes = Load(path_);
+  const QString source = Source();
+  auto bytes = Load(source);
   if (!bytes) return;
   const auto lines = SplitLines(*bytes);
   const Location at = Find(*bytes, lines, section, key);
   if (!at.key) return;
   const Line& line = lines[*at.key];
   bytes->remove(line.begin, line.next - line.begin);
-  Store(*bytes);
+  Store(source, *bytes);
 }
 
 }  // namespace tabulim

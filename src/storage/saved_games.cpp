@@ -38,8 +38,11 @@ SavedGameReading DecodeSavedGame(const QString& text) {
   return read;
 }
 
-SavedGamesStore::SavedGamesStore(const QString& programFolder)
-    : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("tabulim.sav")), programFolder_(programFolder) {}
+SavedGamesStore::SavedGamesStore(const PlayerFiles& files)
+    : ini_(files.ToWrite(QStringLiteral("tabulim.sav")), files.Fallback(QStringLiteral("tabulim.sav"))),
+      files_(files) {}
+
+SavedGamesStore::SavedGamesStore(const QString& programFolder) : SavedGamesStore(PlayerFiles::Locate(programFolder)) {}
 
 QString SavedGamesStore::SlotName(int slot, const QString& def) const {
   return ini_.Read(kSlotsRead, SlotKey(slot), def);
@@ -74,7 +77,7 @@ void SavedGamesStore::Save(int slot, const QString& name, const QString& text, c
 void SavedGamesStore::Delete(int slot, const QString& name) const {
   if (slot >= 0) ini_.Remove(kSlotsRead, SlotKey(slot));
   ini_.Remove(kGames, name);
-  if (slot >= 0) GameFiles::Remove(GameFiles(programFolder_).RecordPath(slot));
+  if (slot >= 0) GameFiles::Remove(GameFiles(files_).RecordPath(slot));
 }
 
 QString SavedGamesStore::NameProblem(const QString& name) {

@@ -3,6 +3,7 @@
 // and, in section "Game", each game's text and its two name labels, keyed by the name.
 
 #include "storage/ini_file.h"
+#include "storage/settings_store.h"
 
 #include <QString>
 
@@ -40,7 +41,8 @@ class SavedGamesStore {
  public:
   static constexpr int kSlots = 20;
 
-  // `programFolder` is the folder of the running program (see PlayerFilesFolder).
+  explicit SavedGamesStore(const PlayerFiles& files);
+  // The player's files as PlayerFiles::Locate finds them for the program folder.
   explicit SavedGamesStore(const QString& programFolder);
 
   const QString& Path() const { return ini_.Path(); }
@@ -54,10 +56,11 @@ class SavedGamesStore {
   QString NameLabel(const QString& name, int which) const;
 
   // Writes the slot's name, then the game's text and its two labels, in that order.
-  // Raises TabulimError "Unable to write to <path>" when the file cannot be written,
-  // unless a write failure handler takes it.
+  // Raises TabulimError (see IniFile::Write) when the file cannot be written, unless a
+  // write failure handler takes it.
   void Save(int slot, const QString& name, const QString& text, const QString& upper, const QString& lower) const;
   void SetWriteFailureHandler(IniFile::WriteFailure handler) { ini_.SetWriteFailureHandler(std::move(handler)); }
+  void SetCarriedOverHandler(IniFile::CarriedOver handler) { ini_.SetCarriedOverHandler(std::move(handler)); }
   // Empties the slot and drops the name's game text and the slot's whole-game record;
   // the name's labels stay.
   void Delete(int slot, const QString& name) const;
@@ -72,7 +75,7 @@ class SavedGamesStore {
 
  private:
   IniFile ini_;
-  QString programFolder_;
+  PlayerFiles files_;
 };
 
 }  // namespace tabulim

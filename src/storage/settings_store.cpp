@@ -17,20 +17,57 @@ QString DadosPath(const QString& programFolder, const QString& fileName) {
   return path;
 }
 
-QString PlayerFilesFolder(const QString& programFolder) {
-  const QString dados = DadosPath(programFolder, {});
-  const QFileInfo beside(dados.chopped(1));
-  if (beside.isDir() && beside.isWritable()) return dados;
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  // Without a home there is nowhere else; the writes then fail as they would in "Dados".
-  if (data.isEmpty()) return dados;
-  const QString folder = data + QStringLiteral("/tabulim/");
-  QDir().mkpath(folder);
-  return folder;
+namespace {
+
+// The files other copies of the game share, which a read-only "Dados" may hold.
+const QString kSharedFiles[] = {QStringLiteral("Config.ini"), QStringLiteral("tabulim.sav")};
+
+}  // namespace
+
+bool PlayerFiles::FolderWritable(const QString& folder) {
+  const QFileInfo info(folder);
+  return info.isDir() && info.isWritable();
 }
 
-SettingsStore::SettingsStore(const QString& programFolder)
-    : ini_(PlayerFilesFolder(programFolder) + QStringLiteral("Config.ini")) {}
+PlayerFiles PlayerFiles::Locate(const QString& programFolder, const WritableCheck& writable) {
+  PlayerFiles files;
+  const QString dados = DadosPath(programFolder, {});
+  files.folder_ = dados;
+  const bool dadosIsFolder = QFileInfo(dados.chopped(1)).isDir();
+  if (dadosIsFolder && writable(dados.chopped(1))) return files;
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // Without a home there is nowhere else; the writes then fail as they would in "Dados".
+  if (data.isEmpty()) return files;
+  files.folder_ = data + QStringLiteral("/tabulim/");
+  QDir().mkpath(files.folder_);
+  if (dadosIsFolder) files.readOnlyDados_ = dados;
+  return files;
+}
+
+QString PlayerFiles::Fallback(const QString& name) const {
+  return readOnlyDados_.isEmpty() ? QString() : readOnlyDados_ + name;
+}
+
+QString PlayerFiles::ToRead(const QString& name) const {
+  const QString own = ToWrite(name);
+  const QString other = Fallback(name);
+  return other.isEmpty() || QFileInfo::exists(own) || !QFileInfo::exists(other) ? own : other;
+}
+
+bool PlayerFiles::FirstCarriedOver(const QString& name) const {
+  for (const QString& other : kSharedFiles) {
+    if (other == name) continue;
+    // A file in both folders was carried over before.
+    if (!Fallback(other).isEmpty() && QFileInfo::exists(Fallback(other)) && QFileInfo::exists(ToWrite(other)))
+      return false;
+  }
+  return true;
+}
+
+SettingsStore::SettingsStore(const PlayerFiles& files)
+    : ini_(files.ToWrite(QStringLiteral("Config.ini")), files.Fallback(QStringLiteral("Config.ini"))) {}
+
+SettingsStore::SettingsStore(const QString& programFolder) : SettingsStore(PlayerFiles::Locate(programFolder)) {}
 
 QString SettingsStore::ReadConfig(const QString& key, const QString& def) const {
   return ini_.Read(QStringLiteral("OPC"), key, def);

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   RecordingSoundPlayer sound;
   RecordingShell shell;
   ScaledClock clock{50};
-  TabulimProgram program(QString::fromLocal8Bit(argv[1]), Services{&clock, &boxes, &sound, &shell});
+  TabulimProgram program(QString::fromLocal8Bit(argv[1]), Services{&clock, &boxes, &sound, &shell, {}});
   TForm1& main = program.Main();
   TFrmNovoJogo& dialog = program.NewGame();
   QTimer poll;

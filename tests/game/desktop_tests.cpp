@@ -92,7 +92,7 @@ TEST(HostileSettings, TheGameStartsSaysAtMostOneClearThingAndPlays) {
       // Told once, in Portuguese, whatever else fails to be written later.
       testing::Click(Control<PictureBox>(game.Main(), "Image9"));  // "Sair"
       EXPECT_EQ(game.boxes.Boxes().size(), 1u);
-      EXPECT_TRUE(game.boxes.Texts(Kind::Inform).value(0).contains(QStringLiteral("não serão guardados")));
+      EXPECT_TRUE(game.boxes.Texts(Kind::Inform).value(0).contains(QStringLiteral("não serão salvos")));
     }
     if (c.readOnly) QFile::setPermissions(game.folder.Path() + QStringLiteral("/Dados"), before);
   }

@@ -32,6 +32,7 @@ TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
     BoardStart start;
     QString localName;
     QString opponentName;
+    QStringList lastKeys = {};  // keys older copies do not know, after theirs
   };
   NewGameChoice computerWhite;
   computerWhite.playerName = QStringLiteral("  ");
@@ -58,7 +59,7 @@ TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
       {"the player opens", computerBlack, {"T_J"}, {false, false, false, true, false}, "Ana", "CPU "},
       {"two players", twoPlayers, {"T_J"}, {false, false, false, false, false}, "Ana", ""},
       {"lobby", lobby, {"PortaLocal", "T_J"}, {true, false, false, false, false}, "Caio", ""},
-      {"by IP", byIp, {"T_J"}, {true, false, false, false, false}, "Duda", ""},
+      {"by IP", byIp, {"T_J"}, {true, false, false, false, false}, "Duda", "", {"PortaIP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +69,7 @@ TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
     state.LocalScore = 3;
     state.OpponentName = QStringLiteral("Bia");
     const BoardStart start = GameSetup(state, settings).Take(c.choice, QTime(12, 34, 56));
-    EXPECT_EQ(KeysInOrder(folder), c.firstKeys + kCommonKeys);
+    EXPECT_EQ(KeysInOrder(folder), c.firstKeys + kCommonKeys + c.lastKeys);
     EXPECT_EQ(settings.ReadConfig("T_J", ""), QString::number(c.choice.type));
     EXPECT_EQ(settings.ReadConfig("Edit3", "-"), c.choice.playerName.trimmed());  // the file keeps no outer blanks
     EXPECT_EQ(start.online, c.start.online);
@@ -110,11 +111,13 @@ TEST(GameSetup, TheChoicesOfEachTypeReachTheState) {
   setup.Take(byIp, {});
   EXPECT_EQ(state.Role, "Servidor");
   EXPECT_EQ(state.IpPort, 2002);
+  EXPECT_EQ(settings.ReadConfig("PortaIP", ""), "2002");
   byIp.createGame = false;
   byIp.ipPort = 0;
   setup.Take(byIp, {});
   EXPECT_EQ(state.Role, "Cliente");
   EXPECT_EQ(state.IpPort, 0);
+  EXPECT_EQ(settings.ReadConfig("PortaIP", ""), "2002");  // no port typed: the last one stays
   EXPECT_EQ(settings.ReadConfig("NickIP", ""), "Duda");
   EXPECT_EQ(settings.ReadConfig("Nivel", ""), "3");  // the level stays from the last game
 
@@ -125,6 +128,38 @@ TEST(GameSetup, TheChoicesOfEachTypeReachTheState) {
   EXPECT_EQ(settings.ReadConfig("PortaLocal", "none"), "none");  // no port field: nothing stored
   EXPECT_EQ(settings.ReadConfig("NickNet", ""), "Caio");
   EXPECT_EQ(settings.ReadConfig("NickIP", ""), "Duda");
+}
+
+// A pasted name brings its line break; the game starts with the name on one line.
+TEST(GameSetup, LineBreaksInANameAreDroppedBeforeItIsStored) {
+  ProgramFolder folder;
+  SettingsStore settings(folder.Path());
+  GameControlState state;
+  GameSetup setup(state, settings);
+  struct Case {
+    NewGameChoice::Type type;
+    QString NewGameChoice::*field;
+    const char* key;
+    QString GameControlState::*stateField;
+  };
+  const Case cases[] = {
+      {NewGameChoice::Computer, &NewGameChoice::playerName, "Edit3", &GameControlState::LocalName},
+      {NewGameChoice::TwoPlayers, &NewGameChoice::player1, "Jog1", &GameControlState::Player1Name},
+      {NewGameChoice::TwoPlayers, &NewGameChoice::player2, "Jog2", &GameControlState::Player2Name},
+      {NewGameChoice::Lobby, &NewGameChoice::lobbyNick, "NickNet", &GameControlState::LobbyNick},
+      {NewGameChoice::ByIp, &NewGameChoice::ipNick, "NickIP", &GameControlState::IpNick},
+  };
+  for (const Case& c : cases) {
+    for (const char* typed : {"\r\nAna\r\nSilva\n", "Ana\n\nSilva", "Ana Silva\r"}) {
+      SCOPED_TRACE(std::string(c.key) + " " + QString::fromLatin1(typed).toStdString());
+      NewGameChoice choice;
+      choice.type = c.type;
+      choice.*c.field = QString::fromLatin1(typed);
+      EXPECT_NO_THROW(setup.Take(choice, {}));
+      EXPECT_EQ(settings.ReadConfig(c.key, ""), "Ana Silva");
+      EXPECT_EQ(state.*c.stateField, "Ana Silva");
+    }
+  }
 }
 
 TEST(GameSetup, TheOnlineSidesFollowTheNegotiationElseWhoAccepted) {

@@ -124,18 +124,32 @@ struct TestGame {
       : folder(withDados), clock(clockFactor) {
     App();
     if (!config.isEmpty()) folder.Put(QStringLiteral("Config.ini"), config);
-    boxes.onUnexpected = [](const QString& what) { ADD_FAILURE() << "unexpected " << what.toStdString(); };
-    program = std::make_unique<TabulimProgram>(folder.Path(),
-                                               Services{&clock, &boxes, realSound ? realSound : &sound, &shell});
-    Main().EndProcess = [this](int code) { exitCode = code; };
-    // A peer's answer over real sockets gets real time, however loaded the machine.
-    Main().UseNetworkClock(networkClock);
+    Launch(realSound, {});
+  }
+  // A "Dados" that the game cannot write (as on a read-only medium), filled by `fill`
+  // first, beside a usable user data folder.
+  struct ReadOnlyDados {};
+  TestGame(ReadOnlyDados, const std::function<void(const ProgramFolder&)>& fill) : folder(true, true), clock(50) {
+    App();
+    fill(folder);
+    const QString dados = QDir(folder.Dados({})).absolutePath();
+    Launch(nullptr,
+           [dados](const QString& f) { return QDir(f).absolutePath() != dados && PlayerFiles::FolderWritable(f); });
   }
   ~TestGame() {
     if (program) {
       BoardOf(Main())->StopThinking();
       program.reset();
     }
+  }
+
+  void Launch(SoundPlayer* realSound, std::function<bool(const QString&)> folderWritable) {
+    boxes.onUnexpected = [](const QString& what) { ADD_FAILURE() << "unexpected " << what.toStdString(); };
+    program = std::make_unique<TabulimProgram>(
+        folder.Path(), Services{&clock, &boxes, realSound ? realSound : &sound, &shell, std::move(folderWritable)});
+    Main().EndProcess = [this](int code) { exitCode = code; };
+    // A peer's answer over real sockets gets real time, however loaded the machine.
+    Main().UseNetworkClock(networkClock);
   }
 
   TForm1& Main() { return program->Main(); }

@@ -98,6 +98,7 @@ struct Side final : PeerView, PeerTransport {
   std::optional<bool> restartedWhite;
   bool listening = false;
   bool ownNetworkDown = false;  // this side's attempts fail on its own network
+  QString serverDown;           // ...or at this server, which no longer answers
   int closes = 0;
   int attempts = 0;
 };
@@ -225,7 +226,7 @@ void Side::Reconnect() {
     listening = true;
     return;
   }
-  if (ownNetworkDown || !pair.reachable || !other->listening) return session.AttemptFailed(ownNetworkDown);
+  if (ownNetworkDown || !pair.reachable || !other->listening) return session.AttemptFailed(ownNetworkDown, serverDown);
   other->listening = false;
   pair.up = true;
   other->session.AttemptConnected(1);
@@ -429,26 +430,43 @@ TEST(Resume, ThreeCutsInOneGameFoundBySocketsAndBySilence) {
   EXPECT_FALSE(p.ana.ended || p.bia.ended);
 }
 
-// The countdown ends it as a departure; each side says whose connection it was.
+// The countdown ends it as a departure; each side says whose connection it was, or that
+// the server it could not reach failed.
 TEST(Resume, TheCountdownEndsTheSeriesAndSaysWhoseConnectionFailed) {
-  Pair p;
-  p.Start();
-  p.ana.Move(53, 37);
-  p.Flow();
-  p.Cut();
-  p.bia.ownNetworkDown = true;
-  p.Pass(59000);
-  EXPECT_FALSE(p.ana.ended || p.bia.ended);
-  EXPECT_EQ(p.ana.status, QStringLiteral("Conexão perdida — reconectando… (0:01)"));
-  // Attempts backed off: 1, 2, 4, then every 5 s.
-  EXPECT_GE(p.bia.attempts, 13);
-  EXPECT_LE(p.bia.attempts, 15);
-  p.Pass(1500);
-  EXPECT_EQ(p.ana.ended, SeriesEnd::ConnectionLost);
-  EXPECT_EQ(p.bia.ended, SeriesEnd::ConnectionLost);
-  EXPECT_EQ(p.ana.shown.last(), "end: A conexão de Bia caiu e não voltou a tempo. A série terminou.");
-  EXPECT_EQ(p.bia.shown.last(), "end: Sua conexão caiu e não voltou a tempo. A série terminou.");
-  EXPECT_FALSE(p.ana.state.Online || p.bia.state.Online);
+  struct Case {
+    bool ownNetworkDown;
+    QString serverDown;
+    QString biaReads;
+  };
+  const Case cases[] = {
+      {true, {}, "end: Sua conexão caiu e não voltou a tempo. A série terminou."},
+      {true, "jogo.example.org", "end: Sua conexão caiu e não voltou a tempo. A série terminou."},
+      {false, "jogo.example.org",
+       "end: O servidor jogo.example.org parou de responder e o jogo não pôde continuar. A série terminou."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.biaReads.toStdString());
+    Pair p;
+    p.Start();
+    p.ana.Move(53, 37);
+    p.Flow();
+    p.Cut();
+    p.reachable = false;
+    p.bia.ownNetworkDown = c.ownNetworkDown;
+    p.bia.serverDown = c.serverDown;
+    p.Pass(59000);
+    EXPECT_FALSE(p.ana.ended || p.bia.ended);
+    EXPECT_EQ(p.ana.status, QStringLiteral("Conexão perdida — reconectando… (0:01)"));
+    // Attempts backed off: 1, 2, 4, then every 5 s.
+    EXPECT_GE(p.bia.attempts, 13);
+    EXPECT_LE(p.bia.attempts, 15);
+    p.Pass(1500);
+    EXPECT_EQ(p.ana.ended, SeriesEnd::ConnectionLost);
+    EXPECT_EQ(p.bia.ended, SeriesEnd::ConnectionLost);
+    EXPECT_EQ(p.ana.shown.last(), "end: A conexão de Bia caiu e não voltou a tempo. A série terminou.");
+    EXPECT_EQ(p.bia.shown.last(), c.biaReads);
+    EXPECT_FALSE(p.ana.state.Online || p.bia.state.Online);
+  }
 }
 
 TEST(Resume, ALeaveOnPurposeEndsTheSeriesAtOnce) {

@@ -151,8 +151,33 @@ TEST(SaveDialog, WithoutTheDadosFolderSlotsAreEmptyAndSavingSaysOnceThatNothingI
   EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
   const QStringList informs = game.boxes.Texts(Kind::Inform);
   ASSERT_EQ(informs.size(), 1);
-  EXPECT_TRUE(informs[0].contains("os jogos salvos não serão guardados"));
+  EXPECT_TRUE(informs[0].contains(QStringLiteral("jogos não serão salvos")));
   InOpen(game, [&](TFrmAbrir& d) { EXPECT_EQ(Control<QListWidget>(d, "ListBox1")->count(), 0); });
+}
+
+// A copy on a read-only medium: its saved games and settings are still there, the first
+// write goes to the user's data folder, and the player hears once where the files went.
+TEST(OpenDialog, AReadOnlyDadosStillListsItsSavedGames) {
+  TestGame game(TestGame::ReadOnlyDados{}, [](const testing::ProgramFolder& folder) {
+    folder.Put("Config.ini", "[OPC]\r\nNivel=3\r\n");
+    folder.Put("tabulim.sav",
+               "[save]\r\nGame0=Antiga\r\nGame2=Outra\r\n[Game]\r\nAntiga=FFFT1" + kStart.toLatin1() + "\r\n");
+  });
+  StartAgainstComputer(game);
+  EXPECT_EQ(game.State().Level, 3);
+  InOpen(game, [&](TFrmAbrir& d) {
+    EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), QStringList({"Antiga", "Outra"}));
+  });
+  InSave(game, [&](TFrmSalvar& d) { SaveAs(d, 5, "Nova", game); });
+  InOpen(game, [&](TFrmAbrir& d) {
+    EXPECT_EQ(Rows(Control<QListWidget>(d, "ListBox1")), QStringList({"Antiga", "Outra", "Nova"}));
+  });
+  EXPECT_FALSE(game.folder.Get("tabulim.sav").contains("Nova"));
+  EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+  const QStringList informs = game.boxes.Texts(Kind::Inform);
+  ASSERT_EQ(informs.size(), 1);
+  EXPECT_TRUE(informs[0].contains(QDir(game.folder.Dados({})).absolutePath())) << informs[0].toStdString();
+  EXPECT_TRUE(informs[0].contains(game.folder.UserDataHome() + "/tabulim")) << informs[0].toStdString();
 }
 
 TEST(OpenDialog, ARoundTripRestoresSidesOrientationLevelNamesAndMarkers) {

@@ -1,6 +1,7 @@
 #include "game_test_support.h"
 
 #include "app/design_style.h"
+#include "app/qt_translation.h"
 #include "design/palette.h"
 #include "design/style_sheet.h"
 
@@ -8,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -246,6 +249,47 @@ TEST(MainWindow, KeyboardReachesTheMenuAndTheBoardAndEverythingHasAName) {
   MenuItem(main, 2)->setFocus();
   QTest::keyClick(MenuItem(main, 2), Qt::Key_Return);
   EXPECT_EQ(Control<QLabel>(main, "Label1")->text(), "Jogo Reiniciado");
+}
+
+// Qt's own texts follow the game's language: the right-click menus of the text fields
+// and of the chat say Portuguese words, as the program loads them at its start.
+TEST(QtTexts, TheRightClickMenusOfTheTextFieldsSpeakPortuguese) {
+  TestGame game;
+  QTranslator translator;
+  ASSERT_TRUE(InstallQtTranslation(translator)) << "Qt's pt_BR catalogue (qt6-translations-l10n)";
+  const auto words = [](QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) texts << action->text().remove('&').section('\t', 0, 0);
+    delete menu;
+    return texts;
+  };
+  QLineEdit* chatLine = nullptr;
+  for (QLineEdit* field : game.Main().findChildren<QLineEdit*>())
+    if (field->accessibleName() == QStringLiteral("Mensagem")) chatLine = field;
+  ASSERT_NE(chatLine, nullptr);
+  chatLine->setText(QStringLiteral("bom jogo"));
+  auto* chat = game.Main().findChild<QPlainTextEdit*>();
+  ASSERT_NE(chat, nullptr);
+  QLineEdit* name = Control<QLineEdit>(game.NewGame(), "Edit3");
+  ASSERT_NE(name, nullptr);
+  const struct {
+    const char* what;
+    QStringList texts;
+    QStringList expected;
+  } cases[] = {
+      {"the chat line",
+       words(chatLine->createStandardContextMenu()),
+       {"Desfazer", "Recortar", "Copiar", "Colar", "Selecionar tudo"}},
+      {"the new game's name field",
+       words(name->createStandardContextMenu()),
+       {"Desfazer", "Recortar", "Copiar", "Colar", "Selecionar tudo"}},
+      {"the chat", words(chat->createStandardContextMenu()), {"Copiar", "Selecionar tudo"}},
+  };
+  for (const auto& c : cases) {
+    for (const QString& word : c.expected)
+      EXPECT_TRUE(c.texts.contains(word, Qt::CaseInsensitive)) << c.what << ": " << c.texts.join('|').toStdString();
+  }
 }
 
 }  // namespace

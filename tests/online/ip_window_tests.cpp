@@ -11,6 +11,11 @@
 #include <QTcpServer>
 #include <QWindow>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace tabulim::testing {
 namespace {
 
@@ -61,21 +66,47 @@ QStringList Lines(const QListWidget& list) {
   return lines;
 }
 
-TEST(IpWindow, AddressQueryAgainstTheMatchmakingServer) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Running());
-  TestGame g{ServerConfig(server.HttpPort())};
-  EXPECT_EQ(IpWindow(g).GetIP(), "127.0.0.1");
-  EXPECT_EQ(Control<TInet>(IpWindow(g), "Inet1")->RequestTimeout(), 6);
-}
-
-TEST(IpWindow, AddressQueryWithoutAUsableReplyIsEmpty) {
-  App();  // before the server's socket, which needs the application's event loop
+// Whatever the matchmaking server does, the creator waits for the friend at once: a
+// silent server once kept the list at "Aguarde.." and nothing listening for 6.5 s. The
+// list gains the internet address only from a usable reply.
+TEST(IpWindow, TheCreatorListensAtOnceWhateverTheAddressQueryMeets) {
+  App();  // before the servers' sockets, which need the application's event loop
   FixedReplyServer wrongMarker("IP##10.0.0.9##");
-  TestGame g{ServerConfig(wrongMarker.Port())};
-  EXPECT_EQ(IpWindow(g).GetIP(), "");
-  TestGame unreachable{ServerConfig(1)};
-  EXPECT_EQ(IpWindow(unreachable).GetIP(), "");
+  QTcpServer silent;  // takes the request and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  int requests = 0;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    QTcpSocket* s = silent.nextPendingConnection();
+    QObject::connect(s, &QTcpSocket::readyRead, s,
+                     [&requests, s] { requests += s->readAll().contains("getip") ? 1 : 0; });
+  });
+  const struct {
+    const char* what;
+    int port;
+    bool answers;
+  } cases[] = {{"a reply without the marker", wrongMarker.Port(), true},
+               {"no server", 1, true},
+               {"a silent server", silent.serverPort(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestGame g{ServerConfig(c.port)};
+    IpWindow(g).SetPort(0);
+    OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
+      EXPECT_TRUE(Control<QTimer>(w, "Timer2")->isActive());
+      if (c.answers) {
+        EXPECT_TRUE(WaitFor([&] { return !w.AskingAddress(); })) << "the query's end";
+      } else {
+        EXPECT_TRUE(WaitFor([&] { return requests > 0; })) << "the request at the silent server";
+        EXPECT_TRUE(w.AskingAddress());
+      }
+      EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
+                (QStringList{Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
+                             "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
+      Click(Control<QPushButton>(w, "Button1"));
+    });
+    EXPECT_FALSE(IpWindow(g).AskingAddress());
+    EXPECT_TRUE(g.boxes.Boxes().empty());
+  }
 }
 
 TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
@@ -87,10 +118,11 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
     EXPECT_EQ(w.windowTitle(), "Online por IP");
     EXPECT_FALSE(Control<QFrame>(w, "PanelCliente")->isVisible());
     // Not the game's own port: the list names it for the friend.
-    EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
-              (QStringList{"127.0.0.1 (Internet)",
-                           Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
-                           "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
+    const QStringList expected{"127.0.0.1 (Internet)",
+                               Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
+                               "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())};
+    EXPECT_TRUE(WaitFor([&] { return !w.AskingAddress(); })) << "the address query's answer";
+    EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")), expected);
     // Read at every tick of the spinner's timer (after the window's own handler), since a
     // poll on a loaded machine would miss steps.
     QStringList seen{Control<QLabel>(w, "lblStatus")->text()};
@@ -105,18 +137,6 @@ TEST(IpWindow, CreatorListsItsAddressesSpinsAndListensUntilCancelled) {
   EXPECT_FALSE(IpWindow(g).isVisible());
   EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_FALSE(Control<QTimer>(IpWindow(g), "Timer2")->isActive());
-}
-
-TEST(IpWindow, WithoutTheServerOnlyTheLocalLineIsListed) {
-  TestGame g{ServerConfig(1)};
-  IpWindow(g).SetPort(0);
-  OpenWindow(g, QStringLiteral("Servidor"), [&](TForm6& w) {
-    EXPECT_EQ(Lines(*Control<QListWidget>(w, "ListBox1")),
-              (QStringList{Control<TWinsock>(g.Main(), "WS")->LocalAddress() + QStringLiteral(" (Local)"),
-                           "Porta: " + QString::number(Control<TWinsock>(g.Main(), "WS")->LocalPort())}));
-    Click(Control<QPushButton>(w, "Button1"));
-  });
-  EXPECT_TRUE(g.boxes.Boxes().empty());
 }
 
 // Every way of closing the window ends the listening of the creator and the call of the
@@ -153,33 +173,49 @@ TEST(IpWindow, EveryRouteOfClosingClosesTheSocket) {
   }
 }
 
-// A port held by another program (another copy, say): the creator is told which port
-// and where to change it, and is back in the new game dialog with nothing left waiting.
-TEST(IpWindow, ACreatorWhosePortIsInUseIsToldAndNothingWaits) {
+// A port held by another program (another copy, say), or any other failure to listen:
+// the creator is told in our words which port, and is back in the new game dialog with
+// nothing left waiting.
+TEST(IpWindow, ACreatorWhoCannotListenIsToldAndNothingWaits) {
   App();
   QTcpServer holder;
   ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
-  TestGame g{ServerConfig(1)};
-  g.State().Role = QStringLiteral("Servidor");
-  TForm6& w = IpWindow(g);
-  w.SetPort(holder.serverPort());
-  // Only a window that never closed needs this.
-  QTimer bound;
-  bound.setSingleShot(true);
-  QObject::connect(&bound, &QTimer::timeout, &w, [&] {
-    ADD_FAILURE() << "the window's own close after the busy port";
-    w.reject();
-  });
-  bound.start(60000);
-  w.exec();
-  EXPECT_TRUE(bound.isActive());
-  EXPECT_EQ(g.boxes.Texts(ScriptedMessageBoxes::Kind::Inform), QStringList{PortInUseMessage(holder.serverPort())});
-  EXPECT_TRUE(g.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
-  EXPECT_FALSE(Control<QTimer>(w, "Timer1")->isActive());
-  EXPECT_FALSE(Control<QTimer>(w, "Timer2")->isActive());
-  EXPECT_EQ(Control<QLabel>(w, "Label3")->text(), QStringLiteral("A porta %1 está em uso.").arg(holder.serverPort()));
-  EXPECT_EQ(Control<QListWidget>(w, "ListBox1")->count(), 0);
-  EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+  const int held = holder.serverPort();
+  const struct {
+    const char* what;
+    int port;
+    QString told;
+    QString status;
+  } cases[] = {
+      {"a port in use", held, PortInUseMessage(held), QStringLiteral("A porta %1 está em uso.").arg(held)},
+      {"no port at all", 70000, ListenFailureMessage(70000, QAbstractSocket::UnknownSocketError),
+       QStringLiteral("Não foi possível aguardar na porta 70000.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestGame g{ServerConfig(1)};
+    g.State().Role = QStringLiteral("Servidor");
+    TForm6& w = IpWindow(g);
+    w.SetPort(c.port);
+    // Only a window that never closed needs this.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &w, [&] {
+      ADD_FAILURE() << "the window's own close after the failed listening";
+      w.reject();
+    });
+    bound.start(60000);
+    w.exec();
+    EXPECT_TRUE(bound.isActive());
+    EXPECT_EQ(g.boxes.Texts(ScriptedMessageBoxes::Kind::Inform), QStringList{c.told});
+    EXPECT_TRUE(g.boxes.Texts(ScriptedMessageBoxes::Kind::Error).isEmpty());
+    EXPECT_FALSE(Control<QTimer>(w, "Timer1")->isActive());
+    EXPECT_FALSE(Control<QTimer>(w, "Timer2")->isActive());
+    EXPECT_EQ(Control<QLabel>(w, "Label3")->text(), c.status);
+    EXPECT_EQ(Control<QListWidget>(w, "ListBox1")->count(), 0);
+    EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+    EXPECT_FALSE(w.AskingAddress());
+  }
 }
 
 // The port field of the new game dialog (F5) reaches play by IP; the creator listens there.
@@ -212,6 +248,10 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
   EXPECT_EQ(g.State().IpPort, port);
   EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_EQ(g.Main().Settings().ReadConfig("txtporta", ""), "True");
+  // The typed port is offered again at the next run.
+  EXPECT_EQ(g.Main().Settings().ReadConfig("PortaIP", ""), QString::number(port));
+  TestGame next{"[OPC]\r\ntxtporta=True\r\nPortaIP=" + QByteArray::number(port) + "\r\n"};
+  EXPECT_EQ(Control<QLineEdit>(next.NewGame(), "TxtPortaIP")->text(), QString::number(port));
 }
 
 TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
@@ -272,6 +312,70 @@ TEST(IpWindow, JoinerTypesTheAddressAndConnectsOnTheGamePort) {
   EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_TRUE(g.shell.Opened().first().toLocalFile().endsWith("/tabul.html"));
   EXPECT_EQ(g.sound.FileNames(), QStringList{"Click.wav"});
+}
+
+// A loopback port whose listener never takes a call: its queue of one is held by a
+// filler, so the system drops every further call unanswered, as a firewall would.
+class UnansweringPort {
+ public:
+  UnansweringPort() {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 ||
+        ::listen(listener_, 0) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      return;
+    port_ = ntohs(at.sin_port);
+    for (QTcpSocket& filler : fillers_) filler.connectToHost(QHostAddress::LocalHost, port_);
+  }
+  ~UnansweringPort() {
+    if (listener_ >= 0) ::close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  int listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port_ = 0;
+  QTcpSocket fillers_[2];
+};
+
+// A joiner whose call reaches nobody is told so, naming the address and port, and may
+// call again; before, the window waited for ever.
+TEST(IpWindow, AJoinerWhoseCallReachesNobodyIsToldWithinTheBound) {
+  App();
+  UnansweringPort unanswering;
+  ASSERT_NE(unanswering.Port(), 0);
+  const struct {
+    const char* what;
+    int port;
+    // Whether a call of our own beside the joiner's is still unanswered as the box
+    // comes: the bound, not a refusal, ended the wait.
+    bool unanswered;
+  } cases[] = {{"a port where nothing listens", server::testing::FreePort(), false},
+               {"a listener that never answers", unanswering.Port(), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestGame g{ServerConfig(1)};
+    const QString port = QString::number(c.port);
+    QTcpSocket probe;
+    std::optional<QAbstractSocket::SocketState> probeWhenTold;
+    g.boxes.onShow = [&](const ScriptedMessageBoxes::Box&) { probeWhenTold = probe.state(); };
+    OpenWindow(g, QStringLiteral("Cliente"), [&](TForm6& w) {
+      Control<QLineEdit>(w, "Edit2")->setText(QStringLiteral("127.0.0.1:") + port);
+      Click(Control<QPushButton>(w, "Button2"));
+      probe.connectToHost(QHostAddress::LocalHost, c.port);
+      EXPECT_TRUE(WaitFor([&] { return !g.boxes.Boxes().empty(); })) << "the box that the call failed";
+      EXPECT_TRUE(w.isVisible());
+      Click(Control<QPushButton>(w, "Button1"));
+    });
+    EXPECT_EQ(g.boxes.Texts(ScriptedMessageBoxes::Kind::Inform),
+              QStringList{TForm6::CallFailedMessage(QStringLiteral("127.0.0.1"), port)});
+    if (c.unanswered) {
+      EXPECT_EQ(probeWhenTold, QAbstractSocket::ConnectingState);
+    }
+    EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+  }
 }
 
 }  // namespace

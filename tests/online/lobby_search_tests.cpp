@@ -73,6 +73,7 @@ struct FakeView final : LobbyView {
   QString SuggestedPort() const override { return suggestedPort; }
   void Listen() override {
     if (portBusy) throw PortInUseError(QString(), 2001);
+    if (!listenFailure.isEmpty()) throw TabulimError(listenFailure);
     ++listens;
     listening = true;
   }
@@ -83,8 +84,14 @@ struct FakeView final : LobbyView {
   bool CallFailed() const override { return callFailed; }
   void CloseSocket(int which) override { closedSockets << which; }
   void HandshakeAbandoned() override { ++handshakesAbandoned; }
+  void WatchServer(bool on) override {
+    watchingServer = on;
+    serverGone = false;
+  }
+  bool ServerGone() const override { return serverGone; }
 
   LobbySearch* search = nullptr;
+  QString listenFailure;
   QStringList statuses;
   QStringList boxes;
   QStringList candidates;
@@ -99,6 +106,8 @@ struct FakeView final : LobbyView {
   bool listening = false;
   bool portBusy = false;
   bool callFailed = false;
+  bool watchingServer = false;
+  bool serverGone = false;
   int closes = 0;
   int downloads = 0;
   int listens = 0;
@@ -170,7 +179,7 @@ struct Rig {
   void ToTheRelay() {
     search.Start();
     ASSERT_TRUE(Reply("the check-in", Body(CheckInText())));
-    ASSERT_TRUE(Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}}.Text())));
+    ASSERT_TRUE(Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
     Pass(100);
     state.RelayMode = true;  // the main window's handler, on the relay's connection
     Pass(100);
@@ -259,6 +268,15 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
          ASSERT_TRUE(s.Reply("the mode's second try", Body(kListMode)));
        },
        PortInUseMessage(2001)},
+      {"any other failure to listen, in the socket's own words",
+       [](Rig& s) {
+         s.view.listenFailure = ListenFailureMessage(80, QAbstractSocket::SocketAccessError);
+         s.search.Start();
+         ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
+         ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
+         ASSERT_TRUE(s.Reply("the mode's second try", Body(kListMode)));
+       },
+       ListenFailureMessage(80, QAbstractSocket::SocketAccessError) + "\r\rTente de novo mais tarde."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,19 +292,46 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
   }
 }
 
-// The server stopped while the player waits at the relay: he is told, and the window closes.
-TEST_F(LobbySearchFlow, ARelayThatGoesDownIsToldAndClosesTheWindow) {
-  ToTheRelay();
-  EXPECT_EQ(view.calls, QStringList{"192.0.2.9:4000"});
-  EXPECT_FALSE(search.Listed());
-  Pass(60000);  // the wait at the relay has no end of its own
-  EXPECT_EQ(view.closes, 0);
-  state.ConnectionClosed = true;  // the main window's handler, on the relay's close
-  Pass(100);
-  EXPECT_EQ(view.boxes, QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
-  EXPECT_EQ(view.closes, 1);
-  EXPECT_FALSE(state.OnlineRequested);
-  ExpectQuiet();
+// The server stopped while the player waits at the relay or on the list: he is told at
+// once (at the relay by its connection, on the list by the watch's), and the window closes.
+TEST_F(LobbySearchFlow, AServerThatGoesDownIsToldAtOnceAndClosesTheWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> reach;
+    std::function<void(Rig&)> stop;
+  };
+  const Case cases[] = {
+      {"at the relay",
+       [](Rig& s) {
+         s.ToTheRelay();
+         EXPECT_EQ(s.view.calls, QStringList{"192.0.2.9:4000"});
+         EXPECT_FALSE(s.search.Listed());
+         EXPECT_FALSE(s.view.watchingServer) << "the relay's connection is watch enough";
+       },
+       [](Rig& s) { s.state.ConnectionClosed = true; }},  // the main window's handler, on the relay's close
+      {"on the list",
+       [](Rig& s) {
+         s.ToTheList();
+         s.fetch.Answer(Body(EmptyList()));
+         EXPECT_TRUE(s.view.watchingServer);
+       },
+       [](Rig& s) { s.view.serverGone = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig s;
+    ASSERT_NO_FATAL_FAILURE(c.reach(s));
+    s.Pass(50000);  // the waits have no end, or a long one, of their own
+    EXPECT_EQ(s.view.closes, 0);
+    EXPECT_TRUE(s.view.boxes.isEmpty());
+    c.stop(s);
+    s.Pass(100);
+    EXPECT_EQ(s.view.boxes, QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
+    EXPECT_EQ(s.view.closes, 1);
+    EXPECT_FALSE(s.state.OnlineRequested);
+    EXPECT_FALSE(s.view.watchingServer);
+    s.ExpectQuiet();
+  }
 }
 
 // The cancel during any request abandons it; a late answer and the clock then change nothing.
@@ -487,7 +532,7 @@ TEST_F(LobbySearchFlow, TheRelayRefusedOrSilentLeadsToTheList) {
     Rig s;
     s.search.Start();
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
-    ASSERT_TRUE(s.Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}}.Text())));
+    ASSERT_TRUE(s.Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
     EXPECT_TRUE(s.state.RelayConnecting);
     s.view.callFailed = refused;
     s.Pass(refused ? 100 : LobbySearch::kRelayConnectMs + 100);

@@ -231,7 +231,10 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
   const Case cases[] = {
       {"closed port", unreachable, false},
       {"a server that never answers", QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."), false},
-      {"server stopped during the list wait", unreachable, true},
+      // A server that stops is told at once (AServerThatGoesDownIsTold); one that goes
+      // silent, at the next list request.
+      {"server silent during the list wait", QStringLiteral("O servidor não respondeu. Tente de novo mais tarde."),
+       true},
       {"the typed port in use", PortInUseMessage(held), false},
   };
   for (const Case& c : cases) {
@@ -243,20 +246,20 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
     fake.answers["*"] = {"Lista**!!Lista"};
     const std::map<QString, quint16> ports{{"closed port", FreePort()},
                                            {"a server that never answers", silent.server.serverPort()},
-                                           {"server stopped during the list wait", fake.Port()},
+                                           {"server silent during the list wait", fake.Port()},
                                            {"the typed port in use", fake.Port()}};
     const QByteArray localPort = c.name == std::string("the typed port in use")
                                      ? "txtporta=True\r\nPortaLocal=" + QByteArray::number(held) + "\r\n"
                                      : FreeLocalPort();
     TestGame game(LobbyConfig(ports.at(c.name), localPort));
     TFrmConnect& lobby = LobbyOf(game);
-    bool stopped = false;
+    bool silenced = false;
     RunLobby(
         game, "Ana",
         [&] {
-          if (c.listed && !stopped && Waiting(lobby)) {
-            fake.Stop();
-            stopped = true;
+          if (c.listed && !silenced && Waiting(lobby)) {
+            fake.delayMs[QString()] = 10 * LobbySearch::kRequestMs;  // the list requests after the first
+            silenced = true;
           }
           return LobbyButton(lobby)->text() == "Sair";
         },
@@ -274,21 +277,34 @@ TEST(LobbyTrouble, EachFailureIsToldAndLeavesAWayOut) {
   }
 }
 
-// The relay drops the player who waits there: he is told, and the window closes.
-TEST(LobbyTrouble, ARelayThatGoesDownIsTold) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Running());
-  TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
-  TFrmConnect& lobby = LobbyOf(game);
-  RunLobby(
-      game, "Ana", [&] { return lobby.StatusText() == "Conectado ao Servidor - Aguardando oponente"; },
-      [&] {
-        server.Stop(SIGKILL);
-        ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); })) << "the lobby's close after the relay's end";
-      },
-      "the wait at the relay");
-  EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
-  EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+// The server stops while the player waits at the relay or on the list: he is told, as
+// the connection to it ends, not at the next request, and the window closes.
+TEST(LobbyTrouble, AServerThatGoesDownIsTold) {
+  struct Case {
+    QStringList serverArgs;
+    const char* waiting;
+  };
+  const Case cases[] = {
+      {{}, "Conectado ao Servidor - Aguardando oponente"},
+      {{"--mode", "list"}, "Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waiting);
+    ServerProcess server(c.serverArgs);
+    ASSERT_TRUE(server.Running());
+    TestGame game(LobbyConfig(server.HttpPort(), FreeLocalPort()));
+    TFrmConnect& lobby = LobbyOf(game);
+    RunLobby(
+        game, "Ana", [&] { return lobby.StatusText() == c.waiting; },
+        [&] {
+          server.Stop(SIGKILL);
+          ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); }, 20000)) << "the lobby's close after the server's end";
+        },
+        "the wait");
+    // The next list request, had it come first, would have told another text.
+    EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
+    EXPECT_TRUE(game.boxes.Texts(Kind::Error).isEmpty());
+  }
 }
 
 // The cancel during a request abandons it: its connection ends at once, and nothing

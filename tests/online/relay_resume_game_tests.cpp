@@ -5,6 +5,8 @@
 #include "lobby_test_support.h"
 #include "resume_test_support.h"
 
+#include <QElapsedTimer>
+
 #include <csignal>
 #include <vector>
 
@@ -25,14 +27,15 @@ class RelayResumeGame : public ResumeGame {
     ASSERT_EQ(proxy->Carried(), 2) << "both connections to the relay through the proxy";
   }
 
-  // The two games look for each other at the matchmaking server on `httpPort`, which
-  // sends them to a relay; returns once they agree on resuming.
-  void Meet(quint16 httpPort) {
-    const auto config = [httpPort] {
-      return LobbyConfig(httpPort, "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n");
+  // The two games look for each other at the matchmaking server on `httpPort` (Bia at
+  // `biaHttpPort` when given), which sends them to a relay; returns once they agree on
+  // resuming.
+  void Meet(quint16 httpPort, quint16 biaHttpPort = 0, const QByteArray& extra = {}) {
+    const auto config = [extra](quint16 port) {
+      return LobbyConfig(port, "PortaLocal=" + QByteArray::number(FreePort()) + "\r\n" + extra);
     };
-    ana = std::make_unique<TestGame>(config());
-    bia = std::make_unique<TestGame>(config());
+    ana = std::make_unique<TestGame>(config(httpPort));
+    bia = std::make_unique<TestGame>(config(biaHttpPort ? biaHttpPort : httpPort));
     MeetInLobby(*ana, *bia,
                 [this] { return LobbyOf(*ana).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
     ASSERT_TRUE(ana->State().RelayMode && bia->State().RelayMode);
@@ -43,6 +46,7 @@ class RelayResumeGame : public ResumeGame {
   }
 
   void BeginInPool();
+  void BeginInCombinedPool();
   void ExpectResumedAt(quint16 port);
   void ResumeAfterTheRelayUsedStops(int signal);
   QStringList Store() const { return {QStringLiteral("--store"), redis->Url()}; }
@@ -140,8 +144,12 @@ void RelayResumeGame::ExpectResumedAt(quint16 port) {
 void RelayResumeGame::ResumeAfterTheRelayUsedStops(int signal) {
   ASSERT_NO_FATAL_FAILURE(BeginInPool());
   const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
+  QElapsedTimer sinceStop;
+  sinceStop.start();
   relays[used]->Stop(signal);
   ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the stop";
+  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 45000)) << "both sides playing again";
+  RecordProperty("resumed_after_stop_ms", static_cast<int>(sinceStop.elapsed()));
   ExpectResumedAt(relays[1 - used]->RelayPort());
 }
 
@@ -153,8 +161,58 @@ TEST_F(RelayResumeGame, WhenTheRelayUsedIsKilledBothResumeAtTheRelayTheServerNam
   ResumeAfterTheRelayUsedStops(SIGKILL);
 }
 
-// With no relay named by the matchmaking server, both sides call the relay they used
-// again, and play on once a relay listens there again.
+// Two instances that each answer the lobby and relay, on one Redis; Ana's server is
+// the first, Bia's the second. They meet through the pool and make a move.
+void RelayResumeGame::BeginInCombinedPool() {
+  App();
+  redis = std::make_unique<server::testing::RedisProcess>();
+  ASSERT_TRUE(redis->Running()) << redis->Error().toStdString();
+  for (int i = 0; i < 2; ++i) {
+    relays.push_back(std::make_unique<ServerProcess>(Store()));
+    ASSERT_TRUE(relays.back()->Running()) << relays.back()->Log().constData();
+  }
+  ASSERT_TRUE(WaitFor([&] { return AskRedis(*redis, "SCARD tabulim:relays") == ":2\r\n"; }, 10000))
+      << "both relays in the pool";
+  ASSERT_NO_FATAL_FAILURE(Meet(relays[0]->HttpPort(), relays[1]->HttpPort()));
+  Move(*white, *black, Square::E2, Square::E4);
+}
+
+// The instance whose relay carries the game is killed with its lobby: the player whose
+// server it was finds the other instance's relay among the spares its server named, the
+// other player through its own server, and both play on there.
+TEST_F(RelayResumeGame, WhenTheInstanceCarryingTheGameIsKilledBothResumeOnTheOther) {
+  ASSERT_NO_FATAL_FAILURE(BeginInCombinedPool());
+  const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
+  QElapsedTimer sinceKill;
+  sinceKill.start();
+  relays[used]->Stop(SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return Reconnecting(*ana) && Reconnecting(*bia); })) << "both sides noticing the kill";
+  ASSERT_TRUE(WaitFor([&] { return !Reconnecting(*ana) && !Reconnecting(*bia); }, 45000)) << "both sides playing again";
+  RecordProperty("resumed_after_kill_ms", static_cast<int>(sinceKill.elapsed()));
+  ExpectResumedAt(relays[1 - used]->RelayPort());
+}
+
+// A server alone, without a pool, is killed: nothing can carry the game, and each player
+// reads that the server failed, not the opponent.
+TEST_F(RelayResumeGame, WhenTheOnlyServerDiesThePlayersAreToldTheServerFailed) {
+  App();
+  server = std::make_unique<ServerProcess>();
+  ASSERT_TRUE(server->Running());
+  ASSERT_NO_FATAL_FAILURE(Meet(server->HttpPort(), 0, "EsperaReconexao=3\r\n"));
+  for (TestGame* g : {ana.get(), bia.get()})
+    WhenModal(&g->NewGame(), [g] { Click(Control<QLabel>(g->NewGame(), "Label8")); });
+  server->Stop(SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
+  ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
+      << "the new game dialogs closing";
+  for (TestGame* g : {ana.get(), bia.get()}) {
+    EXPECT_EQ(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform),
+              QStringList{"O servidor 127.0.0.1 parou de responder e o jogo não pôde continuar. A série terminou."});
+  }
+}
+
+// With no relay named by the matchmaking server and no spare relay alive, both sides
+// call the relay they used again, and play on once a relay listens there again.
 TEST_F(RelayResumeGame, WithoutTheMatchmakingServerTheRelayUsedIsCalledAgain) {
   ASSERT_NO_FATAL_FAILURE(BeginInPool());
   const int used = relays[0]->RelayPort() == RelayPortOf(*ana) ? 0 : 1;
@@ -165,6 +223,7 @@ TEST_F(RelayResumeGame, WithoutTheMatchmakingServerTheRelayUsedIsCalledAgain) {
   FakeLobbyServer lobby(httpPort);
   ASSERT_EQ(lobby.Port(), httpPort);
   lobby.answers[QStringLiteral("Server")] = {"LISTA"};
+  relays[1 - used]->Stop(SIGTERM);
   relays[used]->Stop(SIGTERM);
   ASSERT_TRUE(WaitFor([&] { return lobby.With(QStringLiteral("Server")).size() >= 2; }, 20000))
       << "both sides asking the matchmaking server for a relay";

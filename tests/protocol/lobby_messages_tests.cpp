@@ -84,6 +84,34 @@ TEST(LobbyModeReply, RelayOrList) {
   EXPECT_EQ(ModeReply::Read("IPSERVER#h").relay->port, "");
 }
 
+// Spare relays follow the named one as host and port pairs; a pair cut short ends them.
+TEST(LobbyModeReply, SpareRelaysOfThePool) {
+  using Relay = ModeReply::Relay;
+  struct Case {
+    const char* reply;
+    QList<Relay> spares;
+  };
+  const Case cases[] = {
+      {"IPSERVER#a#1", {}},
+      {"IPSERVER#a#1#b#2", {{"b", "2"}}},
+      {"IPSERVER#a#1#b#2#c#3", {{"b", "2"}, {"c", "3"}}},
+      {"IPSERVER#a#1#b#2#c", {{"b", "2"}}},
+      {"IPSERVER#a#1##2#c#3", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const ModeReply r = ModeReply::Read(c.reply);
+    ASSERT_TRUE(r.relay);
+    EXPECT_EQ(*r.relay, (Relay{"a", "1"}));
+    EXPECT_EQ(r.spares, c.spares);
+  }
+  ModeReply many{Relay{"a", "1"}, {}};
+  for (int i = 0; i < ModeReply::kMostSpares + 3; ++i) many.spares << Relay{"h", QString::number(i + 2)};
+  EXPECT_EQ(ModeReply::Read(many.Text()).spares, many.spares.first(ModeReply::kMostSpares));
+  // The fields an older copy reads are the same.
+  EXPECT_TRUE(many.Text().startsWith("IPSERVER#a#1#h#2"));
+}
+
 TEST(LobbyListReply, EveryKindAndTheCandidates) {
   using Kind = ListReply::Kind;
   struct Case {

@@ -17,6 +17,9 @@ TEST(ResumeMessage, BuildsTheExactTextsAndReadsTheTokenBack) {
   EXPECT_EQ(ResumeMessage::ReconnectToken(ResumeMessage::Reconnect(kToken)), kToken);
   EXPECT_EQ(ResumeMessage::OfferToken(ResumeMessage::OfferAccepted()), std::nullopt);
   EXPECT_EQ(ResumeMessage::ReconnectToken(ResumeMessage::Reconnected()), std::nullopt);
+  // The form for a relay: a peer that reads it takes it for no token at all.
+  EXPECT_EQ(ResumeMessage::ReconnectAs('S', kToken), "Retomar:S:" + kToken);
+  EXPECT_EQ(ResumeMessage::ReconnectToken(ResumeMessage::ReconnectAs('S', kToken)), std::nullopt);
 }
 
 TEST(ResumeMessage, RefusesEveryTokenThatIsNotThirtyTwoLowercaseHexDigits) {

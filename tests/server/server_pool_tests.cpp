@@ -73,7 +73,7 @@ class Pool : public ::testing::Test {
   quint16 ModeRelay(const ServerProcess& http) {
     const QByteArray name = "Sonda" + QByteArray::number(++probes_);
     const QList<QByteArray> fields = HttpGet(http.HttpPort(), ModeTarget(name)).body.split('#');
-    if (fields.size() != 3 || fields[0] != "IPSERVER" || fields[1] != "127.0.0.1") return 0;
+    if (fields.size() < 3 || fields[0] != "IPSERVER" || fields[1] != "127.0.0.1") return 0;
     return static_cast<quint16>(fields[2].toUInt());
   }
 
@@ -106,7 +106,7 @@ struct Player {
 // Asks the mode at the instance, then goes to the relay it names with its nick message.
 void Arrive(const ServerProcess& http, Player& p) {
   const QList<QByteArray> fields = HttpGet(http.HttpPort(), ModeTarget(p.name)).body.split('#');
-  ASSERT_EQ(fields.size(), 3);
+  ASSERT_GE(fields.size(), 3);
   ASSERT_EQ(fields[0], "IPSERVER");
   p.relay = static_cast<quint16>(fields[2].toUInt());
   ASSERT_TRUE(p.socket.Connect(p.relay)) << "relay " << p.relay << " named but not reachable";
@@ -136,7 +136,7 @@ TEST_F(Pool, PlayersAskingEitherInstanceMeetAndPairsSpreadOverTheRelays) {
       // Both ask before either reaches the relay.
       const QList<QByteArray> modeA = HttpGet(first.HttpPort(), ModeTarget(a->name)).body.split('#');
       ASSERT_NO_FATAL_FAILURE(Arrive(second, *b));
-      ASSERT_EQ(modeA.size(), 3);
+      ASSERT_GE(modeA.size(), 3);
       a->relay = static_cast<quint16>(modeA[2].toUInt());
       ASSERT_TRUE(a->socket.Connect(a->relay) && a->socket.Send(a->nick));
       ExpectMet(*b, *a);
@@ -184,6 +184,58 @@ TEST_F(Pool, ARelayKilledEndsItsGamesAndNewPlayersGoToTheOther) {
   ASSERT_NO_FATAL_FAILURE(Arrive(*http_[1], d));
   EXPECT_EQ(c.relay, survivor);
   ExpectMet(c, d);
+}
+
+QByteArray EntryOf(quint16 relay) { return "tabulim:relay:127.0.0.1:" + QByteArray::number(relay); }
+
+// Every mode reply names the other live relays after the chosen one, as spares. A relay's
+// entry never has more than 2 s left to live, so one killed outright is out of the pool
+// within 2 s; the pool then names it neither as the relay nor as a spare.
+TEST_F(Pool, TheModeReplyNamesSparesAndAKilledRelayLeavesThePoolWithinTwoSeconds) {
+  const quint16 ports[] = {relays_[0]->RelayPort(), relays_[1]->RelayPort()};
+  const QList<QByteArray> mode = HttpGet(http_[0]->HttpPort(), ModeTarget("Ana")).body.split('#');
+  ASSERT_EQ(mode.size(), 5);
+  EXPECT_EQ(QSet<quint16>({quint16(mode[2].toUInt()), quint16(mode[4].toUInt())}), QSet<quint16>({ports[0], ports[1]}));
+  for (int sample = 0; sample < 10; ++sample) {
+    for (const quint16 port : ports) {
+      const QByteArray ttl = AskRedis(redis_, "PTTL " + EntryOf(port));
+      const long long ms = ttl.mid(1).trimmed().toLongLong();
+      EXPECT_TRUE(ttl.startsWith(':') && ms > 0 && ms <= 2000)
+          << "the entry of " << port << " lives " << ttl.trimmed().constData();
+    }
+    QThread::msleep(150);
+  }
+  ::kill(static_cast<pid_t>(relays_[0]->Pid()), SIGKILL);
+  EXPECT_TRUE(WaitForRedis(redis_, "EXISTS " + EntryOf(ports[0]), ":0\r\n", 10000))
+      << "the killed relay's entry stayed";
+  EXPECT_TRUE(WaitUntilOnlyNamed(*http_[1], ports[1], 10000)) << "the killed relay was still named";
+  EXPECT_EQ(HttpGet(http_[1]->HttpPort(), ModeTarget("Bia")).body, "IPSERVER#127.0.0.1#" + QByteArray::number(ports[1]))
+      << "a spare named that left the pool";
+}
+
+// A relay that takes no connections, yet stands in the pool with a player alone there.
+QByteArray PlantDeadRelay(const RedisProcess& redis) {
+  const QByteArray address = "127.0.0.1:" + QByteArray::number(FreePort());
+  AskRedis(redis, "HSET tabulim:relay:" + address + " load 1 waiting 1 seq 1");
+  AskRedis(redis, "PEXPIRE tabulim:relay:" + address + " 60000");
+  AskRedis(redis, "SADD tabulim:relays " + address);
+  return address;
+}
+
+// A player alone is bridged to the dead relay the pool names; the bridge fails, and the
+// player waits again, in time to meet the next one who comes.
+TEST_F(Pool, APlayerWhoseBridgeFailsWaitsAgain) {
+  PlantDeadRelay(redis_);
+  Player c("C"), d("D");
+  c.relay = d.relay = relays_[0]->RelayPort();
+  ASSERT_TRUE(c.socket.Connect(c.relay) && c.socket.Send(c.nick));
+  const QDeadlineTimer deadline(20000);
+  while (!deadline.hasExpired() && !relays_[0]->Log().contains("failed; waiting here again")) QThread::msleep(100);
+  ASSERT_TRUE(relays_[0]->Log().contains("failed; waiting here again")) << relays_[0]->Log().constData();
+  EXPECT_FALSE(c.socket.WaitClosed(300)) << "the player was ended with the bridge";
+  ASSERT_TRUE(d.socket.Connect(d.relay) && d.socket.Send(d.nick));
+  ExpectMet(c, d);
+  ExpectRelays(d, c, "Config:C(#!)1(#!)4(#!)5(#!)A");
 }
 
 TEST_F(Pool, ARelayWhoseHeartbeatStopsLeavesThePoolAndComesBack) {
@@ -412,6 +464,74 @@ TEST_F(ResumePool, AHolderIsNotSentToARelayThatLeftThePool) {
   EXPECT_TRUE(b.ReadSome(300).isEmpty());
   ASSERT_NO_FATAL_FAILURE(Come(again, 1, token, false));
   ExpectResumedAndRelaying(b, again);
+}
+
+// A holder that says its side replaces a waiting holder of the same side, which is its
+// own dead connection, here or on the other relay; holders of two sides, or that say no
+// side (older copies), meet as always.
+TEST_F(ResumePool, AHolderOfTheSameSideReplacesTheStaleOne) {
+  ASSERT_NO_FATAL_FAILURE(StartRelays());
+  struct Case {
+    const char* first;
+    const char* second;
+    int secondRelay;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"S:", "S:", 0, true}, {"C:", "C:", 1, true}, {"S:", "C:", 0, false},
+      {"", "", 0, false},    {"S:", "", 1, false},  {"", "C:", 0, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.first << " then " << c.second << " on relay " << c.secondRelay);
+    const QByteArray token = PoolToken(100 + ++n);
+    RawClient first, second;
+    ASSERT_TRUE(first.Connect(Port(0)) && first.Send(QByteArray("Retomar:") + c.first + token));
+    ASSERT_TRUE(WaitForRedis(redis_, KeyCommand(token), Names(Port(0)), 5000)) << "the first holder was not registered";
+    ASSERT_TRUE(second.Connect(Port(c.secondRelay)) && second.Send(QByteArray("Retomar:") + c.second + token));
+    if (!c.replaced) {
+      ExpectResumedAndRelaying(first, second);
+      continue;
+    }
+    EXPECT_TRUE(first.WaitClosed(10000)) << "the stale holder was kept";
+    EXPECT_TRUE(first.ReadSome(10).isEmpty());
+    RawClient other;
+    const QByteArray otherSide = QByteArray(c.first) == "S:" ? "C:" : "S:";
+    ASSERT_TRUE(other.Connect(Port(1 - c.secondRelay)) && other.Send("Retomar:" + otherSide + token));
+    ExpectResumedAndRelaying(second, other);
+  }
+}
+
+// The key names a relay that takes no connections: the holder's bridge there fails, and
+// it waits where it is, named for the key, so that the other holder still finds it.
+TEST_F(ResumePool, AHolderWhoseBridgeFailsWaitsWhereItIs) {
+  ASSERT_NO_FATAL_FAILURE(StartRelays());
+  const QByteArray token = PoolToken(1);
+  const QByteArray dead = PlantDeadRelay(redis_);
+  AskRedis(redis_, KeyCommand(token).replace("GET ", "SET ") + " " + dead);
+  RawClient a, b;
+  ASSERT_NO_FATAL_FAILURE(Come(a, 1, token));
+  EXPECT_TRUE(relays_[1]->Log().contains("failed; waiting here again")) << relays_[1]->Log().constData();
+  ASSERT_NO_FATAL_FAILURE(Come(b, 0, token, false));
+  ExpectResumedAndRelaying(a, b);
+}
+
+// Redis named by its host name: the pool and the waiting list work as with an address.
+TEST(PoolStore, RedisGivenByHostName) {
+  RedisProcess redis;
+  ASSERT_TRUE(redis.Running()) << redis.Error().toStdString();
+  ServerProcess server({QStringLiteral("--store"), QStringLiteral("redis://localhost:%1").arg(redis.Port())});
+  ASSERT_TRUE(server.Running()) << server.Log().constData();
+  ASSERT_NO_FATAL_FAILURE(ExpectRelaysInPool(redis, 1));
+  const QByteArray list = ListTarget("Adicionar", "Ana", 2001);
+  const QDeadlineTimer deadline(5000);
+  QByteArray body;
+  while (!deadline.hasExpired() && !body.startsWith("Lista")) {
+    body = HttpGet(server.HttpPort(), list).body;
+    if (!body.startsWith("Lista")) QThread::msleep(100);
+  }
+  EXPECT_TRUE(body.startsWith("Lista")) << body.constData();
+  EXPECT_EQ(AskRedis(redis, "SCARD tabulim:waiting"), ":1\r\n") << "Ana not listed in Redis";
 }
 
 TEST(PoolCommandLine, SplitProcessesNeedRedis) {

@@ -122,7 +122,7 @@ TEST(SavedGamesStore, WithoutTheDadosFolderSlotsReadEmptyAndSavingFails) {
     store.Save(0, "x", "FFFT1", "", "");
     ADD_FAILURE() << "saved without Dados";
   } catch (const TabulimError& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + store.Path());
+    EXPECT_EQ(e.Message(), IniFile::WriteFailedMessage(store.Path()));
   }
 }
 

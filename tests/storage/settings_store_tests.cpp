@@ -1,4 +1,5 @@
 #include "storage/settings_store.h"
+#include "storage/game_files.h"
 #include "storage/saved_games.h"
 
 #include "platform/windows1252.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tabulim {
@@ -80,7 +82,7 @@ TEST(SettingsStore, WithNowhereToWriteTheWriteFailsAndNoDadosIsCreated) {
     store.WriteConfig("Som", "1");
     FAIL() << "the write should fail";
   } catch (const TabulimError& e) {
-    EXPECT_EQ(e.Message(), "Unable to write to " + folder.UserFile("Config.ini"));
+    EXPECT_EQ(e.Message(), IniFile::WriteFailedMessage(folder.UserFile("Config.ini")));
   }
   EXPECT_FALSE(QFileInfo::exists(folder.Path() + "/Dados"));
   EXPECT_EQ(store.ReadConfig("Som", "1"), "1");
@@ -125,6 +127,7 @@ TEST(SettingsStore, PlayerFilesLiveInDadosWhenUsableElseInTheUserDataFolder) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString expected = c.expectDados ? folder.Dados("Config.ini") : folder.UserFile("Config.ini");
+    EXPECT_EQ(PlayerFiles::Locate(folder.Path()).ReadOnlyDados(), QString());
     SettingsStore store(folder.Path());
     EXPECT_EQ(store.Path(), expected);
     store.WriteConfig("Som", "0");
@@ -132,6 +135,52 @@ TEST(SettingsStore, PlayerFilesLiveInDadosWhenUsableElseInTheUserDataFolder) {
     EXPECT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(SavedGamesStore(folder.Path()).Path(), QFileInfo(expected).path() + "/tabulim.sav");
   }
+}
+
+// A "Dados" the game cannot write (a read-only medium; the check is given, since root
+// writes through any permission bits) is read while the data folder lacks a file; the
+// first write of each file carries its whole content over, and "Dados" stays untouched.
+TEST(PlayerFiles, AReadOnlyDadosIsReadUntilEachFileIsFirstWrittenToTheDataFolder) {
+  ProgramFolder folder(true, true);
+  const QByteArray config = "[OPC]\r\nSom=0\r\n";
+  const QByteArray saves = "[save]\r\nGame0=Antiga\r\n[Game]\r\nAntiga=FFFT1\r\n";
+  folder.Put("Config.ini", config);
+  folder.Put("tabulim.sav", saves);
+  ASSERT_TRUE(QDir(folder.Dados({})).mkdir("partidas"));
+  folder.Put("partidas/jogo00.pgn", "[Event \"?\"]\n\n*\n");
+  const QString dados = QDir(folder.Dados({})).absolutePath();
+  const PlayerFiles files =
+      PlayerFiles::Locate(folder.Path(), [&](const QString& f) { return QDir(f).absolutePath() != dados; });
+  EXPECT_EQ(files.Folder(), folder.UserFile({}));
+  EXPECT_EQ(files.ReadOnlyDados(), folder.Dados({}));
+
+  QStringList carried;
+  const auto told = [&](const QString& from, const QString& to) {
+    carried << from + " -> " + to + (files.FirstCarriedOver(QFileInfo(to).fileName()) ? " first" : "");
+  };
+  SettingsStore settings(files);
+  settings.SetCarriedOverHandler(told);
+  SavedGamesStore games(files);
+  games.SetCarriedOverHandler(told);
+  const GameFiles records(files);
+  EXPECT_EQ(settings.ReadConfig("Som", "1"), "0");
+  EXPECT_EQ(games.SlotName(0, {}), "Antiga");
+  EXPECT_EQ(records.RecordToRead(0), folder.Dados("partidas/jogo00.pgn"));
+  EXPECT_EQ(records.RecordPath(0), folder.UserFile("partidas/jogo00.pgn"));
+  EXPECT_EQ(records.RecordToRead(1), folder.UserFile("partidas/jogo01.pgn"));
+
+  settings.WriteConfig("Nivel", "2");
+  settings.WriteConfig("Nivel", "3");
+  games.Save(1, "Nova", "TFFT2", "Ana", "CPU");
+  EXPECT_EQ(carried, QStringList({folder.Dados("Config.ini") + " -> " + folder.UserFile("Config.ini") + " first",
+                                  folder.Dados("tabulim.sav") + " -> " + folder.UserFile("tabulim.sav")}));
+  EXPECT_EQ(settings.Path(), folder.UserFile("Config.ini"));
+  EXPECT_EQ(settings.ReadConfig("Som", "1"), "0");
+  EXPECT_EQ(settings.ReadConfig("Nivel", "1"), "3");
+  EXPECT_EQ(games.SlotName(0, {}), "Antiga");
+  EXPECT_EQ(games.SlotName(1, {}), "Nova");
+  EXPECT_EQ(folder.Get("Config.ini"), config);
+  EXPECT_EQ(folder.Get("tabulim.sav"), saves);
 }
 
 TEST(SettingsStore, ValuesThatWouldReadBackDifferentlyAreRefused) {
