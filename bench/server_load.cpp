@@ -111,7 +111,7 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
       Arrival& q = *pp;
       q.modeUs = now();
       const QList<QByteArray> fields = q.reply.mid(q.reply.indexOf("\r\n\r\n") + 4).split('#');
-      if (fields.size() != 3 || fields[0] != "IPSERVER") {
+      if (fields.size() < 3 || fields[0] != "IPSERVER") {
         ++failures;
         return;
       }

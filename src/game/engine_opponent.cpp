@@ -9,6 +9,9 @@ namespace tabulim {
 EngineOpponent::EngineOpponent(TChessBrd& board, Clock& clock, QObject* parent)
     : QObject(parent), board_(board), engine_(clock) {
   connect(&engine_, &OutsideEngine::MoveFound, this, &EngineOpponent::Found);
+  connect(&engine_, &OutsideEngine::Ready, this, [this] {
+    if (inUse_ && OnReady) OnReady();
+  });
   // Queued, so that the hand-over never runs inside the engine's or the board's own calls.
   connect(&engine_, &OutsideEngine::Failed, this, &EngineOpponent::Fail, Qt::QueuedConnection);
 }
@@ -79,7 +82,7 @@ void EngineOpponent::Calculate(ChessModel& model, Square& from, Square& to) {
   if (request_ != 0 && askedFen_ == fen) return;
   askedFen_ = fen;
   answer_.reset();
-  request_ = engine_.Ask(fen);
+  request_ = engine_.Ask(UciPosition(model, StartFen ? StartFen() : std::string()));
 }
 
 // The board refuses the "no move yet" of a question still open; only a real move refused counts.

@@ -39,6 +39,11 @@ class EngineOpponent : public QObject {
   // After a failure, once the engine is ended and the board handed back to the
   // built-in engine: the engine's name and what went wrong, in the player's language.
   std::function<void(const QString& name, const QString& reason)> OnFailed;
+  // The engine has answered its handshake: its own name is known.
+  std::function<void()> OnReady;
+  // The FEN the game on the board was loaded from, when it was; the engine is told the
+  // game from there.
+  std::function<std::string()> StartFen;
 
  private:
   void Calculate(ChessModel& model, Square& from, Square& to);

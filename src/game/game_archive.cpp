@@ -31,8 +31,6 @@ std::optional<int> Number(const std::string& text) {
 
 }  // namespace
 
-QString ComputerPlayerName(int level) { return QStringLiteral("Tabulim (nível %1)").arg(level); }
-
 PgnGame ArchiveGame(const ChessModel& board, const QString& startFen, const GameContext& c, QDate date) {
   PgnGame game = GameFromModel(board, Utf8(startFen));
   const QString whiteLabel = c.whiteOnTop ? c.nameUp : c.nameDown;
@@ -41,8 +39,8 @@ PgnGame ArchiveGame(const ChessModel& board, const QString& startFen, const Game
   game.SetTag("Site", "Tabulim");
   game.SetTag("Date", Utf8(date.toString(QStringLiteral("yyyy.MM.dd"))));
   game.SetTag("Round", "-");
-  game.SetTag("White", Utf8(c.computerPlaysWhite ? ComputerPlayerName(c.level) : whiteLabel));
-  game.SetTag("Black", Utf8(c.computerPlaysBlack ? ComputerPlayerName(c.level) : blackLabel));
+  game.SetTag("White", Utf8(c.computerPlaysWhite ? ComputerPlayerName(c.opponent, c.level) : whiteLabel));
+  game.SetTag("Black", Utf8(c.computerPlaysBlack ? ComputerPlayerName(c.opponent, c.level) : blackLabel));
   const char* computer = c.computerPlaysWhite ? (c.computerPlaysBlack ? "ambas" : "brancas")
                                               : (c.computerPlaysBlack ? "pretas" : "nenhuma");
   game.SetTag(kComputer, computer);
@@ -56,6 +54,7 @@ PgnGame ArchiveGame(const ChessModel& board, const QString& startFen, const Game
   game.SetTag(kTime, std::to_string(c.elapsedSeconds));
   game.SetTag(kMode, c.online ? "on-line" : "off-line");
   game.SetTag(kShown, std::to_string(c.shownPly));
+  if (c.computerPlaysWhite || c.computerPlaysBlack) WriteOpponentTags(game, c.opponent);
   return game;
 }
 
@@ -88,6 +87,7 @@ std::optional<GameContext> ContextOf(const PgnGame& game) {
   c.online = mode == "on-line";
   const auto shown = Number(game.Tag(kShown));
   c.shownPly = shown && *shown >= 0 && *shown <= static_cast<int>(game.moves.size()) ? *shown : -1;
+  c.opponent = ReadOpponentTags(game);
   return c;
 }
 

@@ -4,6 +4,7 @@
 // programs skip. Used by the game in progress, the saved games' records and the export.
 
 #include "board/model/pgn.h"
+#include "game/opponent_record.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -26,11 +27,9 @@ struct GameContext {
   int localScore = 0, opponentScore = 0;
   int elapsedSeconds = 0;
   bool online = false;
-  int shownPly = -1;  // the half-move the board shows, from the start; -1 for the end
+  int shownPly = -1;        // the half-move the board shows, from the start; -1 for the end
+  OpponentRecord opponent;  // who plays the computer's side
 };
-
-// The computer's name in the White and Black tags.
-QString ComputerPlayerName(int level);
 
 // The board's whole game with the seven standard tags from the context and its own tags.
 // `startFen` is the position the game was loaded from, when it was.

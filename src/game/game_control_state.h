@@ -65,8 +65,10 @@ struct GameControlState {
   bool WindowsAway = false;
   // The computer's side: an outside engine's program (empty for the built-in levels),
   // the range of its UCI_Elo (0 and 0 when it has none), the UCI_Elo chosen (0 for full
-  // strength) and the time per move of an engine without UCI_Elo.
+  // strength) and the time per move of an engine without UCI_Elo; the name the engine
+  // gives itself, once known.
   QString EngineProgram;
+  QString EngineName;
   int EngineEloMin = 0;
   int EngineEloMax = 0;
   int EngineElo = 0;

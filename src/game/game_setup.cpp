@@ -94,7 +94,13 @@ BoardStart GameSetup::Take(const NewGameChoice& typed, const QTime& now) {
 }
 
 void GameSetup::WriteSettings(const NewGameChoice& choice) {
-  settings_.WriteConfig(QStringLiteral("Nivel"), QString::number(state_.Level));
+  // A stored level the game does not offer is played as the nearest one, and replaced only
+  // when the player picks another.
+  int stored = 0;
+  const bool offered = TrySettingToInt(settings_.ReadConfig(QStringLiteral("Nivel"), QStringLiteral("1")), stored) &&
+                       stored == BoundedLevel(stored);
+  if (offered || state_.Level != BoundedLevel(stored))
+    settings_.WriteConfig(QStringLiteral("Nivel"), QString::number(state_.Level));
   settings_.WriteConfig(QStringLiteral("JogarComAsBrancas"), Flag(state_.PlayWhite));
   settings_.WriteConfig(QStringLiteral("BrancasEmbaixo"), Flag(state_.WhiteAtBottom));
   settings_.WriteConfig(QStringLiteral("NickIP"), state_.IpNick);

@@ -95,6 +95,9 @@ class MainView {
   virtual void WriteOpponentSettings() = 0;
   // Who plays the computer's side in the game about to begin.
   virtual void UseChosenOpponent(bool computerGame) = 0;
+  // The opponent a game's record names plays its computer's side from now on; an engine
+  // that is gone gives way to the nearest built-in level, and the player is told.
+  virtual void PlayAgainst(const OpponentRecord& opponent) = 0;
 
   // --- A new game ---
   // The time bars hidden and stopped while no game runs.

@@ -81,6 +81,8 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
   opponent_->OnFailed = [this](const QString& name, const QString& reason) {
     Guarded([&] { EngineFailed(name, reason); });
   };
+  opponent_->OnReady = [this] { Guarded([this] { EngineReady(); }); };
+  opponent_->StartFen = [this] { return StartFen().toStdString(); };
   // The game as PGN and the position as FEN, in and out through the clipboard; a text
   // field with the focus keeps these keys for itself.
   connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
@@ -155,8 +157,8 @@ void TForm1::FormCreate() {
     state_.LinesOn = settings_.ReadConfig("Linhas", "1") == "1";
     state_.SoundOn = settings_.ReadConfig("Som", "1") == "1";
     state_.PonderOn = settings_.ReadConfig("Pensar", "1") == "1";
-    // Beyond the deepest search a level means nothing, and its arithmetic could overflow.
-    state_.Level = std::clamp(SettingToInt(settings_.ReadConfig("Nivel", "1")), 0, kMaxSearchDepth);
+    // Only the offered levels are played; the file keeps its value until the player picks one.
+    state_.Level = BoundedLevel(SettingToInt(settings_.ReadConfig("Nivel", "1")));
     state_.IpNick = settings_.ReadConfig("NickIP", "Jogador");
     state_.LobbyNick = settings_.ReadConfig("NickNet", "Jogador");
     state_.Player1Name = settings_.ReadConfig("Jog1", "Jogador 1");

@@ -104,6 +104,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   // Who plays the computer's side in the game about to begin: the chosen outside
   // engine for a game against the computer, else the built-in engine.
   void UseChosenOpponent(bool computerGame) override;
+  void PlayAgainst(const OpponentRecord& opponent) override;
   // The computer moves when it is its turn, whoever plays its side.
   void StartComputer() override;
   EngineOpponent& Opponent() { return *opponent_; }
@@ -322,8 +323,11 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void RestartGame(bool localPlaysWhite, const QString& status) override;
   void SetLabelPicture(PictureBox* box, const QString& holder);
   void ReadOpponentSettings();
+  // Who plays the computer's side now: the built-in levels once the engine is gone.
+  OpponentRecord GameOpponent() const;
   // Against an outside engine the computer's name is the engine's and its level.
   void ShowEngineOnScoreboard(Scoreboard& s);
+  void EngineReady();
   void EngineFailed(const QString& name, const QString& reason);
   // The chat memo's look on the given background (the flash changes only that).
   static QString ChatMemoStyle(const QColor& background);
@@ -348,6 +352,8 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   SearchDepthDraws depthDraws_;
   CompanionWindows windows_;
   std::unique_ptr<EngineOpponent> opponent_;
+  // The engine the game on the board is played against, as its record keeps it.
+  OpponentRecord gameOpponent_;
   class SocketTransport;
   std::array<std::unique_ptr<PeerTransport>, 2> links_;  // WS and WS2
   std::unique_ptr<PeerSession> session_;

@@ -36,6 +36,20 @@ QString GameTitle(const PgnGame& game, int index) {
       .arg(tag("White"), tag("Black"), tag("Event"), tag("Date"), QString::fromStdString(game.result));
 }
 
+// The start as the board took it: rights its placement cannot hold are dropped, the
+// counts kept.
+QString MendedFen(const std::string& fen) {
+  const auto start = ParseFen(fen);
+  if (!start) return QString::fromStdString(fen);
+  ChessModel scratch;
+  LoadFen(scratch, *start);
+  std::string mended = ToFen(scratch);
+  mended.resize(mended.rfind(' '));
+  mended.resize(mended.rfind(' ') + 1);
+  return QString::fromStdString(mended + std::to_string(start->halfMoveClock) + ' ' +
+                                std::to_string(start->fullMoveNumber));
+}
+
 }  // namespace
 
 int TForm1::ShownPly() const {
@@ -71,6 +85,7 @@ GameContext TForm1::CurrentContext() const {
   c.elapsedSeconds = start.isValid() ? (start.secsTo(QTime::currentTime()) + 86400) % 86400 : 0;
   c.online = state_.Online;
   c.shownPly = ShownPly();
+  c.opponent = GameOpponent();
   return c;
 }
 
@@ -88,7 +103,7 @@ bool TForm1::LoadWholeGame(const PgnGame& game, int shownPly) {
     RefillMoveList();
     return false;
   }
-  startFen_ = QString::fromStdString(game.startFen);
+  startFen_ = MendedFen(game.startFen);
   const int total = static_cast<int>(game.moves.size());
   for (int ply = total; shownPly >= 0 && ply > shownPly; --ply) board.TakeBackMove();
   RefillMoveList();
@@ -102,7 +117,7 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   board.SetComputerPlaysBlack(c.computerPlaysBlack);
   board.SetWhiteOnTop(c.whiteOnTop);
   if (!LoadWholeGame(game, c.shownPly)) return false;
-  state_.Level = c.level;
+  state_.Level = BoundedLevel(c.level);
   state_.LocalName = c.localName;
   state_.OpponentName = c.opponentName;
   state_.LocalScore = c.localScore;
@@ -114,6 +129,8 @@ bool TForm1::RestoreGame(const PgnGame& game, const GameContext& c) {
   ExibePlacar();
   Label1->clear();
   board.SetSearchDepth(ChooseSearchDepth());
+  PlayAgainst(c.computerPlaysWhite || c.computerPlaysBlack ? c.opponent : OpponentRecord{});
+  ExibePlacar();
   TimerPG->start();
   if (ComputerToMove()) StartComputer();
   return true;
@@ -134,12 +151,14 @@ SavedGame TForm1::Snapshot() const {
 void TForm1::OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, const QString& nameDown) {
   TChessBrd& board = *ChessBrd1;
   board.NewGame();
+  // A snapshot knows only a level of the built-in engine.
+  PlayAgainst({});
   board.SetComputerPlaysWhite(saved.computerPlaysWhite);
   board.SetComputerPlaysBlack(saved.computerPlaysBlack);
   board.SetWhiteOnTop(saved.whiteOnTop);
   board.SetWhiteToMove(saved.whiteToMove);
   // A level that is no digit ends the opening here, with the error box.
-  state_.Level = SettingToInt(saved.level);
+  state_.Level = BoundedLevel(SettingToInt(saved.level));
   const bool whiteOnTop = board.WhiteOnTop();
   Img_UP->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta")));
   Img_Down->SetPicture(DesignPicture(whiteOnTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca")));
@@ -245,6 +264,7 @@ bool TForm1::ImportGameText(const QByteArray& text) {
     c.whiteOnTop = !state_.WhiteAtBottom;
     c.localName = state_.LocalName.isEmpty() ? QStringLiteral("Jogador") : state_.LocalName;
     c.opponentName = QStringLiteral("CPU ");
+    c.opponent = ChosenOpponent(state_);
   } else {
     c.localName = state_.Player1Name;
     c.opponentName = state_.Player2Name;

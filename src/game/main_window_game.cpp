@@ -20,9 +20,11 @@ namespace {
 QString TimeText(const QTime& t) { return t.toString(QStringLiteral("HH:mm:ss")); }
 
 // A name too long for its place on the scoreboard ends in an ellipsis inside the frame;
-// the whole name is its tool tip.
+// the whole name is its tool tip. An engine's name is cut in its middle, so that its step
+// stays in view.
 void ShowName(QLabel* label, const QString& name) {
-  const QString shown = label->fontMetrics().elidedText(name, Qt::ElideRight, label->width() - 4);
+  const Qt::TextElideMode cut = name.contains(kStepSeparator) ? Qt::ElideMiddle : Qt::ElideRight;
+  const QString shown = label->fontMetrics().elidedText(name, cut, label->width() - 4);
   label->setText(shown);
   label->setToolTip(shown == name ? QString() : name);
 }

@@ -240,8 +240,9 @@ void TForm1::Reconnect() {
   if (session_->CallsAgain()) {
     if (socket.SocketState() == TWinsock::sckError) {
       // Through the relay, a call that fails away from our own network failed at the server.
-      const QString server = state_.RelayMode ? QUrl(ServerBaseAddress()).host() : QString();
-      session_->AttemptFailed(socket.FailedOnOwnNetwork(), server.isEmpty() ? ServerBaseAddress() : server);
+      const QString host = QUrl(ServerBaseAddress()).host();
+      const QString server = !state_.RelayMode ? QString() : host.isEmpty() ? ServerBaseAddress() : host;
+      session_->AttemptFailed(socket.FailedOnOwnNetwork(), server);
     }
     const bool relayGone = state_.RelayMode && relayCallUnanswered_ && !socket.FailedOnOwnNetwork();
     relayCallUnanswered_ = state_.RelayMode;

@@ -14,6 +14,7 @@
 #include "platform/event_wait.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -147,6 +148,12 @@ void TFrmNovoJogo::CreateControls() {
   Edit3 = Named(Field(SBn[0], {144, 69, 169, 24}), "Edit3");
   TextLabel(SBn[0], QStringLiteral("Dificuldade:"), {24, 104});
   ComboBox4 = Named(DesignCombo(SBn[0], {144, 101, 169, 22}), "ComboBox4");
+  LbAdversario = Named(TextLabel(SBn[0], QString(), {24, 136}), "LbAdversario");
+  // It may carry the name an outside program gives itself.
+  LbAdversario->setTextFormat(Qt::PlainText);
+  LbAdversario->setGeometry(24, 134, 300, 34);
+  LbAdversario->setWordWrap(true);
+  LbAdversario->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   const auto check = [this](const QString& text, QPoint at) {
     auto* box = new QCheckBox(text, SBn[0]);
     box->move(at);
@@ -241,6 +248,12 @@ void TFrmNovoJogo::ShowLevels() {
   ComboBox4->clear();
   ComboBox4->addItems(levels.names);
   ComboBox4->setCurrentIndex(levels.selected);
+  const OpponentRecord opponent = ChosenOpponent(state_);
+  LbAdversario->setText(opponent.Engine()
+                            ? QStringLiteral("Adversário: %1 (%2)")
+                                  .arg(EngineDisplayName(opponent), QDir::toNativeSeparators(opponent.program))
+                            : QStringLiteral("Adversário: Tabulim"));
+  LbAdversario->setToolTip(LbAdversario->text());
 }
 
 void TFrmNovoJogo::ShowModal() {

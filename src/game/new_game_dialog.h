@@ -48,6 +48,7 @@ class TFrmNovoJogo : public QDialog {
   std::array<QFrame*, 4> SBn{};  // SB1 .. SB4
   QLineEdit* Edit3 = nullptr;
   QComboBox* ComboBox4 = nullptr;
+  QLabel* LbAdversario = nullptr;  // who the level list is for
   QCheckBox* ChkJogarcomasBrancas = nullptr;
   QCheckBox* ChkBrancasembaixo = nullptr;
   QLineEdit* Edit1 = nullptr;

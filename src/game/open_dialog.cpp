@@ -98,6 +98,8 @@ void TFrmAbrir::BtnAbrirClick() {
     if (const auto record = RecordOf(name, text)) {
       const auto context = ContextOf(*record);
       main_.LoadWholeGame(*record, context ? context->shownPly : -1);
+      // Played on against the opponent it was saved with.
+      if (context && (context->computerPlaysWhite || context->computerPlaysBlack)) main_.PlayAgainst(context->opponent);
     }
   }
   accept();

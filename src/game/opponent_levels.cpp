@@ -62,7 +62,7 @@ LevelList LevelListFor(const GameControlState& state) {
 
 void ChooseLevel(GameControlState& state, int index) {
   if (!EngineChosen(state)) {
-    state.Level = index + 1;
+    if (index >= 0 && index < BuiltInLevelNames().size()) state.Level = index + 1;
     return;
   }
   if (HasSteps(state)) {
@@ -74,20 +74,20 @@ void ChooseLevel(GameControlState& state, int index) {
   if (index >= 0 && index < static_cast<int>(times.size())) state.EngineMoveTime = times[index];
 }
 
-OutsideEngineSetup EngineSetupFor(const GameControlState& state) {
+OutsideEngineSetup EngineSetupFor(const OpponentRecord& o) {
   OutsideEngineSetup setup;
-  setup.program = state.EngineProgram;
-  if (HasSteps(state)) {
+  setup.program = o.program;
+  if (o.HasSteps()) {
     // The steps play at the move time their strength was measured at.
-    setup.elo = state.EngineElo;
+    setup.elo = o.elo;
     setup.moveTimeMs = kEngineStepMoveTimeMs;
   } else {
-    setup.moveTimeMs = state.EngineMoveTime > 0 ? state.EngineMoveTime : 1000;
+    setup.moveTimeMs = o.moveTimeMs > 0 ? o.moveTimeMs : 1000;
   }
   return setup;
 }
 
-int FallbackLevelFor(const GameControlState& state) { return FallbackLevel(HasSteps(state) ? state.EngineElo : 0); }
+int FallbackLevelFor(const OpponentRecord& o) { return FallbackLevel(o.HasSteps() ? o.elo : 0); }
 
 QStringList DefaultEngineFolders() { return {QStringLiteral("/usr/games"), QStringLiteral("/usr/bin")}; }
 

@@ -5,6 +5,7 @@
 
 #include "board/thinking/outside_engine.h"
 #include "game/game_control_state.h"
+#include "game/opponent_record.h"
 
 #include <QStringList>
 
@@ -30,10 +31,10 @@ LevelList LevelListFor(const GameControlState& state);
 void ChooseLevel(GameControlState& state, int index);
 
 bool EngineChosen(const GameControlState& state);
-// How the chosen engine is started for the state's level.
-OutsideEngineSetup EngineSetupFor(const GameControlState& state);
-// The built-in level that takes over from the chosen engine.
-int FallbackLevelFor(const GameControlState& state);
+// How an engine is started at its step or time per move.
+OutsideEngineSetup EngineSetupFor(const OpponentRecord& opponent);
+// The built-in level that takes over from an engine.
+int FallbackLevelFor(const OpponentRecord& opponent);
 
 // Where the engines the system's packages install are looked for.
 QStringList DefaultEngineFolders();

@@ -136,6 +136,7 @@ void TFrmOpc::FormCreate() {
   ChkLinhas->setChecked(state.LinesOn);
   ChkPensar->setChecked(state.PonderOn);
   program_ = state.EngineProgram;
+  name_ = state.EngineName;
   eloMin_ = state.EngineEloMin;
   eloMax_ = state.EngineEloMax;
   FillOpponents();
@@ -161,10 +162,13 @@ void TFrmOpc::FillOpponents() {
   CmbAdversario->clear();
   CmbAdversario->addItem(QStringLiteral("Tabulim"), QString());
   QStringList programs = FindInstalledEngines(engineFolders_);
-  if (!program_.isEmpty() && !programs.contains(program_)) programs << program_;
+  // While a program is checked, it is the one the choice shows.
+  const QString shown = Probing() ? probe_->Setup().program : program_;
+  for (const QString& program : {program_, shown})
+    if (!program.isEmpty() && !programs.contains(program)) programs << program;
   for (const QString& program : programs) CmbAdversario->addItem(QFileInfo(program).fileName(), program);
   CmbAdversario->addItem(QStringLiteral("Outro programa…"), kOtherProgram);
-  CmbAdversario->setCurrentIndex(std::max(0, CmbAdversario->findData(program_)));
+  CmbAdversario->setCurrentIndex(std::max(0, CmbAdversario->findData(shown)));
 }
 
 // The strength list and the line under it follow the opponent shown.
@@ -173,7 +177,6 @@ void TFrmOpc::ShowOpponent() {
   const bool engine = !program_.isEmpty();
   LbForca->setVisible(engine);
   CmbForca->setVisible(engine);
-  BtnOK->setEnabled(!Probing());
   if (Probing()) {
     CmbForca->setEnabled(false);
     LbAdversario->setText(QStringLiteral("Consultando o programa…"));
@@ -196,9 +199,7 @@ void TFrmOpc::ShowOpponent() {
   CmbForca->addItems(levels.names);
   CmbForca->setCurrentIndex(levels.selected);
   LbForca->setText(eloMax_ > 0 ? QStringLiteral("Força:") : QStringLiteral("Tempo por lance:"));
-  const QString name = probe_ && probe_->Setup().program == program_ && !probe_->Name().isEmpty()
-                           ? probe_->Name()
-                           : QFileInfo(program_).fileName();
+  const QString name = name_.isEmpty() ? QFileInfo(program_).fileName() : name_;
   LbAdversario->setText(eloMax_ > 0 ? QStringLiteral("%1 joga do nível Iniciante à força máxima.").arg(name)
                                     : QStringLiteral("%1 joga com o tempo escolhido por lance.").arg(name));
 }
@@ -214,7 +215,9 @@ void TFrmOpc::CmbAdversarioChange() {
     }
   }
   if (program.isEmpty()) {
+    if (probe_) probe_->Shutdown();
     program_.clear();
+    name_.clear();
     eloMin_ = eloMax_ = 0;
     ShowOpponent();
     return;
@@ -223,11 +226,13 @@ void TFrmOpc::CmbAdversarioChange() {
 }
 
 // The program is started once to learn whether it speaks UCI and how its strength is set.
+// Its answers arrive as events within a short bound, so the dialog stays usable.
 void TFrmOpc::ProbeEngine(const QString& program) {
   if (!probe_) {
     probe_ = std::make_unique<OutsideEngine>(*main_.Platform().clock);
     connect(probe_.get(), &OutsideEngine::Ready, this, [this] {
       program_ = probe_->Setup().program;
+      name_ = probe_->Name();
       const auto range = probe_->EloRange();
       eloMin_ = range ? range->min : 0;
       eloMax_ = range ? range->max : 0;
@@ -244,7 +249,9 @@ void TFrmOpc::ProbeEngine(const QString& program) {
   }
   OutsideEngineSetup setup;
   setup.program = program;
+  setup.handshakeMs = kProbeMs;
   probe_->Start(setup);
+  FillOpponents();
   ShowOpponent();
 }
 
@@ -256,6 +263,8 @@ void TFrmOpc::ChkCoordenadasClick() {
 void TFrmOpc::ChkLinhasClick() { main_.ShowBoardLines(ChkLinhas->isChecked()); }
 
 void TFrmOpc::BtnOKClick() {
+  // A program still being checked is not taken: the opponent stays the one shown before.
+  if (probe_) probe_->Shutdown();
   GameControlState& state = main_.State();
   state.AnimationSetting = TrackBar1->value();
   state.CoordinatesOn = ChkCoordenadas->isChecked();
@@ -264,6 +273,7 @@ void TFrmOpc::BtnOKClick() {
   state.PonderOn = ChkPensar->isChecked();
   main_.ApplyBoardOptions();
   state.EngineProgram = program_;
+  state.EngineName = name_;
   state.EngineEloMin = eloMin_;
   state.EngineEloMax = eloMax_;
   if (!program_.isEmpty()) ChooseLevel(state, CmbForca->currentIndex());

@@ -32,7 +32,10 @@ class TFrmOpc : public DesignDialog {
   void SetEngineFolders(const QStringList& folders);
   // Asks for the program of "Outro programa..."; empty when the player cancels.
   std::function<QString()> PickProgram;
+  // A chosen program is being checked; the dialog stays usable meanwhile.
   bool Probing() const;
+  // How long a chosen program may take to show that it is a UCI engine.
+  static constexpr int kProbeMs = 3000;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -70,6 +73,7 @@ class TFrmOpc : public DesignDialog {
   QStringList engineFolders_;
   // The opponent as this dialog shows it; the state takes it at OK.
   QString program_;
+  QString name_;
   int eloMin_ = 0;
   int eloMax_ = 0;
   std::unique_ptr<OutsideEngine> probe_;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -50,8 +51,14 @@ int main() {
     } else if (line == "isready") {
       if (mode == "lateready") std::this_thread::sleep_for(400ms);
       say("readyok");
-    } else if (line.rfind("position fen ", 0) == 0) {
-      LoadFen(model, line.substr(13));
+    } else if (line.rfind("position ", 0) == 0) {
+      const std::size_t moves = line.find(" moves");
+      const std::string start = line.substr(9, moves == std::string::npos ? std::string::npos : moves - 9);
+      if (start == "startpos") model.ResetGame();
+      else if (start.rfind("fen ", 0) == 0) LoadFen(model, start.substr(4));
+      std::istringstream played(moves == std::string::npos ? std::string() : line.substr(moves + 6));
+      for (std::string move; played >> move;)
+        if (const auto legal = FindUciMove(model, move)) PlayLegalMove(model, *legal);
     } else if (line.rfind("go", 0) == 0) {
       const auto moves = UciLegalMoves(model);
       std::string move = moves.empty() ? "0000" : moves.front();

@@ -324,7 +324,7 @@ TEST(Pgn, ExportedAndImportedThroughTheDialogs) {
   const QByteArray text = exported.readAll();
   const PgnReading read = ReadPgn(text.toStdString());
   ASSERT_FALSE(read.error);
-  EXPECT_EQ(read.games[0].Tag("Black"), "Tabulim (nível 3)");
+  EXPECT_EQ(read.games[0].Tag("Black"), "Tabulim (Intermediário)");
   EXPECT_EQ(read.games[0].Tag("White"), "Jogador");
   EXPECT_EQ(read.games[0].moves.size(), 2u);
   EXPECT_FALSE(

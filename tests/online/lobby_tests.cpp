@@ -7,6 +7,7 @@
 #include "platform/inet.h"
 #include "platform/tabulim_error.h"
 
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
@@ -298,7 +299,11 @@ TEST(LobbyTrouble, AServerThatGoesDownIsTold) {
         game, "Ana", [&] { return lobby.StatusText() == c.waiting; },
         [&] {
           server.Stop(SIGKILL);
+          QElapsedTimer sinceDeath;
+          sinceDeath.start();
           ASSERT_TRUE(WaitFor([&] { return !lobby.isVisible(); }, 20000)) << "the lobby's close after the server's end";
+          ::testing::Test::RecordProperty(c.serverArgs.isEmpty() ? "relay_noticed_ms" : "list_noticed_ms",
+                                          static_cast<int>(sinceDeath.elapsed()));
         },
         "the wait");
     // The next list request, had it come first, would have told another text.

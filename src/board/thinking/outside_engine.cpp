@@ -28,6 +28,7 @@ void OutsideEngine::Start(const OutsideEngineSetup& setup) {
   limitStrength_ = hasThreads_ = hasHash_ = false;
   elo_.reset();
   buffer_.clear();
+  handshakeBytes_ = 0;
   process_ = std::make_unique<QProcess>();
   process_->setProgram(setup.program);
   process_->setStandardErrorFile(QProcess::nullDevice());
@@ -38,14 +39,14 @@ void OutsideEngine::Start(const OutsideEngineSetup& setup) {
   });
   connect(process_.get(), &QProcess::finished, this, [this] { ProcessEnded(); });
   phase_ = Phase::Handshake;
-  ArmDeadline(kHandshakeMs);
+  ArmDeadline(setup_.handshakeMs);
   process_->start(QIODevice::ReadWrite);
   Send("uci");
 }
 
-int OutsideEngine::Ask(const std::string& fen) {
+int OutsideEngine::Ask(const std::string& position) {
   const int request = ++lastRequest_;
-  pending_ = {request, fen};
+  pending_ = {request, position};
   if (phase_ == Phase::Idle) SendQuestion();
   else if (phase_ == Phase::Searching) StopSearch();
   return request;
@@ -82,7 +83,15 @@ void OutsideEngine::Shutdown() {
 
 void OutsideEngine::ReadOutput() {
   if (!process_) return;
-  buffer_ += process_->readAllStandardOutput().toStdString();
+  const QByteArray read = process_->readAllStandardOutput();
+  if (phase_ == Phase::Handshake || phase_ == Phase::Readying) {
+    handshakeBytes_ += static_cast<std::size_t>(read.size());
+    if (handshakeBytes_ > static_cast<std::size_t>(kMaxHandshakeBytes)) {
+      Fail(QStringLiteral("escreveu sem parar em vez de responder"));
+      return;
+    }
+  }
+  buffer_ += read.toStdString();
   // A line may end this engine or start another: then the rest is not this one's.
   const int generation = generation_;
   std::size_t start = 0;
@@ -149,14 +158,14 @@ void OutsideEngine::SendSetup() {
   Send("ucinewgame");
   Send("isready");
   phase_ = Phase::Readying;
-  ArmDeadline(kHandshakeMs);
+  ArmDeadline(setup_.handshakeMs);
 }
 
 void OutsideEngine::SendQuestion() {
-  const auto [request, fen] = *pending_;
+  const auto [request, position] = *pending_;
   pending_.reset();
   searching_ = request;
-  Send("position fen " + fen);
+  Send("position " + position);
   Send("go movetime " + std::to_string(setup_.moveTimeMs));
   phase_ = Phase::Searching;
   ArmDeadline(setup_.moveTimeMs + kGraceMs);

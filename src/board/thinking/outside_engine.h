@@ -17,10 +17,15 @@
 
 namespace tabulim {
 
+// The longest time an engine starting for a game may take to answer "uci" or "isready".
+inline constexpr int kEngineHandshakeMs = 30000;
+
 struct OutsideEngineSetup {
   QString program;
   int elo = 0;            // UCI_Elo to play at; 0 for no limit
   int moveTimeMs = 1000;  // time per move
+  // A program only being checked gets less: the player waits for the answer.
+  int handshakeMs = kEngineHandshakeMs;
 };
 
 class OutsideEngine : public QObject {
@@ -35,9 +40,10 @@ class OutsideEngine : public QObject {
   // Starts the program (no shell) and its handshake; Ready or Failed follows. A
   // running engine is ended first.
   void Start(const OutsideEngineSetup& setup);
-  // Asks for a move in the position (FEN); MoveFound with the returned number, or
-  // Failed, follows. Asked before Ready, it is sent once the engine is ready.
-  int Ask(const std::string& fen);
+  // Asks for a move in `position`, the text after UCI's "position" ("startpos moves
+  // e2e4", "fen <FEN> moves ..."); MoveFound with the returned number, or Failed,
+  // follows. Asked before Ready, it is sent once the engine is ready.
+  int Ask(const std::string& position);
   // The search in progress (or the question not yet sent) is dropped: the engine is
   // told to stop and its answer is thrown away.
   void Cancel();
@@ -52,8 +58,9 @@ class OutsideEngine : public QObject {
   const QString& Name() const { return name_; }
   std::optional<UciSpin> EloRange() const;
 
-  // The longest time an engine may take to answer "uci" or "isready".
-  static constexpr int kHandshakeMs = 30000;
+  // The most an engine may write before it is ready: a program that floods its output
+  // instead of answering is no engine, and is ended at once.
+  static constexpr int kMaxHandshakeBytes = 256 * 1024;
   // How long past its move time an engine may take to answer, or to stop.
   static constexpr int kGraceMs = 10000;
   // The longest line accepted; a longer one is taken as a broken engine.
@@ -84,6 +91,7 @@ class OutsideEngine : public QObject {
   QTimer deadline_;
   Phase phase_ = Phase::Off;
   std::string buffer_;
+  std::size_t handshakeBytes_ = 0;
   QString name_;
   bool limitStrength_ = false;
   bool hasThreads_ = false;

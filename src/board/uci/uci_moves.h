@@ -20,4 +20,10 @@ void PlayLegalMove(ChessModel& model, const LegalMove& move);
 // Every legal move's text, sorted.
 std::vector<std::string> UciLegalMoves(const ChessModel& model);
 
+// The position the model shows as the text after UCI's "position": where its record
+// starts ("startpos", or "fen" of `startFen`, else of the record's first position) and
+// "moves" played since, so that an engine judges repetitions and the fifty-move count
+// itself. When the record does not lead to the position shown, that position alone.
+std::string UciPosition(const ChessModel& model, std::string_view startFen = {});
+
 }  // namespace tabulim

@@ -1,10 +1,14 @@
 // Lines from an outside engine, read as untrusted input, and the levels offered for it.
 #include "board/uci/engine_levels.h"
 #include "board/uci/level_ratings.h"
+#include "board/uci/uci_moves.h"
 #include "board/uci/uci_reply.h"
+#include "board/model/chess_model.h"
+#include "board/model/fen.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,66 @@ TEST(EngineLevels, FallbackIsTheNearestMeasuredBuiltInLevel) {
   EXPECT_EQ(FallbackLevel(1450), 3);
   EXPECT_EQ(FallbackLevel(2850), LevelForElo(MaxLevelElo()));
   EXPECT_EQ(FallbackLevel(0), LevelForElo(MaxLevelElo()));
+}
+
+void PlayUci(ChessModel& model, std::initializer_list<const char*> moves) {
+  for (const char* m : moves) {
+    const auto legal = FindUciMove(model, m);
+    ASSERT_TRUE(legal) << m;
+    PlayLegalMove(model, *legal);
+  }
+}
+
+TEST(UciPosition, TheEngineIsToldWhereTheGameBeganAndEveryMoveSince) {
+  const std::string castlingFen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 20";
+  struct Case {
+    const char* name;
+    std::function<void(ChessModel&)> setUp;
+    std::string startFen;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a new game", [](ChessModel&) {}, "", "startpos"},
+      {"moves played",
+       [](ChessModel& m) {
+         PlayUci(m, {"e2e4", "e7e5", "g1f3"});
+       },
+       "", "startpos moves e2e4 e7e5 g1f3"},
+      {"a move taken back is not told",
+       [](ChessModel& m) {
+         PlayUci(m, {"e2e4", "e7e5", "g1f3"});
+         m.TakeBackMove();
+       },
+       "", "startpos moves e2e4 e7e5"},
+      {"a game loaded from a position keeps its counts",
+       [&](ChessModel& m) {
+         LoadFen(m, castlingFen);
+         PlayUci(m, {"e1g1"});
+       },
+       castlingFen, "fen " + castlingFen + " moves e1g1"},
+      // A position opened with every right while the king has left home: only what holds.
+      {"rights the placement cannot hold are dropped",
+       [](ChessModel& m) {
+         m.SetWhiteToMove(false);
+         m.SetPosition(
+             "rnbqkbnr"
+             "pppppppp"
+             "        "
+             "        "
+             "    P   "
+             "        "
+             "PPPPKPPP"
+             "RNBQ BNR");
+         PlayUci(m, {"e7e5"});
+       },
+       "", "fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPPKPPP/RNBQ1BNR b kq - 0 1 moves e7e5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChessModel model;
+    c.setUp(model);
+    EXPECT_EQ(UciPosition(model, c.startFen), c.expected);
+  }
 }
 
 }  // namespace
