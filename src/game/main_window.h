@@ -84,6 +84,8 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void OnlineGameBegins() override;
   void OnlineGameOver();
   void OnlineMoveMade(Square from, Square to);
+  // What the promotion chooser offers: everything, except on-line with an older copy.
+  void OfferPromotion(PromotionOffer& offer) const;
   // Tests on real sockets keep the peer's deadlines in real time while the game's clock
   // runs fast: a loaded machine must not look like a lost connection.
   void UseNetworkClock(Clock& clock) { session_->SetClock(clock); }
@@ -321,7 +323,7 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   void ScoreChanged() override;
   void ChatReceived(const QString& line) override;
   void ChatAmended(const QString& line) override;
-  bool PlayPeerMove(int from, int to) override;
+  bool PlayPeerMove(int from, int to, char promotion) override;
   void SetBoardEnabled(bool enabled) override;
   void NextGameKeepingColours(const QString& status, bool releaseComputer) override;
   void ShowStatus(const QString& text) override;

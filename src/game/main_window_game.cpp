@@ -43,6 +43,7 @@ void TForm1::WireBoard() {
   ChessBrd1->OnCapture = [this](ChessModel&, Square, Square, char) { Guarded([&] { ChessBrd1Capture(); }); };
   ChessBrd1->OnCheck = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Check(); }); };
   ChessBrd1->OnPromotion = [this](ChessModel&, Square, Square, char&) { Guarded([&] { ChessBrd1Promotion(); }); };
+  ChessBrd1->OnPromotionOffer = [this](TChessBrd&, Square, Square, PromotionOffer& offer) { OfferPromotion(offer); };
   ChessBrd1->OnMate = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Mate(); }); };
   ChessBrd1->OnDraw = [this](ChessModel&) { Guarded([&] { ChessBrd1Draw(); }); };
   // The reasons of a draw come before it, only to be kept with the game.

@@ -123,6 +123,8 @@ void TForm1::CreateControls() {
   ChessBrd1->SetMarkTargets(true);
   ChessBrd1->SetMarkLastMove(true);
   ChessBrd1->SetMarkColor(palette::kBrass);
+  // The player chooses the piece a pawn becomes; the computer's and the peer's are theirs.
+  ChessBrd1->SetChoosePromotion(true);
   WireBoard();
 
   CreateScoreboard();

@@ -186,7 +186,20 @@ void TForm1::OnlineGameBegins() { session_->GameBegins(!ChessBrd1->WhiteOnTop())
 
 void TForm1::OnlineGameOver() { session_->GameOver(); }
 
-void TForm1::OnlineMoveMade(Square from, Square to) { session_->LocalMoved(int(from), int(to)); }
+void TForm1::OnlineMoveMade(Square from, Square to) {
+  // Told before the board promotes: the pawn stands on the last rank, and the piece in
+  // force is the one it becomes.
+  const char moved = ChessBrd1->PieceAt(to);
+  const bool promotes = (moved == 'P' && RankOf(to) == 8) || (moved == 'p' && RankOf(to) == 1);
+  session_->LocalMoved(int(from), int(to), promotes ? PromotionLetter(ChessBrd1->PromotionPiece()) : '\0');
+}
+
+void TForm1::OfferPromotion(PromotionOffer& offer) const {
+  // An older copy makes every promotion a queen: the player gets nothing else.
+  if (!state_.Online || session_->PromotionAgreed()) return;
+  offer.pieces.assign(1, 'q');
+  offer.note = QStringLiteral("O jogo do adversário é de uma versão antiga: só aceita a promoção a dama.");
+}
 
 // --- What the session shows ---
 
@@ -227,11 +240,12 @@ void TForm1::ChatAmended(const QString& line) {
   ChatReceived(line);
 }
 
-bool TForm1::PlayPeerMove(int from, int to) {
+bool TForm1::PlayPeerMove(int from, int to, char promotion) {
   // The board's own turn must agree: the peer moves the pieces at the top.
   if (ChessBrd1->WhiteToMove() != ChessBrd1->WhiteOnTop()) return false;
   state_.MoveFromPeer = true;
-  ChessBrd1->MakeMove(PegaCasa(from), PegaCasa(to));
+  if (promotion != '\0') ChessBrd1->MakeMove(PegaCasa(from), PegaCasa(to), promotion);
+  else ChessBrd1->MakeMove(PegaCasa(from), PegaCasa(to));
   const bool taken = !state_.MoveFromPeer;  // the move handler clears it
   state_.MoveFromPeer = false;
   return taken;

@@ -1,11 +1,13 @@
 #include "game/peer_session.h"
 
+#include "board/model/chess_model.h"
 #include "board/model/fen.h"
 #include "protocol/resume_messages.h"
 
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <utility>
 
 namespace tabulim {
 
@@ -162,7 +164,8 @@ void PeerSession::Drain() {
         view_.ChatAmended(Opponent() + QStringLiteral(" diz: ") + m.text);
       continue;
     }
-    const bool ofAGame = m.kind == K::Move || m.kind == K::Resign || m.kind == K::DrawOffer;
+    const bool ofAGame =
+        m.kind == K::Move || m.kind == K::PromotionPiece || m.kind == K::Resign || m.kind == K::DrawOffer;
     const bool playing = phase_ == Phase::Live || phase_ == Phase::Exchanging;
     if (ofAGame && state_.Online && turn_ == Turn::None && playing) break;  // until GameBegins
     inbox_.pop_front();
@@ -201,10 +204,17 @@ void PeerSession::Tick() {
 // The side that accepted the connection offers resuming, once per series, alone on a
 // quiet line: an older copy ignores the text, as long as nothing else shares its read.
 void PeerSession::Offer() {
-  if (offered_ || state_.Role != kServer || !outbox_.empty() || aloneHold_) return;
-  offered_ = true;
-  token_ = PeerMessage::NewToken();
-  SendAlone(PeerMessage::ResumeOffer(token_));
+  if (state_.Role != kServer || !outbox_.empty() || aloneHold_) return;
+  if (!offered_) {
+    offered_ = true;
+    token_ = PeerMessage::NewToken();
+    SendAlone(PeerMessage::ResumeOffer(token_));
+    return;
+  }
+  // The choice of the promotion piece follows in the same way, on the next quiet moment.
+  if (promotionOffered_) return;
+  promotionOffered_ = true;
+  SendAlone(PeerMessage::Text(K::PromotionOffer));
 }
 
 void PeerSession::HandleOne(const PeerMessage& m) {
@@ -327,6 +337,18 @@ void PeerSession::HandleOne(const PeerMessage& m) {
     case K::Leave:
       if (ResumeAgreed()) EndSeries(SeriesEnd::PeerLeft);
       break;
+    case K::PromotionOffer:
+      if (!state_.Online || state_.Role == kServer || promotionAgreed_) break;
+      promotionAgreed_ = true;
+      Send(PeerMessage::Text(K::PromotionAccepted));
+      break;
+    case K::PromotionAccepted:
+      if (state_.Online && promotionOffered_) promotionAgreed_ = true;
+      break;
+    case K::PromotionPiece:
+      // Kept for the move that follows; a move to other squares ignores it.
+      if (state_.Online && m.numbersValid && m.piece != '\0') namedPiece_ = {m.from, m.to, m.piece};
+      break;
     case K::Resume:
     case K::ResumeOk:
     case K::ResumeState:
@@ -369,9 +391,11 @@ void PeerSession::PeerMove(const PeerMessage& m) {
     view_.ShowStatus(QStringLiteral("Jogada recusada."));
     return;
   }
+  const NamedPiece named = std::exchange(namedPiece_, {});
+  const char promotion = named.from == m.from && named.to == m.to ? named.piece : '\0';
   // The move may end the game, and the next one may begin, before the board returns.
   const int game = game_;
-  if (!view_.PlayPeerMove(m.from, m.to)) {
+  if (!view_.PlayPeerMove(m.from, m.to, promotion)) {
     view_.ShowStatus(QStringLiteral("Jogada recusada."));
     return;
   }
@@ -393,6 +417,7 @@ void PeerSession::ResetGame() {
   askingDraw_ = false;
   drawAnswer_ = DrawAnswer::None;
   turn_ = Turn::None;
+  namedPiece_ = {};
 }
 
 void PeerSession::GameBegins(bool localPlaysWhite) {
@@ -418,17 +443,28 @@ void PeerSession::NextGameKeepingColours(const QString& status, bool releaseComp
   view_.NextGameKeepingColours(status, releaseComputer);
 }
 
-void PeerSession::LocalMoved(int from, int to) {
+void PeerSession::LocalMoved(int from, int to, char promotion) {
   if (!state_.Online) return;
-  unconfirmed_.push_back({{gameNo_, plies_, hash_}, from, to});
+  unconfirmed_.push_back({{gameNo_, plies_, hash_}, from, to, promotion});
   if (unconfirmed_.size() > kMostUnconfirmed) unconfirmed_.pop_front();
   ++plies_;
   // The board tells its move before it has finished it (castling's rook, en passant,
   // promotion): the position is read once the move is done.
   hashStale_ = true;
   // While away the move goes with the replay once the connection is back.
-  if (phase_ == Phase::Live || phase_ == Phase::Exchanging) Send(PeerMessage::Move(from, to));
+  if (phase_ == Phase::Live || phase_ == Phase::Exchanging) SendMove(from, to, promotion, false);
   if (turn_ == Turn::Local) turn_ = Turn::Peer;
+}
+
+// The piece goes first, so that the move finds it; an older copy never gets it, and
+// makes every promotion a queen.
+void PeerSession::SendMove(int from, int to, char promotion, bool replay) {
+  const auto send = [&](const QString& message) {
+    if (replay) Link(GameLink()).Send(message);
+    else Send(message);
+  };
+  if (promotion != '\0' && promotionAgreed_) send(PeerMessage::PromotionPiece(from, to, PromotionLetter(promotion)));
+  send(PeerMessage::Move(from, to));
 }
 
 bool PeerSession::MayAct() const {
@@ -508,6 +544,7 @@ void PeerSession::EndSeries(SeriesEnd why, const QString& lostNotice) {
 // --- Resuming after a lost connection ---
 
 void PeerSession::ForgetResuming() {
+  promotionOffered_ = promotionAgreed_ = false;
   token_.clear();
   agreed_ = offered_ = false;
   aloneHold_ = false;
@@ -562,9 +599,11 @@ void PeerSession::ConnectionGone() {
     saidIntoSilence_.clear();
     for (QString& message : awaySends_) kept.push_back(std::move(message));
     awaySends_.swap(kept);
-    for (const QString& message : outbox_)
-      if (PeerMessage::Parse(message).kind != K::Move && awaySends_.size() < kMostAwaySends)
+    for (const QString& message : outbox_) {
+      const K kind = PeerMessage::Parse(message).kind;
+      if (kind != K::Move && kind != K::PromotionPiece && awaySends_.size() < kMostAwaySends)
         awaySends_.push_back(message);
+    }
     outbox_.clear();
     probing_ = aloneHold_ = false;
     view_.SetBoardEnabled(false);
@@ -572,6 +611,7 @@ void PeerSession::ConnectionGone() {
   // What the peer said about the game and we had not handled yet comes again with the
   // replay; only its chat lines stay.
   std::erase_if(inbox_, [](const Inbound& in) { return in.amends || PeerMessage::Parse(in.message).kind != K::Chat; });
+  namedPiece_ = {};
   framing_.Clear();
   phase_ = Phase::Away;
   peerKnown_ = false;
@@ -710,7 +750,7 @@ void PeerSession::PeerStanding(const PeerMessage& m) {
                           [&](const SentMove& sent) { return sent.before.game == mine.game; });
       if (from != unconfirmed_.end() && from->before.plies != 0) return Mismatch(true);
     }
-    for (auto it = from; it != unconfirmed_.end(); ++it) Link(GameLink()).Send(PeerMessage::Move(it->from, it->to));
+    for (auto it = from; it != unconfirmed_.end(); ++it) SendMove(it->from, it->to, it->promotion, true);
     lastSent_ = clock_->TickMs();
     return;  // until its standing equals ours
   }

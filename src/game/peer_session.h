@@ -48,8 +48,9 @@ class PeerView {
   virtual void ChatReceived(const QString& line) = 0;
   // The last line of the peer's chat, whose rest came after it was shown, in full.
   virtual void ChatAmended(const QString& line) = 0;
-  // The peer's move, squares numbered 1 to 64; false when the board refuses it.
-  virtual bool PlayPeerMove(int from, int to) = 0;
+  // The peer's move, squares numbered 1 to 64, a promotion making `promotion` ('q', 'r',
+  // 'b' or 'n'; NUL: the piece in force, the queen); false when the board refuses it.
+  virtual bool PlayPeerMove(int from, int to, char promotion) = 0;
   virtual void SetBoardEnabled(bool enabled) = 0;
   // The game on the board was decided so; the next game follows at once.
   virtual void GameDecided(Decision) {}
@@ -139,7 +140,8 @@ class PeerSession {
   void GameBegins(bool localPlaysWhite);
   // A mate or a draw on the board ended the game.
   void GameOver();
-  void LocalMoved(int from, int to);
+  // `promotion`: the piece a promoted pawn became ('q', 'r', 'b' or 'n'), NUL for no promotion.
+  void LocalMoved(int from, int to, char promotion = '\0');
   // True when it is the local player's turn with nothing pending.
   bool MayAct() const;
   void Resign();
@@ -148,6 +150,10 @@ class PeerSession {
   void AskVersion();
   // The player leaves the series (after confirming).
   void Leave();
+
+  // Both sides agreed that the player chooses a promoted pawn's piece; until then (and
+  // for good with an older copy) the peer makes every promotion a queen.
+  bool PromotionAgreed() const { return promotionAgreed_; }
 
   // --- Resuming ---
   // Both sides agreed to resume a game after a lost connection.
@@ -189,6 +195,7 @@ class PeerSession {
     Standing before;
     int from = 0;
     int to = 0;
+    char promotion = '\0';
   };
   enum class DrawAnswer { None, Yes, No };
 
@@ -197,6 +204,8 @@ class PeerSession {
   void HandleOne(const PeerMessage& m);
   void SeriesStart(bool reply);
   void PeerMove(const PeerMessage& m);
+  // A move of ours to the peer, with its piece before it when the peer takes one.
+  void SendMove(int from, int to, char promotion, bool replay);
   void NextGameKeepingColours(const QString& status, bool releaseComputer);
   void EndSeries(SeriesEnd why, const QString& lostNotice = QString());
   void ResignationTaken();
@@ -264,6 +273,17 @@ class PeerSession {
     std::uint32_t at = 0;
   };
   std::deque<Said> saidIntoSilence_;
+
+  // The choice of the promotion piece: offered like resuming, once per series.
+  bool promotionOffered_ = false;
+  bool promotionAgreed_ = false;
+  // The piece the peer named for its next move.
+  struct NamedPiece {
+    int from = 0;
+    int to = 0;
+    char piece = '\0';
+  };
+  NamedPiece namedPiece_;
 
   // Resuming.
   QString token_;        // never shown, logged or stored

@@ -88,6 +88,12 @@ qsizetype EndBySyntax(const PeerHead& head, QStringView text) {
     for (int i = 0; i < 3 && at >= 0; ++i) at = text.indexOf(QLatin1Char(':'), at + 1);
     return at >= 0 && at + 1 < text.size() ? at + 2 : -1;
   }
+  // A piece ends with its letter, after the move's two numbers.
+  if (head.kind == K::PromotionPiece) {
+    qsizetype at = head.text.size() - 3;
+    for (int i = 0; i < 2 && at >= 0; ++i) at = text.indexOf(QStringLiteral("(/)"), at + 3);
+    return at >= 0 && at + 3 < text.size() ? at + 4 : -1;
+  }
   const bool nick = head.kind == K::Nick;
   if (!nick && head.kind != K::Config) return -1;
   const QString separator = nick ? QStringLiteral("|||") : QStringLiteral("(#!)");

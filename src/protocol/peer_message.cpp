@@ -24,6 +24,7 @@ constexpr QLatin1String kConfigSeparator("(#!)");
 constexpr QLatin1String kMoveSeparator("(/)");
 constexpr QLatin1String kMarker("A");
 constexpr QLatin1String kResumeState("Retomada:Estado:");
+constexpr QLatin1String kPromotionPiece("Promocao:1:Peca:");
 constexpr int kHashDigits = 16;
 
 bool IsHex(QStringView text, int digits) {
@@ -84,6 +85,9 @@ const QList<PeerHead>& PeerHeads() {
       {QString(kResumeState), K::ResumeState, Shape::FreeText, Qt::CaseSensitive, false},
       {QStringLiteral("Retomada:Diferente"), K::ResumeMismatch, Shape::Whole, Qt::CaseSensitive, false},
       {QStringLiteral("Retomada:Sair"), K::Leave, Shape::Whole, Qt::CaseSensitive, false},
+      {QStringLiteral("Promocao:1:Oferta"), K::PromotionOffer, Shape::Whole, Qt::CaseSensitive, false},
+      {QStringLiteral("Promocao:1:OK"), K::PromotionAccepted, Shape::Whole, Qt::CaseSensitive, false},
+      {QString(kPromotionPiece), K::PromotionPiece, Shape::FreeText, Qt::CaseSensitive, false},
   };
   return heads;
 }
@@ -136,6 +140,18 @@ PeerMessage PeerMessage::Parse(const QString& message) {
       m.numbersValid = okFrom && okTo;
       break;
     }
+    case K::PromotionPiece: {
+      const QString fields = message.mid(kPromotionPiece.size());
+      bool okFrom = false;
+      bool okTo = false;
+      m.from = TakeField(fields, kMoveSeparator, 1).toInt(&okFrom);
+      m.to = TakeField(fields, kMoveSeparator, 2).toInt(&okTo);
+      m.numbersValid = okFrom && okTo;
+      const QString letter = TakeField(fields, kMoveSeparator, 3);
+      if (letter.size() == 1 && QStringLiteral("qrbn").contains(letter[0]) && fields.count(kMoveSeparator) == 2)
+        m.piece = letter[0].toLatin1();
+      break;
+    }
     case K::ResumeOffer: m.token = ResumeMessage::OfferToken(message).value_or(QString()); break;
     case K::Resume: m.token = ResumeMessage::ReconnectToken(message).value_or(QString()); break;
     case K::ResumeState: m.stateValid = ParseState(QStringView(message).sliced(kResumeState.size()), m); break;
@@ -164,6 +180,11 @@ QString PeerMessage::Move(int from, int to) {
 
 QString PeerMessage::VersionReply(int major, int minor, int release) {
   return Chat(QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release));
+}
+
+QString PeerMessage::PromotionPiece(int from, int to, char piece) {
+  return QString(kPromotionPiece) + QString::number(from) + kMoveSeparator + QString::number(to) + kMoveSeparator +
+         QLatin1Char(piece);
 }
 
 QString PeerMessage::ResumeOffer(const QString& token) { return ResumeMessage::Offer(token); }

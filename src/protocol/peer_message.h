@@ -36,6 +36,10 @@ struct PeerMessage {
     ResumeState,     // where the sender's game stands
     ResumeMismatch,  // the two games cannot be made equal
     Leave,           // the sender leaves on purpose: no reconnection
+    // The player's choice of a promoted pawn's piece; only between copies that agreed on it.
+    PromotionOffer,     // the side that offers it
+    PromotionAccepted,  // the answer of a copy that knows it
+    PromotionPiece,     // the piece of the move that follows it
   };
   Kind kind = Kind::Unknown;
   QString name;               // Nick, Config: the peer's name
@@ -45,7 +49,9 @@ struct PeerMessage {
   QString text;               // Chat: the text; Begin: what follows the head
   int from = 0;               // Move: the two square numbers as sent (A8 = 1 ... H1 = 64)
   int to = 0;
-  bool numbersValid = false;  // Move: both fields convert as integers
+  bool numbersValid = false;  // Move, PromotionPiece: both fields convert as integers
+  // PromotionPiece: 'q', 'r', 'b' or 'n'; NUL when the letter is anything else.
+  char piece = '\0';
   // ResumeOffer, Resume: the token, when it is exactly 32 lowercase hex digits.
   QString token;
   // ResumeState: the game of the series (from 1), the half-moves played in it, the
@@ -71,6 +77,8 @@ struct PeerMessage {
   static QString Move(int from, int to);
   // The answer to the version query travels as a chat line.
   static QString VersionReply(int major, int minor, int release);
+  // Sent right before the move it belongs to: "Promocao:1:Peca:<from>(/)<to>(/)<letter>".
+  static QString PromotionPiece(int from, int to, char piece);
   static QString ResumeOffer(const QString& token);
   static QString Resume(const QString& token);
   static QString ResumeState(int game, int plies, const QString& hash, bool senderWhite);

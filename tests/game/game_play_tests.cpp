@@ -1,6 +1,7 @@
 #include "game_test_support.h"
 
 #include "board/model/fen.h"
+#include "board/model/pgn.h"
 #include "game/scoreboard.h"
 #include "game/search_depth.h"
 
@@ -12,6 +13,9 @@
 #include <QToolButton>
 
 #include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace tabulim {
 namespace {
@@ -130,6 +134,46 @@ TEST(GamePlay, TwoPlayersMateCreditsBlacksWinToTheSecondName) {
   EXPECT_EQ(game.boxes.Texts(Kind::Inform), QStringList{"Bia Ganhou"});
   EXPECT_EQ(Control<QLabel>(main, "LBPT_UP")->text(), "1");
   EXPECT_EQ(main.Settings().ReadConfig("Jog2", ""), "Bia");
+}
+
+// Against the computer and at one board for two, the player's pawn becomes the piece he
+// chooses, with the promotion's bell; the computer's own promotion stays a queen, and the
+// game record says which piece each pawn became.
+TEST(GamePlay, ThePlayerChoosesThePromotionPieceAndTheComputerKeepsItsQueen) {
+  struct Case {
+    int type;
+    Qt::Key whiteKey;
+    std::optional<Qt::Key> blackKey;  // none: the computer plays Black
+    std::vector<std::string> record;
+  };
+  const Case cases[] = {
+      {1, Qt::Key_C, std::nullopt, {"a8=N", "b1=Q+"}},
+      {2, Qt::Key_B, Qt::Key_T, {"a8=B", "b1=R"}},
+  };
+  // Black's king is shut in: its pawn's promotion is its only move.
+  const std::string fen = "7k/P6P/6K1/8/8/8/1p6/8 w - - 0 40";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TestGame game(kQuickBoard);
+    game.Start([&](TFrmNovoJogo& d) { TestGame::Play(d, c.type); });
+    TChessBrd& board = *BoardOf(game.Main());
+    board.StopThinking();
+    ASSERT_TRUE(LoadFen(board, fen));
+    game.sound.Clear();
+    DragPiece(board, Square::A7, Square::A8);
+    ASSERT_NE(board.Chooser(), nullptr);
+    EXPECT_EQ(board.Chooser()->Offer().pieces, "qrbn");
+    QTest::keyClick(board.Chooser(), c.whiteKey);
+    EXPECT_TRUE(game.sound.FileNames().contains("Bell.wav"));
+    if (c.blackKey) {
+      DragPiece(board, Square::B2, Square::B1);
+      ASSERT_NE(board.Chooser(), nullptr);
+      QTest::keyClick(board.Chooser(), *c.blackKey);
+    }
+    ASSERT_TRUE(WaitFor([&] { return board.WhiteToMove() && board.PieceAt(Square::B1) != ' '; }))
+        << "Black's promotion";
+    EXPECT_EQ(GameSan(GameFromModel(board, fen)), c.record);
+  }
 }
 
 TEST(GamePlay, ADrawRestartsAtOnceWithoutScore) {

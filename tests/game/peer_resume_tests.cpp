@@ -29,7 +29,7 @@ struct Side final : PeerView, PeerTransport {
   void ScoreChanged() override {}
   void ChatReceived(const QString& line) override { shown << line; }
   void ChatAmended(const QString& line) override { shown << QStringLiteral("amended: ") + line; }
-  bool PlayPeerMove(int from, int to) override;
+  bool PlayPeerMove(int from, int to, char promotion) override;
   void SetBoardEnabled(bool enabled) override { boardEnabled = enabled; }
   void NextGameKeepingColours(const QString& status, bool) override {
     board.clear();
@@ -61,6 +61,11 @@ struct Side final : PeerView, PeerTransport {
     board << QStringLiteral("%1-%2").arg(from).arg(to);
     session.LocalMoved(from, to);
     if (mates) Mated();
+  }
+  // The local player's promotion to `piece`.
+  void Promote(int from, int to, char piece) {
+    board << QStringLiteral("%1-%2=%3").arg(from).arg(to).arg(QLatin1Char(piece));
+    session.LocalMoved(from, to, piece);
   }
   void Mated() {
     session.GameOver();
@@ -107,8 +112,9 @@ struct Pair {
     bia.other = &ana;
   }
 
-  // Bia calls Ana, the handshake runs, Ana plays white, and the two agree on resuming.
-  void Start(bool biaKnowsResuming = true) {
+  // Bia calls Ana, the handshake runs, Ana plays white, and the two agree on resuming
+  // and on the choice of the promotion piece.
+  void Start(bool biaKnowsResuming = true, bool biaKnowsPromotion = true) {
     ana.state.LocalName = QStringLiteral("Ana");
     bia.state.LocalName = QStringLiteral("Bia");
     for (Side* side : {&ana, &bia}) {
@@ -121,6 +127,7 @@ struct Pair {
     ana.session.Random = [](int) { return 0; };
     up = true;
     oldBia = !biaKnowsResuming;
+    biaPromotesToQueens = !biaKnowsPromotion;
     bia.session.SendNick(1, true);
     Flow();
     ASSERT_TRUE(ana.state.Online && bia.state.Online);
@@ -128,7 +135,9 @@ struct Pair {
     bia.session.GameBegins(false);
     ana.whiteNext = false;
     bia.whiteNext = true;
-    Pass(4000);  // the offer goes on a quiet line, and nothing follows it for a while
+    // The offers (resuming, then the promotion piece) go one by one on a quiet line, and
+    // nothing follows each for a while.
+    Pass(5000);
     ASSERT_EQ(ana.session.ResumeAgreed(), biaKnowsResuming);
     ASSERT_EQ(bia.session.ResumeAgreed(), biaKnowsResuming);
   }
@@ -139,6 +148,7 @@ struct Pair {
       auto [to, message] = wire.front();
       wire.erase(wire.begin());
       if (to == &bia && oldBia && message.startsWith(QStringLiteral("Retomada:"))) continue;  // ignored
+      if (to == &bia && biaPromotesToQueens && message.startsWith(QStringLiteral("Promocao:"))) continue;
       to->session.Received(1, message);
     }
   }
@@ -182,8 +192,9 @@ struct Pair {
   Side bia{*this, false};
   std::vector<std::pair<Side*, QString>> wire;
   bool up = false;
-  bool reachable = true;  // a new connection can be made
-  bool oldBia = false;    // Bia is an older copy that ignores what it does not know
+  bool reachable = true;             // a new connection can be made
+  bool oldBia = false;               // Bia is an older copy that ignores what it does not know
+  bool biaPromotesToQueens = false;  // ...or one that knows resuming but not the promotion piece
   Side* intruded = nullptr;
 };
 
@@ -201,8 +212,9 @@ void Side::Close() {
   pair.intruded = nullptr;
 }
 
-bool Side::PlayPeerMove(int from, int to) {
-  const QString move = QStringLiteral("%1-%2").arg(from).arg(to);
+bool Side::PlayPeerMove(int from, int to, char promotion) {
+  const QString move = QStringLiteral("%1-%2").arg(from).arg(to) +
+                       (promotion ? QStringLiteral("=") + QLatin1Char(promotion) : QString());
   board << move;
   if (move == mateOn) Mated();
   return true;
@@ -565,6 +577,67 @@ TEST(Resume, ChatSaidIntoASilentLineArrivesAfterTheResume) {
   EXPECT_EQ(p.bia.shown.count(QStringLiteral("Ana diz: alô?")), 1);
   EXPECT_EQ(p.bia.shown.count(QStringLiteral("Ana diz: boa sorte")), 1);
   EXPECT_EQ(p.ana.board, p.bia.board);
+}
+
+// The promoted pawn's piece: a copy that agreed gets the chosen one right before the move
+// it belongs to, also when the move is replayed after a cut, and names its own the same
+// way; an older copy gets only the move, so a queen, and never a piece message.
+TEST(Promotion, AnAgreedCopyGetsTheChosenPieceAndAnOlderOneOnlyTheMove) {
+  struct Case {
+    const char* name;
+    bool knowsResuming;
+    bool knowsPromotion;
+    char piece;
+    bool cutBeforeItArrives;
+  };
+  const Case cases[] = {
+      {"knight", true, true, 'n', false},
+      {"rook", true, true, 'r', false},
+      {"queen", true, true, 'q', false},
+      {"bishop, cut before it arrives", true, true, 'b', true},
+      {"a copy that knows resuming only", true, false, 'q', false},
+      {"a copy that knows neither", false, false, 'q', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p;
+    p.Start(c.knowsResuming, c.knowsPromotion);
+    EXPECT_EQ(p.ana.sent.count(QStringLiteral("Promocao:1:Oferta")), 1);
+    EXPECT_EQ(p.ana.session.PromotionAgreed(), c.knowsPromotion);
+    EXPECT_EQ(p.bia.session.PromotionAgreed(), c.knowsPromotion);
+
+    p.ana.Promote(16, 8, c.piece);  // h7-h8
+    if (c.cutBeforeItArrives) {
+      p.Cut();
+      ASSERT_TRUE(p.Resumes());
+    } else {
+      p.Flow();
+    }
+    const QString piece = QStringLiteral("=") + QLatin1Char(c.piece);
+    EXPECT_EQ(p.bia.board.value(p.bia.board.size() - 1),
+              QStringLiteral("16-8") + (c.knowsPromotion ? piece : QString()));
+    const QStringList named = p.ana.sent.filter(QStringLiteral("Promocao:1:Peca:"));
+    if (c.knowsPromotion) {
+      ASSERT_FALSE(named.isEmpty());
+      const qsizetype at = p.ana.sent.lastIndexOf(named.last());
+      EXPECT_EQ(named.last(), QStringLiteral("Promocao:1:Peca:16(/)8(/)") + QLatin1Char(c.piece));
+      EXPECT_EQ(p.ana.sent.value(at + 1), QStringLiteral("Jogada:>:>:16(/)8")) << "the move follows its piece";
+    } else {
+      EXPECT_TRUE(named.isEmpty());
+    }
+
+    // Bia's answer: an agreed copy names a knight, an older one only queens.
+    const char answer = c.knowsPromotion ? 'n' : 'q';
+    p.bia.Promote(55, 63, answer);  // g2-g1
+    p.Flow();
+    EXPECT_EQ(p.ana.board.value(p.ana.board.size() - 1),
+              c.knowsPromotion ? QStringLiteral("55-63=n") : QStringLiteral("55-63"));
+    // A piece named for other squares is not taken for the next move.
+    p.wire.emplace_back(&p.bia, QStringLiteral("Promocao:1:Peca:4(/)3(/)n"));
+    p.ana.Move(4, 12);
+    p.Flow();
+    EXPECT_EQ(p.bia.board.value(p.bia.board.size() - 1), "4-12");
+  }
 }
 
 }  // namespace

@@ -23,9 +23,10 @@ struct FakeView final : PeerView {
   void ScoreChanged() override {}
   void ChatReceived(const QString& line) override { shown << line; }
   void ChatAmended(const QString& line) override { shown << QStringLiteral("amended: ") + line; }
-  bool PlayPeerMove(int from, int to) override {
+  bool PlayPeerMove(int from, int to, char promotion) override {
     if (duringMove) std::exchange(duringMove, {})();
-    shown << QStringLiteral("move %1-%2").arg(from).arg(to);
+    shown << QStringLiteral("move %1-%2").arg(from).arg(to) +
+                 (promotion ? QStringLiteral("=") + QLatin1Char(promotion) : QString());
     return boardTakes;
   }
   void SetBoardEnabled(bool enabled) override { boardEnabled = enabled; }
@@ -222,9 +223,11 @@ TEST_F(Series, ASilentPeerIsNoticedWithinTwentySeconds) {
   Start(true);
   // A peer that answers the question keeps the series.
   Pass(PeerSession::Liveness{}.idleProbeMs);
-  // First the offer to resume (an older copy ignores it, alone in its read), then the question.
-  ASSERT_EQ(ws.sent.size(), 2);
+  // First the offers to resume and of the promotion piece (an older copy ignores them,
+  // each alone in its read), then the question.
+  ASSERT_EQ(ws.sent.size(), 3);
   EXPECT_TRUE(ws.sent.takeFirst().startsWith("Retomada:1:"));
+  EXPECT_EQ(ws.sent.takeFirst(), "Promocao:1:Oferta");
   ASSERT_EQ(ws.sent, QStringList{"Na espera?"});
   session.LocalMoved(53, 37);  // held: an older copy must read the question alone
   EXPECT_EQ(ws.sent, QStringList{"Na espera?"});

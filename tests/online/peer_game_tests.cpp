@@ -3,6 +3,8 @@
 
 #include "online_test_support.h"
 
+#include "board/model/fen.h"
+
 #include <QLabel>
 
 namespace tabulim::testing {
@@ -81,6 +83,26 @@ TEST_F(PeerGame, MovesGoBothWaysAndOnlyTheSideToMoveMayMove) {
     EXPECT_EQ(Control<QListWidget>(g->Main(), "ListBox1")->count(), 3);
   }
   EXPECT_EQ(BoardOf(ana.Main())->Position(), BoardOf(bia.Main())->Position());
+}
+
+// Two copies agree on the choice of the promotion piece: each player's choice reaches the
+// other board as chosen.
+TEST_F(PeerGame, APromotionReachesTheOtherBoardAsTheChosenPiece) {
+  ASSERT_TRUE(WaitFor([&] { return ana.Main().Session().PromotionAgreed() && bia.Main().Session().PromotionAgreed(); }))
+      << "the offer and its answer";
+  for (TestGame* g : {&ana, &bia}) ASSERT_TRUE(LoadFen(*BoardOf(g->Main()), "8/P7/8/8/8/7k/6p1/K7 w - - 0 40"));
+  TChessBrd& anaBoard = *BoardOf(ana.Main());
+  TChessBrd& biaBoard = *BoardOf(bia.Main());
+  DragPiece(anaBoard, Square::A7, Square::A8);
+  ASSERT_NE(anaBoard.Chooser(), nullptr);
+  EXPECT_EQ(anaBoard.Chooser()->Offer().pieces, "qrbn");
+  QTest::keyClick(anaBoard.Chooser(), Qt::Key_C);
+  ASSERT_TRUE(WaitFor([&] { return At(bia, Square::A8) == 'N'; }));
+  DragPiece(biaBoard, Square::G2, Square::G1);
+  ASSERT_NE(biaBoard.Chooser(), nullptr);
+  QTest::keyClick(biaBoard.Chooser(), Qt::Key_T);
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::G1) == 'r'; }));
+  EXPECT_EQ(anaBoard.Position(), biaBoard.Position());
 }
 
 TEST_F(PeerGame, ChatGoesBothWaysFlashesAndBlankTextIsNotSent) {

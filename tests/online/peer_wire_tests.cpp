@@ -3,6 +3,7 @@
 // (a table of messages, transport oddities, and a seeded random driver).
 
 #include "online_test_support.h"
+#include "board/model/fen.h"
 #include "protocol/peer_message.h"
 
 #include <QHostAddress>
@@ -31,7 +32,8 @@ class RawPeer : public ::testing::Test {
         if (answerProbes) raw.write("To na espera");
         return;
       }
-      if (read.startsWith("Retomada:1:")) return;  // the offer to resume, which older copies ignore
+      // The offers to resume and of the promotion piece, which older copies ignore.
+      if (read.startsWith("Retomada:1:") || read == "Promocao:1:Oferta") return;
       received += read;
     });
     QObject::connect(&raw, &QTcpSocket::connected, [this, nick] { raw.write(nick); });
@@ -104,6 +106,33 @@ TEST_F(RawPeer, WithoutTheColourMarkerTheCreatorPlaysWhiteAndTheBytesAreExact) {
   EXPECT_EQ(Next(), "mensagem:At\xe9 j\xe1");
   raw.write("Informacao");
   EXPECT_EQ(Next(), "mensagem:5.9.1");
+}
+
+// An older copy never answers the offer of the promotion piece (which comes alone in its
+// read): the player's chooser then offers the queen alone and says why, only the move
+// goes on the wire, and the copy's own promotions are queens.
+TEST_F(RawPeer, AnOlderCopyGetsAQueenAndTheChooserOffersOnlyTheQueen) {
+  ana.Main().Random = [](int) { return 0; };  // Ana white
+  ASSERT_TRUE(Start("Nick:Raul|||5|||A"));
+  ASSERT_TRUE(WaitFor([&] { return reads.contains("Promocao:1:Oferta"); })) << "the offer, alone in its read";
+  EXPECT_FALSE(ana.Main().Session().PromotionAgreed());
+
+  TChessBrd& board = *BoardOf(ana.Main());
+  LoadFen(board, "8/P7/8/8/8/7k/6p1/K7 w - - 0 40");
+  DragPiece(board, Square::A7, Square::A8);
+  PromotionChooser* chooser = board.Chooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Offer().pieces, "q");
+  EXPECT_EQ(chooser->Offer().note, "O jogo do adversário é de uma versão antiga: só aceita a promoção a dama.");
+  QTest::keyClick(chooser, Qt::Key_C);
+  ASSERT_EQ(board.Chooser(), chooser) << "no knight for an older copy";
+  QTest::keyClick(chooser, Qt::Key_D);
+  EXPECT_EQ(At(ana, Square::A8), 'Q');
+  EXPECT_EQ(Next(), "Jogada:>:>:9(/)1");
+
+  raw.write("Jogada:>:>:55(/)63");
+  ASSERT_TRUE(WaitFor([&] { return At(ana, Square::G1) == 'q'; }));
+  for (const QByteArray& read : reads) EXPECT_FALSE(read.contains("Promocao:1:Peca")) << read.toStdString();
 }
 
 // The question that finds a silent peer is one that copies without it already answer;

@@ -94,6 +94,10 @@ TEST(PeerFraming, EachKindOfMessageAloneComesOutOnceAsSent) {
       {"Retomada:Diferente", true},
       {"Retomada:Sair", true},
       {"Retomar:curto", false},
+      {"Promocao:1:Oferta", true},
+      {"Promocao:1:OK", true},
+      {"Promocao:1:Peca:10(/)2(/)n", true},
+      {"Promocao:1:Peca:10(/)2", false},
   };
   for (const Case& c : cases) {
     Stream s;
@@ -134,6 +138,7 @@ TEST(PeerFraming, MessagesGluedInOneReadAreSeparated) {
       {"mensagem:gg", "Desiste:OK", "mensagem:de novo?"},
       {"Nick:Raul|||5", "Jogada:>:>:5(/)7", "Jogada:>:>:61(/)3"},
       {"mensagem:a", "Mensagem:b", "MENSAGEM:c"},
+      {"Promocao:1:Peca:55(/)63(/)r", "Jogada:>:>:55(/)63", "Promocao:1:OK"},
   };
   for (const QStringList& messages : cases) {
     Stream s;

@@ -32,6 +32,9 @@ TEST(PeerMessage, EveryBuiltMessageIsExactAndParsesBack) {
       {PeerMessage::Text(K::DrawAgreed), K::DrawAgreed},
       {PeerMessage::Text(K::DrawRefusalSeen), K::DrawRefusalSeen},
       {PeerMessage::Text(K::VersionQuery), K::VersionQuery},
+      {PeerMessage::Text(K::PromotionOffer), K::PromotionOffer},
+      {PeerMessage::Text(K::PromotionAccepted), K::PromotionAccepted},
+      {PeerMessage::PromotionPiece(10, 2, 'n'), K::PromotionPiece},
   };
   const QStringList expected = {"Na espera?",
                                 "To na espera",
@@ -49,7 +52,10 @@ TEST(PeerMessage, EveryBuiltMessageIsExactAndParsesBack) {
                                 "Empate:nao",
                                 "Empate:Terminate:Sim",
                                 "Empate:Terminate:Nao",
-                                "Informacao"};
+                                "Informacao",
+                                "Promocao:1:Oferta",
+                                "Promocao:1:OK",
+                                "Promocao:1:Peca:10(/)2(/)n"};
   ASSERT_EQ(std::size(cases), size_t(expected.size()));
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].wire, expected[i]);
@@ -117,6 +123,23 @@ TEST(PeerMessage, FieldsOfTheHandshakeMovesAndChat) {
   EXPECT_TRUE(move.numbersValid);
   EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Jogada:>:>:53(/)x")).numbersValid);
   EXPECT_FALSE(PeerMessage::Parse(QStringLiteral("Jogada:>:>:53")).numbersValid);
+
+  // The promotion piece: two square numbers and one of four letters, nothing more.
+  struct Piece {
+    const char* wire;
+    bool numbersValid;
+    char piece;
+  };
+  for (const Piece& p :
+       {Piece{"Promocao:1:Peca:10(/)2(/)n", true, 'n'}, Piece{"Promocao:1:Peca:55(/)63(/)q", true, 'q'},
+        Piece{"Promocao:1:Peca:55(/)63(/)k", true, '\0'}, Piece{"Promocao:1:Peca:55(/)63(/)N", true, '\0'},
+        Piece{"Promocao:1:Peca:55(/)63(/)nn", true, '\0'}, Piece{"Promocao:1:Peca:55(/)63(/)n(/)", true, '\0'},
+        Piece{"Promocao:1:Peca:55(/)63", true, '\0'}, Piece{"Promocao:1:Peca:x(/)63(/)b", false, 'b'}}) {
+    const PeerMessage m = PeerMessage::Parse(QString::fromLatin1(p.wire));
+    EXPECT_EQ(std::tuple(m.kind, m.numbersValid, m.piece), std::tuple(K::PromotionPiece, p.numbersValid, p.piece))
+        << p.wire;
+  }
+  EXPECT_EQ(PeerMessage::Parse(QStringLiteral("Promocao:1:Peca:55(/)63(/)b")).to, 63);
 
   for (const char* chat : {"mensagem:oi", "Mensagem:oi", "MENSAGEM:oi"}) {
     const PeerMessage m = PeerMessage::Parse(QString::fromUtf8(chat));

@@ -22,6 +22,13 @@ using PromotionEvent = std::function<void(ChessModel& sender, Square oldSq, Squa
 using NotifyEvent = std::function<void(ChessModel& sender)>;
 using OneSquareEvent = std::function<void(ChessModel& sender, Square square)>;
 
+// What a pawn becomes for this promotion letter, either case: 'q', 'r', 'b' or 'n'; the
+// queen for anything else, so that no foreign letter reaches the cells.
+constexpr char PromotionLetter(char letter) {
+  const char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter + 32) : letter;
+  return lower == 'r' || lower == 'b' || lower == 'n' ? lower : 'q';
+}
+
 // One legal move; a pawn reaching the last rank carries the piece it becomes.
 struct LegalMove {
   Square from = Square::None;
@@ -94,6 +101,12 @@ class ChessModel {
 
   // --- Moves ---
   bool MakeMove(Square oldSq, Square newSq);
+  // The same, a promotion making `promotion` ('q', 'r', 'b' or 'n'): OnPromotion is fired
+  // with it, and the piece in force for other moves is back as it was before the
+  // thinking restarts, so the computer's and the peer's promotions do not follow it.
+  bool MakeMove(Square oldSq, Square newSq, char promotion);
+  // Whether the move takes a pawn to the last rank (legality aside).
+  bool IsPromotion(Square oldSq, Square newSq) const;
   bool PerformMove(Square oldSq, Square newSq);
   // Plays one move of a recorded game: legal by the move rules alone (a repetition does
   // not freeze the record), promoting to the move's piece, with no event and no drawing.

@@ -1,8 +1,6 @@
 // Playing a move: legality, the cells, the record, the view and the events in their fixed order.
 #include "board/model/chess_model.h"
 
-#include <cctype>
-
 namespace tabulim {
 
 bool ChessModel::MakeMove(Square oldSq, Square newSq) {
@@ -11,6 +9,30 @@ bool ChessModel::MakeMove(Square oldSq, Square newSq) {
   halted_ = false;
   if (thinking_) thinking_->StartThinking();
   return result;
+}
+
+bool ChessModel::MakeMove(Square oldSq, Square newSq, char promotion) {
+  StopThinkingHook(true);
+  bool result = false;
+  {
+    // Put back whatever a handler throws: the piece is this move's alone.
+    struct Restore {
+      char& piece;
+      char before;
+      ~Restore() { piece = before; }
+    } restore{promotionPiece_, promotionPiece_};
+    promotionPiece_ = promotion;
+    result = PerformMove(oldSq, newSq);
+  }
+  halted_ = false;
+  if (thinking_) thinking_->StartThinking();
+  return result;
+}
+
+bool ChessModel::IsPromotion(Square oldSq, Square newSq) const {
+  if (oldSq == Square::None || newSq == Square::None) return false;
+  const char piece = PieceAt(oldSq);
+  return (piece == 'P' && RankOf(newSq) == 8) || (piece == 'p' && RankOf(newSq) == 1);
 }
 
 bool ChessModel::PerformMove(Square oldSq, Square newSq) {
@@ -63,10 +85,8 @@ bool ChessModel::PerformMove(Square oldSq, Square newSq) {
   const char moved = board_[Ord(newSq)];
   if ((moved == 'P' || moved == 'p') && (RankOf(newSq) == 8 || RankOf(newSq) == 1)) {
     if (OnPromotion) OnPromotion(*this, oldSq, newSq, promotionPiece_);
-    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(promotionPiece_)));
-    // Anything but a queen, rook, bishop or knight would put a foreign letter in the cells.
-    if (upper != 'Q' && upper != 'R' && upper != 'B' && upper != 'N') upper = 'Q';
-    board_[Ord(newSq)] = RankOf(newSq) == 8 ? upper : static_cast<char>(upper + 32);
+    const char lower = PromotionLetter(promotionPiece_);
+    board_[Ord(newSq)] = RankOf(newSq) == 8 ? static_cast<char>(lower - 32) : lower;
     if (view_) {
       view_->PlacePromotedPiece(newSq);
       view_->DrawBoardLines();

@@ -4,6 +4,7 @@
 #include "board/view/chess_brd.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -218,10 +219,82 @@ void TChessBrd::ClickSquare(Square s) {
     if (OnIllegalMove) OnIllegalMove(*this, from);
     return;
   }
+  PlayPlayersMove(from, s);
+}
+
+void TChessBrd::PlayPlayersMove(Square from, Square to) {
   // Played as a drop on that square: no slide for a move the player made himself.
   dragStartSquare_ = from;
-  dropSquare_ = s;
-  MakeMove(from, s);
+  dropSquare_ = to;
+  if (choosePromotion_ && IsPromotion(from, to) && IsLegalMove(from, to)) return OpenChooser(from, to);
+  MakeMove(from, to);
+}
+
+// --- Promotion ---
+
+void TChessBrd::SetChoosePromotion(bool value) {
+  choosePromotion_ = value;
+  if (!value) CloseChooser(true);
+}
+
+std::string TChessBrd::PositionStamp() const {
+  return Position() + (WhiteToMove() ? 'w' : 'b') + std::to_string(CurrentMove());
+}
+
+void TChessBrd::OpenChooser(Square from, Square to) {
+  CloseChooser(true);
+  PromotionOffer offer;
+  if (OnPromotionOffer) OnPromotionOffer(*this, from, to, offer);
+  // The pawn waits on its own square, also after a drop.
+  DrawPiece(from, PieceAt(from));
+  chooserStamp_ = PositionStamp();
+  focusBeforeChooser_ = QApplication::focusWidget();
+  chooser_ = new PromotionChooser(*this, from, to, std::move(offer));
+  chooser_->OnChosen = [this](char piece) { PromotionChosen(piece); };
+  chooser_->OnCancelled = [this] { PromotionCancelled(); };
+  chooser_->show();
+  chooser_->raise();
+  chooser_->setFocus(Qt::OtherFocusReason);
+}
+
+void TChessBrd::CloseChooser(bool redraw) {
+  if (!chooser_) return;
+  PromotionChooser* chooser = chooser_.data();
+  chooser_.clear();
+  // Before it hides: a focus left to Qt would walk on to the board as if by Tab.
+  if (chooser->hasFocus()) GiveFocusBack();
+  // It may be in the middle of its own handler.
+  chooser->hide();
+  chooser->deleteLater();
+  if (redraw && PieceAt(chooser->From()) != ' ') DrawPiece(chooser->From(), PieceAt(chooser->From()));
+}
+
+void TChessBrd::CheckChooser() {
+  if (chooser_ && PositionStamp() != chooserStamp_) CloseChooser(false);
+}
+
+void TChessBrd::PromotionChosen(char piece) {
+  const Square from = chooser_->From();
+  const Square to = chooser_->To();
+  CloseChooser(false);
+  if (Thinking() || !IsLegalMove(from, to)) {
+    if (OnIllegalMove) OnIllegalMove(*this, from);
+    return;
+  }
+  dragStartSquare_ = from;
+  dropSquare_ = to;
+  MakeMove(from, to, piece);
+}
+
+void TChessBrd::PromotionCancelled() {
+  // Nothing was played: the pawn stays where it was, and the player may move again.
+  CloseChooser(true);
+}
+
+void TChessBrd::GiveFocusBack() {
+  // The keys go where they went before the chooser took them.
+  if (focusBeforeChooser_) focusBeforeChooser_->setFocus(Qt::OtherFocusReason);
+  else setFocus(Qt::OtherFocusReason);
 }
 
 void TChessBrd::FollowCursor() {

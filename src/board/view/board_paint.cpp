@@ -31,7 +31,10 @@ void TChessBrd::PrepareCanvas() {
   canvas_.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
 }
 
-void TChessBrd::ShowCanvas() { update(); }
+void TChessBrd::ShowCanvas() {
+  update();
+  CheckChooser();
+}
 
 void TChessBrd::paintEvent(QPaintEvent* e) {
   if (!CanvasReady() || canvas_.size() != size() * devicePixelRatioF()) Paint();
@@ -63,6 +66,7 @@ void TChessBrd::Paint() {
   PaintSquares();
   PaintPieces();
   ShowCanvas();
+  if (chooser_) chooser_->Place();
   if (!firstPaintDone_) {
     firstPaintDone_ = true;
     if (thinker_) thinker_->StartHeartbeat();

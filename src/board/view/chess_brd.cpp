@@ -189,6 +189,11 @@ void TChessBrd::BuildPieceImages() {
 void TChessBrd::mousePressEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
   if (OnMouseDown) OnMouseDown(*this, e->button(), e->modifiers(), pos.x(), pos.y());
+  // A press beside an open chooser lets it go; it starts nothing else.
+  if (chooser_) {
+    PromotionCancelled();
+    return;
+  }
   if (dragging_ || dragArmed_) return;
   const Square s = SquareAtPixel(pos.x(), pos.y());
   if (e->button() == Qt::LeftButton) {
@@ -347,7 +352,7 @@ void TChessBrd::DragDrop(QObject* source, int x, int y) {
   const Square t = SquareAtPixel(x, y);
   dropSquare_ = t;
   if (t != dragStartSquare_) {
-    MakeMove(dragStartSquare_, t);
+    PlayPlayersMove(dragStartSquare_, t);
   } else if (PieceAt(dragStartSquare_) != ' ') {
     DrawPiece(dragStartSquare_, PieceAt(dragStartSquare_));
   }

@@ -7,6 +7,7 @@
 #include "board/model/chess_model.h"
 #include "board/thinking/thinking_control.h"
 #include "board/view/piece_images.h"
+#include "board/view/promotion_chooser.h"
 #include "design/palette.h"
 
 #include <QColor>
@@ -46,6 +47,8 @@ using DragOverEvent =
 using DragDropEvent = std::function<void(TChessBrd& sender, QObject* source, int x, int y)>;
 // target is null when the drag ended without an accepted drop.
 using EndDragEvent = std::function<void(TChessBrd& sender, QObject* target, int x, int y)>;
+// Asked as the promotion chooser opens; the handler may narrow the offer.
+using PromotionOfferEvent = std::function<void(TChessBrd& sender, Square from, Square to, PromotionOffer& offer)>;
 // One position of the sliding image (parent coordinates) and whether that step waited.
 using AnimationStepEvent = std::function<void(QPoint topLeft, bool waited)>;
 
@@ -186,6 +189,17 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool Dragging() const { return dragging_; }
   bool Resizing() const { return resizing_; }
 
+  // --- Promotion ---
+  // On: a pawn the player takes to the last rank (drop, click or keyboard) waits on the
+  // square for the choice of its piece, and the move is played with it (see MakeMove with
+  // a piece). Off (the default): the move is played at once and the pawn becomes
+  // PromotionPiece().
+  bool ChoosePromotion() const { return choosePromotion_; }
+  void SetChoosePromotion(bool value);
+  // The chooser while it waits for the player; null otherwise. It closes, playing nothing,
+  // when the position changes under it.
+  PromotionChooser* Chooser() const { return chooser_.data(); }
+
   // --- Events (fired only when assigned) ---
   OneSquareEvent OnIllegalMove;
   BoardMouseEvent OnMouseDown;
@@ -196,6 +210,7 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   DragDropEvent OnDragDrop;
   EndDragEvent OnEndDrag;
   AnimationStepEvent OnAnimationStep;
+  PromotionOfferEvent OnPromotionOffer;
 
   QSize sizeHint() const override { return size(); }
 
@@ -249,6 +264,19 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   void MoveFloatingImage(QPoint at);
   void HideFloatingImage();
   void AnimationStep(QPoint at, int driver, int d);
+
+  // The player's move, from a drop, a click or the keyboard: played, or held for the
+  // chooser when it promotes.
+  void PlayPlayersMove(Square from, Square to);
+  void OpenChooser(Square from, Square to);
+  void PromotionChosen(char piece);
+  void PromotionCancelled();
+  void GiveFocusBack();
+  // Closes the chooser without a word; `redraw` puts the held pawn back on the canvas.
+  void CloseChooser(bool redraw);
+  // Closes the chooser when the position it was opened on is gone.
+  void CheckChooser();
+  std::string PositionStamp() const;
 
   // View properties.
   int squareSize_ = 40;
@@ -316,6 +344,12 @@ class TChessBrd : public QWidget, public ChessModel, public BoardViewHooks {
   bool markTargets_ = false;
   bool markLastMove_ = false;
   QColor markColor_ = palette::kBrass;
+
+  // Promotion.
+  bool choosePromotion_ = false;
+  QPointer<PromotionChooser> chooser_;
+  std::string chooserStamp_;  // the position the chooser was opened on
+  QPointer<QWidget> focusBeforeChooser_;
 
   // Last member, so that it is destroyed first; the destructor also releases it explicitly.
   std::unique_ptr<ThinkingControl> thinker_;
