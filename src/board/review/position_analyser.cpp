@@ -71,6 +71,8 @@ class BuiltInAnalyser final : public PositionAnalyser {
 
 class UciAnalyser final : public PositionAnalyser {
  public:
+  static constexpr int kHandshakeMs = 10000;
+
   UciAnalyser(std::string program, UciAnalysisLimit limit) : program_(std::move(program)), limit_(limit) {}
 
   std::string Key() const override {
@@ -130,6 +132,16 @@ class UciAnalyser final : public PositionAnalyser {
     return std::nullopt;
   }
 
+  // The next line within `ms`, read in short slices so that a stop is seen at once.
+  std::optional<std::string> ReadLine(int ms) {
+    const auto deadline = Now() + milliseconds(ms);
+    while (!stopped_.load() && Now() < deadline) {
+      if (auto line = process_->ReadLine(milliseconds(20))) return line;
+      if (process_->WaitExit(milliseconds(0))) break;
+    }
+    return std::nullopt;
+  }
+
   bool StartEngine() {
     process_ = std::make_unique<UciProcess>(program_);
     if (!process_->Running()) {
@@ -139,9 +151,9 @@ class UciAnalyser final : public PositionAnalyser {
     process_->Send("uci");
     bool limitStrength = false;
     for (;;) {
-      const auto line = process_->ReadLine(milliseconds(10000));
+      const auto line = ReadLine(kHandshakeMs);
       if (!line) {
-        Fail(program_ + " não respondeu como um motor UCI");
+        Fail(stopped_.load() ? "" : program_ + " não respondeu como um motor UCI");
         return false;
       }
       const UciReply reply = ParseUciReply(*line);
@@ -151,11 +163,14 @@ class UciAnalyser final : public PositionAnalyser {
     // Full strength, whatever the engine's default.
     if (limitStrength) process_->Send("setoption name UCI_LimitStrength value false");
     process_->Send("isready");
-    if (!process_->WaitFor("readyok", milliseconds(10000))) {
-      Fail(program_ + " não respondeu como um motor UCI");
-      return false;
+    for (;;) {
+      const auto line = ReadLine(kHandshakeMs);
+      if (!line) {
+        Fail(stopped_.load() ? "" : program_ + " não respondeu como um motor UCI");
+        return false;
+      }
+      if (ParseUciReply(*line).kind == UciReplyKind::ReadyOk) return true;
     }
-    return true;
   }
 
   std::string program_;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -168,18 +169,39 @@ TEST(ReviewRunner, NoResultOfAStoppedRunArrivesAfterTheStop) {
   }
 }
 
-TEST(ReviewRunner, TheBuiltInEngineStopsInTheMiddleOfASearch) {
-  // A depth that takes the engine seconds: cancelled as soon as it starts.
-  ReviewRunner runner;
-  Received received;
-  received.Attach(runner);
-  const std::vector<std::string> positions = Positions(2);
-  runner.Start(positions, MakeBuiltInAnalyser(8));
-  runner.Cancel();
-  received.stopped = true;
-  EXPECT_EQ(received.late.load(), 0);
-  EXPECT_FALSE(runner.Running());
-  EXPECT_EQ(runner.Cache().Size(), received.results.size());
+TEST(ReviewRunner, RealEnginesStopInTheMiddleOfTheirWork) {
+  // The built-in engine once a position is done, so that the next search is under way.
+  {
+    ReviewRunner runner;
+    Received received;
+    received.Attach(runner);
+    const int run = runner.Start(Positions(5), MakeBuiltInAnalyser());
+    {
+      std::unique_lock lock(received.mutex);
+      ASSERT_TRUE(received.changed.wait_for(lock, kBound, [&] { return !received.results.empty(); }))
+          << "waited for the first position";
+    }
+    runner.Cancel();
+    received.stopped = true;
+    EXPECT_EQ(received.late.load(), 0);
+    std::lock_guard lock(received.mutex);
+    if (received.results.size() < 5) {
+      EXPECT_TRUE(received.finished.empty());
+    }
+    EXPECT_EQ(runner.Cache().Size(), received.results.size());
+    EXPECT_EQ(received.results.front(), (std::pair{run, 0}));
+  }
+  // Stockfish given a minute a position, stopped wherever it is: starting, or searching.
+  if (std::filesystem::exists("/usr/games/stockfish")) {
+    auto runner = std::make_unique<ReviewRunner>();
+    Received received;
+    received.Attach(*runner);
+    runner->Start(Positions(2), MakeUciAnalyser("/usr/games/stockfish", {.movetimeMs = 60000}));
+    runner.reset();
+    received.stopped = true;
+    EXPECT_EQ(received.late.load(), 0);
+    EXPECT_TRUE(received.results.empty());
+  }
 }
 
 TEST(ReviewRunner, AGameAnalysedAgainComesFromTheCache) {
