@@ -4,6 +4,7 @@
 #include "board/model/san.h"
 #include "board/uci/uci_moves.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tabulim {
@@ -33,8 +34,12 @@ std::optional<GameReview> GameReview::FromGame(const PgnGame& game, std::string*
   for (std::size_t i = 0; i < game.moves.size(); ++i) {
     const LegalMove& move = game.moves[i];
     review.fens_.push_back(ToFen(model));
-    std::string san = ToSan(model, move);
-    if (!model.ReplayMove(move)) {
+    const auto legal = model.LegalMoves();
+    const bool isLegal = std::any_of(legal.begin(), legal.end(), [&](const LegalMove& m) {
+      return m.from == move.from && m.to == move.to && (m.promotion == move.promotion || move.promotion == '\0');
+    });
+    std::string san = isLegal ? ToSan(model, move) : std::string();
+    if (!isLegal || !model.ReplayMove(move)) {
       if (why) *why = "lance " + std::to_string(i + 1) + " ilegal";
       return std::nullopt;
     }

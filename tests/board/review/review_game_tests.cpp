@@ -316,6 +316,14 @@ TEST(PgnFileGames, AMalformedGameIsReportedAndTheOthersRead) {
   EXPECT_EQ(games[2].game->result, "1-0");
 }
 
+TEST(GameReviewFromGame, AMoveThatDoesNotReplayIsRefused) {
+  PgnGame game = ReadPgn("1. e4 e5 *").games.at(0);
+  game.moves.push_back({Square::E2, Square::E5, '\0'});
+  std::string why;
+  EXPECT_FALSE(GameReview::FromGame(game, &why));
+  EXPECT_EQ(why, "lance 3 ilegal");
+}
+
 TEST(ReviewCommand, ReviewsEveryGameAndReportsTheMalformedOne) {
   const fs::path dir = fs::temp_directory_path() / ("tabulim-review-cli-" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -188,7 +188,8 @@ TEST(ReviewRunner, RealEnginesStopInTheMiddleOfTheirWork) {
     if (received.results.size() < 5) {
       EXPECT_TRUE(received.finished.empty());
     }
-    EXPECT_EQ(runner.Cache().Size(), received.results.size());
+    // A search that ended as the stop came is kept, though not handed on.
+    EXPECT_GE(runner.Cache().Size(), received.results.size());
     EXPECT_EQ(received.results.front(), (std::pair{run, 0}));
   }
   // Stockfish given a minute a position, stopped wherever it is: starting, or searching.
