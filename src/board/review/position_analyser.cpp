@@ -8,6 +8,7 @@
 #include "board/uci/uci_process.h"
 #include "board/uci/uci_reply.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -87,16 +88,15 @@ class UciAnalyser final : public PositionAnalyser {
     process_->Send("position fen " + fen);
     process_->Send(limit_.depth > 0 ? "go depth " + std::to_string(limit_.depth)
                                     : "go movetime " + std::to_string(limit_.movetimeMs));
-    const auto deadline = Now() + milliseconds(limit_.movetimeMs + kUciAnalysisGraceMs);
+    // Hung: silent past the grace, counted from its time's end or from its last line.
+    auto deadline = Now() + milliseconds(limit_.movetimeMs + kUciAnalysisGraceMs);
     PositionAnalysis result;
     bool scored = false;
-    bool stopSent = false;
     for (;;) {
-      if (stopped_.load() && !stopSent) {
-        // The engine's answer to the stop is read below and thrown away, so that the
-        // program is left ready, and its ending quick.
+      if (stopped_.load()) {
+        // Stopped for good: the program is ended with the analyser, right after.
         process_->Send("stop");
-        stopSent = true;
+        return std::nullopt;
       }
       if (Now() > deadline) return Fail("o motor não respondeu a tempo");
       // In short slices, so that a stop is seen at once.
@@ -105,9 +105,9 @@ class UciAnalyser final : public PositionAnalyser {
         if (!process_->Running() || process_->WaitExit(milliseconds(0))) return Fail("o motor terminou");
         continue;
       }
+      deadline = std::max(deadline, Now() + milliseconds(kUciAnalysisGraceMs));
       const UciReply reply = ParseUciReply(*line);
       if (reply.kind == UciReplyKind::BestMove) {
-        if (stopSent) return std::nullopt;
         if (reply.text.empty()) return Fail("o motor não deu um lance");
         // The best move stands first even when the last line reported was another's.
         if (result.line.empty() || result.line.front() != reply.text) result.line = {reply.text};

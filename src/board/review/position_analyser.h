@@ -51,8 +51,9 @@ struct UciAnalysisLimit {
 // The program is started on the first analysis and ended with the analyser.
 std::unique_ptr<PositionAnalyser> MakeUciAnalyser(const std::string& program, UciAnalysisLimit limit);
 
-// The longest an outside engine may take past its time per position (or, searching to a
-// depth, at all) before it is taken as hung.
+// The longest an outside engine may stay silent past its time per position (searching to
+// a depth, from the start) before it is taken as hung: a deep search on a loaded machine
+// takes long, but writes its progress.
 inline constexpr int kUciAnalysisGraceMs = 60000;
 
 // The moves of `line` that are legal one after the other from `fen`: an engine's line is
