@@ -1,7 +1,8 @@
 // The time to review a 40-move game (81 positions): the built-in engine at the review's
 // depth, and Debian's Stockfish at 100 ms a position. Every iteration starts from an
-// empty cache. The machine's load average is reported beside, since the two cores are
-// shared.
+// empty cache. The machine's load average and the process's own processor time (the
+// built-in engine's search; Stockfish's is its own process's) are reported beside, since
+// the two cores are shared.
 //   bench_review [--benchmark_filter=BuiltIn]
 #include "board/review/game_review.h"
 #include "board/review/review_runner.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace tabulim {
 namespace {
@@ -31,6 +33,13 @@ PgnGame FortyMoveGame() {
   return {};
 }
 
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double LoadAverage() {
   std::ifstream in("/proc/loadavg");
   double load = 0;
@@ -45,6 +54,7 @@ void Review(benchmark::State& state, const std::function<std::unique_ptr<Positio
     return;
   }
   double load = 0;
+  const double cpuStart = ProcessorSeconds();
   for (auto _ : state) {
     auto review = GameReview::FromGame(game);
     ReviewRunner runner;
@@ -69,12 +79,13 @@ void Review(benchmark::State& state, const std::function<std::unique_ptr<Positio
   }
   state.counters["positions"] = 81;
   state.counters["load"] = load / static_cast<double>(state.iterations());
+  state.counters["process_cpu_s"] = (ProcessorSeconds() - cpuStart) / static_cast<double>(state.iterations());
 }
 
 void BM_ReviewBuiltIn(benchmark::State& state) {
   Review(state, [] { return MakeBuiltInAnalyser(); });
 }
-BENCHMARK(BM_ReviewBuiltIn)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ReviewBuiltIn)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_ReviewStockfish100ms(benchmark::State& state) {
   if (!std::filesystem::exists("/usr/games/stockfish")) {
