@@ -184,10 +184,7 @@ class Engine {
   // attack tests need not scan the squares.
   std::uint64_t pieces_[2][6] = {};  // [colour][kind] square sets
   std::uint64_t occupied_[2] = {0, 0};
-  int material_[2] = {0, 0};     // score-table sum of every piece
-  int pawnsOnFile_[2][10] = {};  // files a..h in cells 1..8
-  int pawnScoreOnFile_[2][10] = {};
-  unsigned pawnFiles_[2] = {0, 0};  // bit f set when file f (0 = a) holds a pawn
+  int material_[2] = {0, 0};  // score-table sum of every piece
   // The pawn-structure part of Evaluate (White's minus Black's) only changes
   // when a pawn does; it is worked out again on the first Evaluate after that.
   mutable int pawnTerm_ = 0;

@@ -37,13 +37,7 @@ inline void Engine::Put(int square, int colour, int kind) {
   occupied_[colour] |= bit;
   pieces_[colour][kind] |= bit;
   material_[colour] += score_[colour][kind][square];
-  if (kind == kPawn) {
-    const int f = square % 8 + 1;
-    ++pawnsOnFile_[colour][f];
-    pawnScoreOnFile_[colour][f] += score_[colour][kPawn][square];
-    pawnFiles_[colour] |= 1u << (f - 1);
-    pawnTermValid_ = false;
-  }
+  if (kind == kPawn) pawnTermValid_ = false;
 }
 
 inline void Engine::Remove(int square) {
@@ -55,12 +49,7 @@ inline void Engine::Remove(int square) {
   occupied_[colour] &= ~bit;
   pieces_[colour][kind] &= ~bit;
   material_[colour] -= score_[colour][kind][square];
-  if (kind == kPawn) {
-    const int f = square % 8 + 1;
-    if (--pawnsOnFile_[colour][f] == 0) pawnFiles_[colour] &= ~(1u << (f - 1));
-    pawnScoreOnFile_[colour][f] -= score_[colour][kPawn][square];
-    pawnTermValid_ = false;
-  }
+  if (kind == kPawn) pawnTermValid_ = false;
 }
 
 inline void Engine::Shift(int from, int to) {
@@ -98,8 +87,6 @@ void Engine::RebuildIncremental() {
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < 6; ++k) pieces_[c][k] = 0;
     material_[c] = 0;
-    pawnFiles_[c] = 0;
-    for (int f = 0; f < 10; ++f) pawnsOnFile_[c][f] = pawnScoreOnFile_[c][f] = 0;
   }
   pawnTermValid_ = false;
   for (int n = 0; n < 64; ++n)
