@@ -224,15 +224,12 @@ class Engine {
 
   // Walks of the mailbox, prepared by LoadTables: for each square and each of
   // the eight line directions (-11, -10, -9, -1, 1, 9, 10, 11) the squares in
-  // order up to the border; knight and king targets in direction order.
+  // order up to the border.
   std::uint8_t rayLength_[64][8];
   std::uint8_t ray_[64][8][7];
-  std::uint8_t knightCount_[64];
-  std::uint8_t knightTargets_[64][8];
-  std::uint8_t kingCount8_[64];
-  std::uint8_t kingTargets_[64][8];
   // Square sets of the same walks: pawns of colour c attacking a square stand on
-  // pawnAttackers_[c][square]; rayMask_ holds each line walk as a set.
+  // pawnAttackers_[c][square]; rayMask_ holds each line walk as a set; knight and
+  // king targets, whose steps run in rising square order.
   std::uint64_t pawnAttackers_[2][64];
   std::uint64_t knightMask_[64];
   std::uint64_t kingMask_[64];

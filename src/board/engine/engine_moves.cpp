@@ -184,14 +184,15 @@ void Engine::Generate() {
       continue;
     }
     if (kind == kKnight || kind == kKing) {
-      if (kCapturesOnly && !((kind == kKnight ? knightMask_[n] : kingMask_[n]) & occupied_[opponent])) continue;
-      const std::uint8_t* targets = kind == kKnight ? knightTargets_[n] : kingTargets_[n];
-      const int count = kind == kKnight ? knightCount_[n] : kingCount8_[n];
-      for (int i = 0; i < count; ++i) {
-        const int to = targets[i];
-        const int c = colour_[to];
-        if (c == opponent) AddPieceMove<1>(end, n, to);
-        else if (!kCapturesOnly && c == kEmpty) AddPieceMove<0>(end, n, to);
+      // The steps run in rising square order, so the set's bits are the walk.
+      const std::uint64_t opponents = occupied_[opponent];
+      std::uint64_t targets =
+          (kind == kKnight ? knightMask_[n] : kingMask_[n]) & (kCapturesOnly ? opponents : ~occupied_[side]);
+      while (targets) {
+        const int to = std::countr_zero(targets);
+        targets &= targets - 1;
+        if ((opponents >> to) & 1) AddPieceMove<1>(end, n, to);
+        else AddPieceMove<0>(end, n, to);
       }
       continue;
     }

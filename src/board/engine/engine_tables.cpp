@@ -134,15 +134,6 @@ void Engine::LoadTables() {
         ray_[sq][d][n++] = static_cast<std::uint8_t>(kMailbox[cell]);
       rayLength_[sq][d] = static_cast<std::uint8_t>(n);
     }
-    int knights = 0, kings = 0;
-    for (int d = 0; d < 8; ++d) {
-      int to = kMailbox[Cell(sq) + kKnightSteps[d]];
-      if (to != -1) knightTargets_[sq][knights++] = static_cast<std::uint8_t>(to);
-      to = kMailbox[Cell(sq) + kLineSteps[d]];
-      if (to != -1) kingTargets_[sq][kings++] = static_cast<std::uint8_t>(to);
-    }
-    knightCount_[sq] = static_cast<std::uint8_t>(knights);
-    kingCount8_[sq] = static_cast<std::uint8_t>(kings);
   }
   auto bit = [](int sq) { return sq < 0 ? std::uint64_t{0} : std::uint64_t{1} << sq; };
   for (int sq = 0; sq < 64; ++sq) {
@@ -150,8 +141,10 @@ void Engine::LoadTables() {
     pawnAttackers_[kWhite][sq] = bit(kMailbox[Cell(sq) + 11]) | bit(kMailbox[Cell(sq) + 9]);
     pawnAttackers_[kBlack][sq] = bit(kMailbox[Cell(sq) - 9]) | bit(kMailbox[Cell(sq) - 11]);
     knightMask_[sq] = kingMask_[sq] = diagonalMask_[sq] = straightMask_[sq] = 0;
-    for (int i = 0; i < knightCount_[sq]; ++i) knightMask_[sq] |= bit(knightTargets_[sq][i]);
-    for (int i = 0; i < kingCount8_[sq]; ++i) kingMask_[sq] |= bit(kingTargets_[sq][i]);
+    for (int d = 0; d < 8; ++d) {
+      knightMask_[sq] |= bit(kMailbox[Cell(sq) + kKnightSteps[d]]);
+      kingMask_[sq] |= bit(kMailbox[Cell(sq) + kLineSteps[d]]);
+    }
     for (int d = 0; d < 8; ++d) {
       rayMask_[sq][d] = 0;
       for (int i = 0; i < rayLength_[sq][d]; ++i) {
