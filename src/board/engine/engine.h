@@ -195,7 +195,9 @@ class Engine {
     std::uint64_t black;
     int term;
   };
-  static constexpr int kPawnBits = 15;
+  // Small enough to stay in the processor's cache: reading a far entry costs more
+  // than working a structure out again.
+  static constexpr int kPawnBits = 12;
   static constexpr int kPawnEntries = 1 << kPawnBits;
   mutable PawnEntry pawnEntries_[kPawnEntries];
 
