@@ -133,6 +133,7 @@ class Engine {
     int castling;
     int enPassant;
     int fifty;
+    int material[2];
     int pawnTerm;
     bool pawnTermValid;
   };
@@ -161,9 +162,14 @@ class Engine {
     return ((evasions >> to) & 1) || piece_[engine_move::Origin(move)] == kKing ||
            (engine_move::Flags(move) & engine_move::kEnPassant);
   }
-  // Inlined into DoMove and UndoMove, which call them on every move.
+  // Inlined into DoMove and UndoMove, which call them on every move. Unscored, they
+  // leave the material and the pawn-structure flag alone: UndoMove restores those
+  // from the record.
+  template <bool kScored = true>
   [[gnu::always_inline]] void Put(int square, int colour, int kind);
+  template <bool kScored = true>
   [[gnu::always_inline]] void Remove(int square);
+  template <bool kScored = true>
   [[gnu::always_inline]] void Shift(int from, int to);  // the piece on `from` to the empty square `to`
   int FirstKing(int colour) const;
   int PawnTerm() const;

@@ -30,16 +30,20 @@ constexpr int kA1 = 56, kB1 = 57, kC1 = 58, kD1 = 59, kE1 = 60, kF1 = 61, kG1 = 
 
 // --- Board bookkeeping ---
 
+template <bool kScored>
 inline void Engine::Put(int square, int colour, int kind) {
   colour_[square] = static_cast<std::uint8_t>(colour);
   piece_[square] = static_cast<std::uint8_t>(kind);
   const std::uint64_t bit = std::uint64_t{1} << square;
   occupied_[colour] |= bit;
   pieces_[colour][kind] |= bit;
-  material_[colour] += score_[colour][kind][square];
-  if (kind == kPawn) pawnTermValid_ = false;
+  if (kScored) {
+    material_[colour] += score_[colour][kind][square];
+    if (kind == kPawn) pawnTermValid_ = false;
+  }
 }
 
+template <bool kScored>
 inline void Engine::Remove(int square) {
   const int colour = colour_[square];
   const int kind = piece_[square];
@@ -48,18 +52,16 @@ inline void Engine::Remove(int square) {
   const std::uint64_t bit = std::uint64_t{1} << square;
   occupied_[colour] &= ~bit;
   pieces_[colour][kind] &= ~bit;
-  material_[colour] -= score_[colour][kind][square];
-  if (kind == kPawn) pawnTermValid_ = false;
+  if (kScored) {
+    material_[colour] -= score_[colour][kind][square];
+    if (kind == kPawn) pawnTermValid_ = false;
+  }
 }
 
+template <bool kScored>
 inline void Engine::Shift(int from, int to) {
   const int colour = colour_[from];
   const int kind = piece_[from];
-  if (kind == kPawn) {
-    Remove(from);
-    Put(to, colour, kPawn);
-    return;
-  }
   colour_[to] = static_cast<std::uint8_t>(colour);
   piece_[to] = static_cast<std::uint8_t>(kind);
   colour_[from] = kEmpty;
@@ -67,7 +69,10 @@ inline void Engine::Shift(int from, int to) {
   const std::uint64_t bits = (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
   occupied_[colour] ^= bits;
   pieces_[colour][kind] ^= bits;
-  material_[colour] += score_[colour][kind][to] - score_[colour][kind][from];
+  if (kScored) {
+    material_[colour] += score_[colour][kind][to] - score_[colour][kind][from];
+    if (kind == kPawn) pawnTermValid_ = false;
+  }
 }
 
 int Engine::FirstKing(int colour) const {
@@ -333,6 +338,17 @@ bool Engine::DoMove(std::uint32_t move) {
   const int to = engine_move::Destination(move);
   const int flags = engine_move::Flags(move);
   const int side = side_;
+  // Written before the rook of a castling moves, so that it holds the position before the move.
+  UndoRecord& u = undo_[ply_];
+  u.move = move;
+  u.captured = piece_[to];
+  u.castling = castling_;
+  u.enPassant = enPassant_;
+  u.fifty = fifty_;
+  u.material[kWhite] = material_[kWhite];
+  u.material[kBlack] = material_[kBlack];
+  u.pawnTerm = pawnTerm_;
+  u.pawnTermValid = pawnTermValid_;
   if (flags & engine_move::kCastling) {
     if (KingAttacked(side)) return false;
     // Refused as well when the rights do not match the pieces (a position set up
@@ -371,14 +387,6 @@ bool Engine::DoMove(std::uint32_t move) {
     Shift(corner, rookTo);
   }
 
-  UndoRecord& u = undo_[ply_];
-  u.move = move;
-  u.captured = piece_[to];
-  u.castling = castling_;
-  u.enPassant = enPassant_;
-  u.fifty = fifty_;
-  u.pawnTerm = pawnTerm_;
-  u.pawnTermValid = pawnTermValid_;
   ++ply_;
 
   castling_ &= kCastleMask[from] & kCastleMask[to];
@@ -425,22 +433,24 @@ void Engine::UndoMove() {
   const int flags = engine_move::Flags(u.move);
   const int side = side_;
   if (flags & engine_move::kPromotion) {
-    Remove(to);
-    Put(from, side, kPawn);
+    Remove<false>(to);
+    Put<false>(from, side, kPawn);
   } else {
-    Shift(to, from);
+    Shift<false>(to, from);
   }
-  if (u.captured != kEmpty) Put(to, opponent_, u.captured);
+  if (u.captured != kEmpty) Put<false>(to, opponent_, u.captured);
   if (flags & engine_move::kCastling) {
     switch (to) {
-      case kG1: Shift(kF1, kH1); break;
-      case kC1: Shift(kD1, kA1); break;
-      case kG8: Shift(kF8, kH8); break;
-      case kC8: Shift(kD8, kA8); break;
+      case kG1: Shift<false>(kF1, kH1); break;
+      case kC1: Shift<false>(kD1, kA1); break;
+      case kG8: Shift<false>(kF8, kH8); break;
+      case kC8: Shift<false>(kD8, kA8); break;
       default: break;
     }
   }
-  if (flags & engine_move::kEnPassant) Put(side == kWhite ? to + 8 : to - 8, opponent_, kPawn);
+  if (flags & engine_move::kEnPassant) Put<false>(side == kWhite ? to + 8 : to - 8, opponent_, kPawn);
+  material_[kWhite] = u.material[kWhite];
+  material_[kBlack] = u.material[kBlack];
   pawnTerm_ = u.pawnTerm;
   pawnTermValid_ = u.pawnTermValid;
 }
