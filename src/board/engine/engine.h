@@ -146,7 +146,7 @@ class Engine {
   void Generate();
   // These append at `end`, the end of the list being built, kept apart from the
   // per-ply table while generating so that it stays in a register.
-  void AddMove(int& end, int origin, int destination, int flags);
+  [[gnu::always_inline]] void AddMove(int& end, int origin, int destination, int flags);
   // AddMove for a piece other than a pawn, quiet (flags 0) or capturing (flags 1).
   template <int kFlags>
   void AddPieceMove(int& end, int origin, int destination);

@@ -112,7 +112,7 @@ void Engine::AddPromotions(int& end, int origin, int destination, int flags) {
   }
 }
 
-void Engine::AddMove(int& end, int origin, int destination, int flags) {
+inline void Engine::AddMove(int& end, int origin, int destination, int flags) {
   if ((flags & engine_move::kPawnMove) && (side_ == kWhite ? destination <= 7 : destination >= 56)) {
     AddPromotions(end, origin, destination, flags);
     return;
