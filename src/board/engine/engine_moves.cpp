@@ -405,13 +405,20 @@ bool Engine::DoMove(std::uint32_t move) {
 
   side_ ^= 1;
   opponent_ ^= 1;
-  // Out of check before, and neither the king nor a piece on one of its lines
-  // moved: no line to the king can have opened, so the full test is not needed.
+  // Out of check before, and neither the king nor a piece on one of its lines with
+  // an opposing slider of that line's kind moved: no line to the king can have
+  // opened, so the full test is not needed.
   const bool wasInCheck = inCheck_[ply_ - 1] != 0;
   inCheck_[ply_] = -1;
   const std::uint64_t king = pieces_[side][kKing];
-  if (wasInCheck || mover == kKing || (flags & engine_move::kEnPassant) || !king ||
-      ((diagonalMask_[std::countr_zero(king)] | straightMask_[std::countr_zero(king)]) >> from) & 1) {
+  bool exposed = wasInCheck || mover == kKing || (flags & engine_move::kEnPassant) || !king;
+  if (!exposed) {
+    const int k = std::countr_zero(king);
+    const std::uint64_t* theirs = pieces_[side ^ 1];
+    if ((diagonalMask_[k] >> from) & 1) exposed = ((theirs[kBishop] | theirs[kQueen]) & diagonalMask_[k]) != 0;
+    else if ((straightMask_[k] >> from) & 1) exposed = ((theirs[kRook] | theirs[kQueen]) & straightMask_[k]) != 0;
+  }
+  if (exposed) {
     if (KingAttacked(side)) {
       UndoMove();
       return false;
