@@ -141,6 +141,12 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
   });
   ticker.start(1);
   app.exec();
+  // A player's sockets go before the figures are read: none may report to another
+  // already destroyed (an unanswered mode request would dial the gone relay socket).
+  for (const auto& p : players) {
+    p->http.disconnect();
+    p->relay.disconnect();
+  }
 
   std::vector<qint64> latencies;
   std::vector<qint64> modeLatencies;
@@ -158,6 +164,7 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
   std::printf("of which the mode reply ms p50 %.1f p90 %.1f p99 %.1f max %.1f\n", Percentile(modeLatencies, 0.5),
               Percentile(modeLatencies, 0.9), Percentile(modeLatencies, 0.99), Percentile(modeLatencies, 1.0));
   std::printf("players alone after 5 s: %d\n", stranded);
+  std::fflush(stdout);
   return stranded == 0 && failures == 0 ? 0 : 1;
 }
 
