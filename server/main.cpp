@@ -1,6 +1,7 @@
 // tabulim-server: the lobby's HTTP script and the relay, in one process or, over one
 // Redis, in as many as wanted.
 
+#include "epoll_event_dispatcher.h"
 #include "http_get_server.h"
 #include "lobby_service.h"
 #include "memory_waiting_list.h"
@@ -75,6 +76,10 @@ std::int64_t MonotonicUs() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before the application: the main thread's loop is set once.
+  if (auto dispatcher = std::make_unique<EpollEventDispatcher>(); dispatcher->Valid()) {
+    QCoreApplication::setEventDispatcher(dispatcher.release());
+  }
   QCoreApplication app(argc, argv);
   const ParsedOptions parsed = ParseServerOptions(app.arguments().mid(1));
   if (!parsed.options) return Fail(parsed.error + QStringLiteral("\n(see --help)"));
