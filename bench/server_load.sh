@@ -129,11 +129,15 @@ if [ "$metrics" = on ] && [ "$store" = memory ]; then
     --players "$players" --pairs 0 --seconds 0 >/dev/null
   scrape &
   scraper=$!
-  for round in 1 2; do
-    echo "--- list requests, metrics off, round $round (wrk, 2 threads, 32 connections, ${seconds} s, $players waiting)"
-    list_bench "$plain_port"
-    echo "--- list requests, metrics on and scraped each second, round $round"
-    list_bench "$http_port"
+  # Off, on, on, off: a load that drifts during the run falls on both alike.
+  for which in off on on off; do
+    if [ "$which" = off ]; then
+      echo "--- list requests, metrics off (wrk, 2 threads, 32 connections, ${seconds} s, $players waiting)"
+      list_bench "$plain_port"
+    else
+      echo "--- list requests, metrics on and scraped each second"
+      list_bench "$http_port"
+    fi
   done
   kill "$scraper"
 else
