@@ -10,6 +10,8 @@
 // partner's nick answers with its own, as the game's handshake does. It reports the time
 // from arrival to the partner's nick and the players still alone after five seconds.
 
+#include "epoll_event_dispatcher.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,12 +80,14 @@ struct Arrival {
   qint64 metUs = -1;   // when the partner's nick came
 };
 
-// Players are spread over worker threads, each with its own event loop: one loop
-// holding every player's sockets would itself be the slowest part, its every turn
-// polling all of them, and would be measured instead of the server.
+// Players are spread over worker threads, each with its own event loop on epoll: one
+// of Qt's own loops holding every player's sockets would itself be the slowest part, its
+// every turn polling all of them, and would be measured instead of the server.
 class ArrivalWorker {
  public:
   ArrivalWorker() {
+    // The server's own loop on epoll: each turn costs what is ready, not what is open.
+    thread_.setEventDispatcher(new tabulim::server::EpollEventDispatcher);
     context_.moveToThread(&thread_);
     thread_.start();
   }
