@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -189,14 +190,14 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
       return it == watched_.end() || it->second.generation != generation ? nullptr : it->second.*kind;
     };
     const bool failed = ready & (EPOLLERR | EPOLLHUP);
-    if (ready & EPOLLPRI) {
-      if (QSocketNotifier* s = notifier(&Watched::exception)) Activate(s), handled = true;
-    }
-    if ((ready & EPOLLIN) || failed) {
-      if (QSocketNotifier* s = notifier(&Watched::read)) Activate(s), handled = true;
-    }
-    if ((ready & EPOLLOUT) || failed) {
-      if (QSocketNotifier* s = notifier(&Watched::write)) Activate(s), handled = true;
+    const std::pair<bool, QSocketNotifier * Watched::*> kinds[] = {{(ready & EPOLLPRI) != 0, &Watched::exception},
+                                                                   {(ready & EPOLLIN) || failed, &Watched::read},
+                                                                   {(ready & EPOLLOUT) || failed, &Watched::write}};
+    for (const auto& [isReady, kind] : kinds) {
+      QSocketNotifier* s = isReady ? notifier(kind) : nullptr;
+      if (!s) continue;
+      Activate(s);
+      handled = true;
     }
   }
   if (!flags.testFlag(QEventLoop::X11ExcludeTimers) && FireTimers()) handled = true;

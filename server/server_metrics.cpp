@@ -1,5 +1,6 @@
 #include "server_metrics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
