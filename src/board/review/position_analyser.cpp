@@ -89,7 +89,8 @@ class UciAnalyser final : public PositionAnalyser {
     process_->Send(limit_.depth > 0 ? "go depth " + std::to_string(limit_.depth)
                                     : "go movetime " + std::to_string(limit_.movetimeMs));
     // Hung: silent past the grace, counted from its time's end or from its last line.
-    auto deadline = Now() + milliseconds(limit_.movetimeMs + kUciAnalysisGraceMs);
+    const milliseconds grace(limit_.depth > 0 ? kUciDepthGraceMs : kUciAnalysisGraceMs);
+    auto deadline = Now() + milliseconds(limit_.movetimeMs) + grace;
     PositionAnalysis result;
     bool scored = false;
     for (;;) {
@@ -105,7 +106,7 @@ class UciAnalyser final : public PositionAnalyser {
         if (!process_->Running() || process_->WaitExit(milliseconds(0))) return Fail("o motor terminou");
         continue;
       }
-      deadline = std::max(deadline, Now() + milliseconds(kUciAnalysisGraceMs));
+      deadline = std::max(deadline, Now() + grace);
       const UciReply reply = ParseUciReply(*line);
       if (reply.kind == UciReplyKind::BestMove) {
         if (reply.text.empty()) return Fail("o motor não deu um lance");

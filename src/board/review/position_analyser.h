@@ -51,10 +51,11 @@ struct UciAnalysisLimit {
 // The program is started on the first analysis and ended with the analyser.
 std::unique_ptr<PositionAnalyser> MakeUciAnalyser(const std::string& program, UciAnalysisLimit limit);
 
-// The longest an outside engine may stay silent past its time per position (searching to
-// a depth, from the start) before it is taken as hung: a deep search on a loaded machine
-// takes long, but writes its progress.
+// The longest an outside engine may stay silent past its time per position before it is
+// taken as hung. Searching to a depth it gets longer, counted from its last line: a deep
+// iteration on a loaded machine can pass minutes without a word.
 inline constexpr int kUciAnalysisGraceMs = 60000;
+inline constexpr int kUciDepthGraceMs = 600000;
 
 // The moves of `line` that are legal one after the other from `fen`: an engine's line is
 // outside input, and what follows its first illegal move means nothing.
