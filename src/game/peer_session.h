@@ -133,7 +133,7 @@ class PeerSession {
   void SetMoveCheck(std::function<bool(int from, int to)> playable) { framing_.movePlayable = std::move(playable); }
   // One message to the peer on the game's connection.
   void Send(const QString& message);
-  int GameLink() const { return state_.RelayMode || state_.ActiveSocket == 2 ? 2 : 1; }
+  int GameLink() const { return state_.Link.GameSocket(); }
 
   // --- The local player ---
   // A game of the series begins with this side's colour.
@@ -234,7 +234,7 @@ class PeerSession {
   Standing Now() const;
   static bool Before(const Standing& a, const Standing& b);
   bool HandleResume(const PeerMessage& m);
-  bool InHandshake() const { return state_.OnlineRequested && !state_.Online; }
+  bool InHandshake() const { return state_.Link.InHandshake(); }
 
   GameControlState& state_;
   PeerView& view_;

@@ -78,7 +78,7 @@ void LobbySearch::Tick() {
   const StepGuard step(ticking_);
   if (!step.Entered() || phase_ == Phase::Idle) return;
   // A caller got through, or our call did: whatever the search waited for is over.
-  if (phase_ != Phase::Connected && state_.ConnectedSocket != 0) {
+  if (phase_ != Phase::Connected && state_.Link.ConnectedSocket() != 0) {
     fetch_.Abort();
     Connected();
   }
@@ -92,21 +92,20 @@ void LobbySearch::Tick() {
 }
 
 bool LobbySearch::Watch() {
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     Stop();
-    state_.OnlineRequested = true;
     view_.Close();
     return true;
   }
   // On the list, the watch's connection tells of a stopped server as soon as the
   // relay's would, not at the next list request.
   const bool serverGone = phase_ == Phase::List && view_.ServerGone();
-  if (!state_.ConnectionClosed && !serverGone) return false;
-  const bool relay = state_.RelayMode;
+  if (!state_.Link.ConnectionClosed() && !serverGone) return false;
+  const bool relay = state_.Link.RelayMode();
   Stop();
   // The relay dropped the connection the player was waiting on, or the server stopped.
   if (relay || serverGone) view_.Inform(QStringLiteral("A conexão com o servidor caiu. Tente de novo mais tarde."));
-  state_.OnlineRequested = false;
+  state_.Link.Withdrawn();
   view_.CloseSocket(0);
   view_.Close();
   return true;
@@ -248,15 +247,14 @@ void LobbySearch::ModeKnown(const lobby::ModeReply& mode) {
     JoinList(false);
     return;
   }
-  state_.RelayConnecting = true;
-  state_.RelaySpares = mode.spares;
+  state_.Link.RelayCalled(mode.spares);
   view_.CloseSocket(2);
   view_.Call(mode.relay->host, mode.relay->port);
   // Only the relay's answer, its refusal or the time-out end this wait.
   AwaitNetwork(
-      kRelayConnectMs, [this] { return state_.RelayMode || view_.CallFailed(); },
+      kRelayConnectMs, [this] { return state_.Link.RelayMode() || view_.CallFailed(); },
       [this] {
-        if (state_.RelayMode) {
+        if (state_.Link.RelayMode()) {
           phase_ = Phase::Relay;
           watching_ = true;
           view_.ShowStatus(QStringLiteral("Conectado ao Servidor - Aguardando oponente"));
@@ -271,13 +269,13 @@ void LobbySearch::ModeKnown(const lobby::ModeReply& mode) {
 
 void LobbySearch::JoinList(bool relayOffered) {
   internalCode_ = relayOffered ? QString() : QStringLiteral("c");
-  state_.RelayConnecting = false;
+  state_.Link.RelayGivenUp();
   view_.ShowWaiting(false);
   view_.ShowStatus(QStringLiteral("Verificando lista..."));
   action_ = QLatin1String(lobby::kAdd);
   listed_ = true;
   if (!ListenOrFail()) return;
-  if (state_.ConnectedSocket != 0) return Connected();
+  if (state_.Link.ConnectedSocket() != 0) return Connected();
   view_.WatchServer(true);
   ListCycle();
 }
@@ -385,11 +383,11 @@ void LobbySearch::Connected() {
   view_.WatchServer(false);
   watching_ = true;
   wait_.reset();
-  view_.ShowStatus(state_.ConnectedSocket == 1
+  view_.ShowStatus(state_.Link.ConnectedSocket() == 1
                        ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
                        : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
   // The socket that lost the race.
-  view_.CloseSocket(state_.ConnectedSocket == 1 ? 2 : 1);
+  view_.CloseSocket(state_.Link.ConnectedSocket() == 1 ? 2 : 1);
   view_.ShowWaiting(false);
   view_.ShowWaitMinimised(false);
   AwaitNetwork(kHandshakeMs, {}, [this] { HandshakeTimedOut(); });
@@ -400,8 +398,7 @@ void LobbySearch::HandshakeTimedOut() {
   fetch_.Abort();
   view_.CloseSocket(0);
   view_.HandshakeAbandoned();
-  state_.ConnectedSocket = 0;
-  state_.Online = false;
+  state_.Link.Dropped();
   view_.WatchServer(true);
   ListCycle();
 }

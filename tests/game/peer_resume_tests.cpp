@@ -119,18 +119,17 @@ struct Pair {
     bia.state.LocalName = QStringLiteral("Bia");
     for (Side* side : {&ana, &bia}) {
       side->state.VersionMajor = 5;
-      side->state.OnlineRequested = true;
-      side->state.ConnectedSocket = side->state.ActiveSocket = 1;
+      side->state.Link.Requested();
     }
-    ana.state.Role = QStringLiteral("Servidor");
-    bia.state.Role = QStringLiteral("Cliente");
+    ASSERT_TRUE(ana.state.Link.Accepted(1));
+    ASSERT_TRUE(bia.state.Link.Called(1));
     ana.session.Random = [](int) { return 0; };
     up = true;
     oldBia = !biaKnowsResuming;
     biaPromotesToQueens = !biaKnowsPromotion;
     bia.session.SendNick(1, true);
     Flow();
-    ASSERT_TRUE(ana.state.Online && bia.state.Online);
+    ASSERT_TRUE(ana.state.Link.Online() && bia.state.Link.Online());
     ana.session.GameBegins(true);
     bia.session.GameBegins(false);
     ana.whiteNext = false;
@@ -466,7 +465,7 @@ TEST(Resume, TheCountdownEndsTheSeriesAndSaysWhoseConnectionFailed) {
     EXPECT_EQ(p.bia.ended, SeriesEnd::ConnectionLost);
     EXPECT_EQ(p.ana.shown.last(), "end: A conexão de Bia caiu e não voltou a tempo. A série terminou.");
     EXPECT_EQ(p.bia.shown.last(), c.biaReads);
-    EXPECT_FALSE(p.ana.state.Online || p.bia.state.Online);
+    EXPECT_FALSE(p.ana.state.Link.Online() || p.bia.state.Link.Online());
   }
 }
 

@@ -65,13 +65,12 @@ class Series : public ::testing::Test {
 
   // Ana accepted Bia's connection on WS; the draw gives Ana white or black.
   void Start(bool anaWhite, const QString& bia = QStringLiteral("Bia")) {
-    state.OnlineRequested = true;
-    state.ConnectedSocket = state.ActiveSocket = 1;
-    state.Role = QStringLiteral("Servidor");
+    state.Link.Requested();
+    ASSERT_TRUE(state.Link.Accepted(1));
     session.Random = [anaWhite](int n) { return anaWhite ? 0 : n - 1; };
     session.Received(1, QStringLiteral("Nick:") + bia + QStringLiteral("|||5|||A"));
     session.Received(1, QStringLiteral("Conectado"));
-    ASSERT_TRUE(state.Online);
+    ASSERT_TRUE(state.Link.Online());
     session.GameBegins(anaWhite);
     ws.sent.clear();
     view.shown.clear();
@@ -96,7 +95,7 @@ TEST_F(Series, TheHandshakeRunsOnlyWhenAGameWasAskedFor) {
   session.Received(1, QStringLiteral("Nick:Intruso|||5|||A"));
   session.Received(1, QStringLiteral("Conectado"));
   EXPECT_TRUE(ws.sent.isEmpty());
-  EXPECT_FALSE(state.Online);
+  EXPECT_FALSE(state.Link.Online());
 
   Start(false);
   EXPECT_EQ(state.OpponentName, "Bia");
@@ -108,13 +107,13 @@ TEST_F(Series, TheHandshakeRunsOnlyWhenAGameWasAskedFor) {
 }
 
 TEST_F(Series, TheAcceptingSideAnswersTheNickWithItsConfiguration) {
-  state.OnlineRequested = true;
-  state.ActiveSocket = 1;
+  state.Link.Requested();
+  ASSERT_TRUE(state.Link.Accepted(1));
   session.Random = [](int n) { return n - 1; };
   session.Received(1, QStringLiteral("Nick:Bia|||5|||A"));
   EXPECT_EQ(ws.sent, QStringList{"Config:Ana(#!)2(#!)4(#!)5(#!)A"});
-  EXPECT_TRUE(state.PeerNegotiatesColour);
-  EXPECT_FALSE(state.Online);
+  EXPECT_TRUE(state.Link.PeerNegotiatesColour());
+  EXPECT_FALSE(state.Link.Online());
 }
 
 // The opponent offers a draw (or resigns) and leaves before the player answers; the
@@ -241,7 +240,7 @@ TEST_F(Series, ASilentPeerIsNoticedWithinTwentySeconds) {
   ASSERT_EQ(view.ended, SeriesEnd::ConnectionLost);
   EXPECT_LE(now - lastHeard, 20000u);
   EXPECT_EQ(view.shown.last(), "end: A conexão com o adversário caiu.");
-  EXPECT_FALSE(state.Online);
+  EXPECT_FALSE(state.Link.Online());
   EXPECT_EQ(ws.closes, 1);
   Pass(30000);
   EXPECT_EQ(view.shown.count("end: A conexão com o adversário caiu."), 1);

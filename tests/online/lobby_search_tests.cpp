@@ -139,7 +139,7 @@ struct Rig {
     state.VersionMajor = 5;
     state.VersionMinor = 9;
     state.VersionRelease = 1;
-    state.OnlineRequested = true;
+    state.Link.Requested();
     view.search = &search;
   }
 
@@ -181,7 +181,7 @@ struct Rig {
     ASSERT_TRUE(Reply("the check-in", Body(CheckInText())));
     ASSERT_TRUE(Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
     Pass(100);
-    state.RelayMode = true;  // the main window's handler, on the relay's connection
+    state.Link.Relayed();  // the main window's handler, on the relay's connection
     Pass(100);
     ASSERT_EQ(view.statuses.last(), "Conectado ao Servidor - Aguardando oponente");
   }
@@ -308,7 +308,7 @@ TEST_F(LobbySearchFlow, AServerThatGoesDownIsToldAtOnceAndClosesTheWindow) {
          EXPECT_FALSE(s.search.Listed());
          EXPECT_FALSE(s.view.watchingServer) << "the relay's connection is watch enough";
        },
-       [](Rig& s) { s.state.ConnectionClosed = true; }},  // the main window's handler, on the relay's close
+       [](Rig& s) { s.state.Link.Closed(); }},  // the main window's handler, on the relay's close
       {"on the list",
        [](Rig& s) {
          s.ToTheList();
@@ -328,7 +328,7 @@ TEST_F(LobbySearchFlow, AServerThatGoesDownIsToldAtOnceAndClosesTheWindow) {
     s.Pass(100);
     EXPECT_EQ(s.view.boxes, QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
     EXPECT_EQ(s.view.closes, 1);
-    EXPECT_FALSE(s.state.OnlineRequested);
+    EXPECT_FALSE(s.state.Link.OnlineRequested());
     EXPECT_FALSE(s.view.watchingServer);
     s.ExpectQuiet();
   }
@@ -472,15 +472,15 @@ TEST_F(LobbySearchFlow, TheListedPlayersAreCalledInTurnUntilOneAnswers) {
   Pass(800);
   EXPECT_EQ(view.calls.last(), "10.0.0.3:2005");
 
-  state.ConnectedSocket = 2;  // the main window's handler: our call got through
+  ASSERT_TRUE(state.Link.Called(2));  // the main window's handler: our call got through
   Pass(100);
   EXPECT_EQ(view.statuses.last(), "Conectado.\r\rRecebendo parametros para iniciar o jogo");
   EXPECT_EQ(view.closedSockets.last(), 1);  // the listening one lost the race
   EXPECT_FALSE(view.minimisable);
-  state.Online = true;  // the handshake is done
+  state.Link.Started();  // the handshake is done
   Pass(100);
   EXPECT_EQ(view.closes, 1);
-  EXPECT_TRUE(state.OnlineRequested);
+  EXPECT_TRUE(state.Link.OnlineRequested());
   EXPECT_TRUE(view.boxes.isEmpty());
   ExpectQuiet();
 }
@@ -488,7 +488,7 @@ TEST_F(LobbySearchFlow, TheListedPlayersAreCalledInTurnUntilOneAnswers) {
 // A caller reaches the listening socket while a list request is in flight.
 TEST_F(LobbySearchFlow, ACallerDuringARequestEndsTheRequest) {
   ToTheList();
-  state.ConnectedSocket = 1;
+  ASSERT_TRUE(state.Link.Accepted(1));
   Pass(100);
   EXPECT_EQ(fetch.aborted, 1);
   EXPECT_EQ(view.statuses.last(), "Conectado.\r\rEstabelecendo parametros para iniciar o jogo");
@@ -499,14 +499,14 @@ TEST_F(LobbySearchFlow, ACallerDuringARequestEndsTheRequest) {
 TEST_F(LobbySearchFlow, AHandshakeThatNeverEndsIsDroppedAndTheSearchGoesOn) {
   ToTheList();
   fetch.Answer(Body(EmptyList()));
-  state.ConnectedSocket = 1;
+  ASSERT_TRUE(state.Link.Accepted(1));
   Pass(100);
   Pass(LobbySearch::kHandshakeMs - 200);
   EXPECT_FALSE(fetch.pending);
   Pass(200);
   EXPECT_EQ(view.handshakesAbandoned, 1);
   EXPECT_EQ(view.closedSockets.last(), 0);
-  EXPECT_EQ(state.ConnectedSocket, 0);
+  EXPECT_EQ(state.Link.ConnectedSocket(), 0);
   ASSERT_TRUE(fetch.pending) << "the list asked again";
   EXPECT_EQ(view.statuses.last(), "Verificando lista...");
 }
@@ -533,11 +533,11 @@ TEST_F(LobbySearchFlow, TheRelayRefusedOrSilentLeadsToTheList) {
     s.search.Start();
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
     ASSERT_TRUE(s.Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
-    EXPECT_TRUE(s.state.RelayConnecting);
+    EXPECT_TRUE(s.state.Link.RelayConnecting());
     s.view.callFailed = refused;
     s.Pass(refused ? 100 : LobbySearch::kRelayConnectMs + 100);
     EXPECT_TRUE(s.view.statuses.contains("Não foi possivel conectar ao Servidor"));
-    EXPECT_FALSE(s.state.RelayConnecting);
+    EXPECT_FALSE(s.state.Link.RelayConnecting());
     ASSERT_TRUE(s.AwaitRequest("the list"));
     EXPECT_TRUE(s.search.Listed());
     // Without the "c" of a server that offered no relay.
