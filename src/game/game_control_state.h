@@ -5,13 +5,15 @@
 // creates; every field starts false, 0 or empty.
 
 #include "game/link_state.h"
+#include "game/series_record.h"
 
 #include <QString>
 #include <QTime>
 
 namespace tabulim {
 
-struct GameControlState {
+// The names, scores and version that a series uses come from SeriesRecord.
+struct GameControlState : SeriesRecord {
   int Level = 0;
   bool SoundOn = false;
   bool WhiteAtBottom = false;
@@ -24,20 +26,12 @@ struct GameControlState {
   QString LobbyNick;
   QString Player1Name;
   QString Player2Name;
-  int VersionMajor = 0;
-  int VersionMinor = 0;
-  int VersionRelease = 0;
-  QString LocalName;
-  QString OpponentName;
-  int LocalScore = 0;
-  int OpponentScore = 0;
   QTime GameStartTime;  // invalid until a game starts
   bool AutoPlayOnline = false;
   // The connection to the peer; it changes only through its own steps.
   LinkState Link;
   bool MoveFromPeer = false;
   int LastMover = 0;  // 1 local, 2 peer
-  bool SavedBoardEnabled = false;
   bool LobbyGame = false;
   bool InfoArmed = false;
   bool AnnounceAddress = false;

@@ -62,8 +62,8 @@ class TForm1::SocketTransport final : public PeerTransport {
 void TForm1::WireSockets() {
   links_[0] = std::make_unique<SocketTransport>(WS);
   links_[1] = std::make_unique<SocketTransport>(WS2);
-  session_ =
-      std::make_unique<PeerSession>(state_, static_cast<PeerView&>(*this), *Platform().clock, *links_[0], *links_[1]);
+  session_ = std::make_unique<PeerSession>(state_.Link, state_, static_cast<PeerView&>(*this), *Platform().clock,
+                                           *links_[0], *links_[1]);
   session_->Random = [this](int n) { return Random(n); };
   connect(&sessionTimer_, &QTimer::timeout, this, [this] { Guarded([this] { session_->Tick(); }); });
   sessionTimer_.start(Platform().clock->RealInterval(250));

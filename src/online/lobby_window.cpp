@@ -42,7 +42,7 @@ TFrmConnect::TFrmConnect(MainView& main)
   CreateControls();
 
   Inet1 = Named(new TInet(this), "Inet1");
-  search_ = std::make_unique<LobbySearch>(state_, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
+  search_ = std::make_unique<LobbySearch>(state_.Link, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
                                           networkClock_);
   SetTimer(tick_, kTickMs);
   connect(&tick_, &QTimer::timeout, this, [this] { main_.Guarded([this] { search_->Tick(); }); });
@@ -271,7 +271,8 @@ void TFrmConnect::FormShow() {
 void TFrmConnect::FormActivate() {
   if (!open_ || started_) return;
   started_ = true;
-  search_->Start();
+  search_->Start(
+      {state_.LocalName, state_.VersionMajor, state_.VersionMinor, state_.VersionRelease, state_.AnnounceAddress});
   tick_.start();
 }
 
