@@ -57,10 +57,10 @@ void TForm1::WireBoard() {
 
 int TForm1::ChooseSearchDepth() {
   const int lines = ListBox1->count();
-  const int depth = depthDraws_.Next(state_.Level, lines, state_.Online, state_.AutoPlayOnline, Random);
+  const int depth = depthDraws_.Next(state_.Level, lines, state_.Link.Online(), state_.AutoPlayOnline, Random);
   // The player's move adds one line: the depth of the computer's reply to any of them.
   ChessBrd1->Thinker().SetPonderDepth(
-      depthDraws_.Upcoming(state_.Level, lines + 1, state_.Online, state_.AutoPlayOnline));
+      depthDraws_.Upcoming(state_.Level, lines + 1, state_.Link.Online(), state_.AutoPlayOnline));
   return depth;
 }
 
@@ -91,7 +91,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   drawReason_.reset();
   // A player moving with the keyboard keeps it on the board for the next move.
   const bool boardFocused = ChessBrd1->hasFocus();
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     if (!state_.MoveFromPeer) {
       if (state_.AutoPlayOnline) {
         const int series = series_;
@@ -115,7 +115,7 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   if (ListBox1->count() > 0) ListBox1->setCurrentRow(ListBox1->count() - 1);
   Label1->clear();
   if (boardFocused) ChessBrd1->setFocus();
-  else if (!state_.Online) Panel_Menu_off->setFocus();
+  else if (!state_.Link.Online()) Panel_Menu_off->setFocus();
   ChessBrd1->SetSearchDepth(ChooseSearchDepth());
   ScheduleAutosave();
 }
@@ -193,9 +193,9 @@ bool TForm1::PauseBetweenOnlineGames() {
 void TForm1::ChessBrd1Mate() {
   ShowGameEnd(QStringLiteral("Xeque Mate!"), QStringLiteral("Xeque Mate!"));
   // Kept before anything waits: a program killed during the box or the pause resumes nothing.
-  KeepGame({GameEnding::Mate, ChessBrd1->WhiteToMove() ? "0-1" : "1-0"}, state_.Online);
+  KeepGame({GameEnding::Mate, ChessBrd1->WhiteToMove() ? "0-1" : "1-0"}, state_.Link.Online());
   PlayEffect(QStringLiteral("mate.wav"), SoundMode::Async);
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     if (state_.LastMover == 2) ++state_.OpponentScore;
     else ++state_.LocalScore;
     OnlineGameOver();
@@ -219,8 +219,8 @@ void TForm1::ChessBrd1Mate() {
 void TForm1::ChessBrd1Draw() {
   PlayEffect(QStringLiteral("Empate.wav"), SoundMode::Async);
   ShowGameEnd(QStringLiteral("Jogo empatado!"), QStringLiteral("Jogo empatado"));
-  KeepGame({drawReason_.value_or(GameEnding::Repetition), "1/2-1/2"}, state_.Online);
-  if (state_.Online) {
+  KeepGame({drawReason_.value_or(GameEnding::Repetition), "1/2-1/2"}, state_.Link.Online());
+  if (state_.Link.Online()) {
     OnlineGameOver();
     if (!PauseBetweenOnlineGames()) return;
     StartNextOnlineGame();
@@ -272,7 +272,7 @@ void TForm1::img_menu_2Click() {
 // move, so that taking back never just hands the computer its move again.
 void TForm1::SpeedButton4Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  if (state_.Online) return;
+  if (state_.Link.Online()) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
   if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove()) ChessBrd1->ForwardMove();
   ShowSteppedPosition();
@@ -282,7 +282,7 @@ void TForm1::SpeedButton4Click() {
 
 void TForm1::SpeedButton5Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  if (state_.Online) return;
+  if (state_.Link.Online()) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
   // Where the record has the computer's reply, show it; at the record's end it thinks.
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
@@ -295,6 +295,7 @@ void TForm1::ExibePlacar() {
   Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
                                    ChessBrd1->ComputerPlaysBlack(), state_, nameUp_, nameDown_);
   ShowEngineOnScoreboard(s);
+  if (!s.computerName.isNull()) state_.OpponentName = s.computerName;
   SetLabelPicture(Img_UP, s.whiteAtTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta"));
   SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
   LBST_UP->setText(s.markerUp);

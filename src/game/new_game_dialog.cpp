@@ -355,26 +355,29 @@ void TFrmNovoJogo::Play() {
     if (isVisible()) done(QDialog::Accepted);
   }
 
-  main_.ShowStepButtons(!state_.Online);
+  main_.ShowStepButtons(!state_.Link.Online());
   ProcessMessages();
   main_.ExibePlacar();
-  if (state_.Online) main_.AjeitaMenuOnline(100);
+  if (state_.Link.Online()) main_.AjeitaMenuOnline(100);
   main_.StartTimeBars();
 }
 
 void TFrmNovoJogo::StartOnline() {
   main_.ShowGameStatus({});
   // A new on-line game starts from a direct connection unless the server hands it a relay.
-  state_.RelayMode = false;
-  state_.RelaySpares.clear();
+  state_.Link.DirectFirst();
   QDialog* window = SelectedType() == NewGameChoice::ByIp ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
   if (window) window->exec();
   ProcessMessages();
-  if (!state_.Online) return;  // the dialog stays open for another choice
+  if (!state_.Link.Online()) {
+    // No game came of it: no caller is taken until another on-line game is chosen.
+    state_.Link.Withdrawn();
+    return;  // the dialog stays open for another choice
+  }
   main_.AjeitaForm();
   main_.ShowGameStatus(QStringLiteral("Jogo iniciado"));
   state_.GameStartTime = QTime::currentTime();
-  main_.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_));
+  main_.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_.Link));
   ProcessMessages();
   done(QDialog::Accepted);
   ProcessMessages();
