@@ -97,70 +97,58 @@ TEST(GameStart, EachTypeAndWayInRunsItsStepsInOrder) {
   };
   const auto none = [](GameControlState&) {};
   const Case cases[] = {
-      {"against the computer, the player opens",
-       Choice(NewGameChoice::Computer),
-       none,
-       true,
-       opening + QStringList{"chosen opponent", "opponent settings", "white at bottom", "off-line layout",
-                             "status Jogo iniciado", "level depth", "messages", "computer -B", "new game",
-                             "scoreboard", "dialog closes", "step buttons"} +
+      {"against the computer, the player opens", Choice(NewGameChoice::Computer), none, true,
+       opening +
+           QStringList{"chosen opponent", "opponent settings", "white at bottom", "off-line layout",
+                       "status Jogo iniciado", "level depth", "messages", "computer -B", "new game", "scoreboard",
+                       "dialog closes", "step buttons"} +
            ending},
-      {"against the computer, the computer opens once the dialog is gone",
-       Choice(NewGameChoice::Computer, false),
-       none,
+      {"against the computer, the computer opens once the dialog is gone", Choice(NewGameChoice::Computer, false), none,
        true,
-       opening + QStringList{"chosen opponent", "opponent settings", "white at bottom", "off-line layout",
-                             "status Jogo iniciado", "level depth", "messages", "dialog closes", "messages",
-                             "dialog hidden", "messages", "repaint", "messages", "computer W-", "new game",
-                             "computer starts", "scoreboard", "step buttons"} +
+       opening +
+           QStringList{"chosen opponent", "opponent settings", "white at bottom", "off-line layout",
+                       "status Jogo iniciado", "level depth", "messages", "dialog closes", "messages", "dialog hidden",
+                       "messages", "repaint", "messages", "computer W-", "new game", "computer starts", "scoreboard",
+                       "step buttons"} +
            ending},
-      {"two players",
-       Choice(NewGameChoice::TwoPlayers),
-       none,
-       true,
-       opening + QStringList{"built-in opponent", "opponent settings", "white at bottom", "off-line layout",
-                             "computer --", "new game", "scoreboard", "dialog closes", "step buttons"} +
+      {"two players", Choice(NewGameChoice::TwoPlayers), none, true,
+       opening +
+           QStringList{"built-in opponent", "opponent settings", "white at bottom", "off-line layout", "computer --",
+                       "new game", "scoreboard", "dialog closes", "step buttons"} +
            ending},
-      {"the lobby finds nobody: the dialog stays open",
-       Choice(NewGameChoice::Lobby),
-       none,
-       false,
-       opening + QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ",
-                             "lobby window", "messages", "step buttons"} +
+      {"the lobby finds nobody: the dialog stays open", Choice(NewGameChoice::Lobby), none, false,
+       opening +
+           QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ", "lobby window",
+                       "messages", "step buttons"} +
            ending},
-      {"the lobby finds a peer that calls us: we accepted, we play white",
-       Choice(NewGameChoice::Lobby),
-       [](GameControlState& s) { PeerAgreed(s, QStringLiteral("Servidor")); },
-       true,
-       opening + QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ",
-                             "lobby window", "messages", "on-line layout", "status Jogo iniciado",
-                             "white at bottom", "messages", "dialog closes", "messages", "board enabled",
-                             "computer released", "new game", "session told", "sound alarme.wav",
-                             "no step buttons"} +
+      {"the lobby finds a peer that calls us: we accepted, we play white", Choice(NewGameChoice::Lobby),
+       [](GameControlState& s) { PeerAgreed(s, QStringLiteral("Servidor")); }, true,
+       opening +
+           QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ", "lobby window",
+                       "messages", "on-line layout", "status Jogo iniciado", "white at bottom", "messages",
+                       "dialog closes", "messages", "board enabled", "computer released", "new game", "session told",
+                       "sound alarme.wav", "no step buttons"} +
            QStringList{"messages", "scoreboard", "on-line menu 100", "time bars"}},
-      {"by address, joining: the side that accepted plays white",
-       Choice(NewGameChoice::ByIp),
-       [](GameControlState& s) { PeerAgreed(s, QStringLiteral("Cliente")); },
-       true,
-       opening + QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ",
-                             "by-address window", "messages", "on-line layout", "status Jogo iniciado",
-                             "white on top", "messages", "dialog closes", "messages", "board disabled",
-                             "computer released", "new game", "session told", "sound alarme.wav",
-                             "no step buttons"} +
+      {"by address, joining: the side that accepted plays white", Choice(NewGameChoice::ByIp),
+       [](GameControlState& s) { PeerAgreed(s, QStringLiteral("Cliente")); }, true,
+       opening +
+           QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ",
+                       "by-address window", "messages", "on-line layout", "status Jogo iniciado", "white on top",
+                       "messages", "dialog closes", "messages", "board disabled", "computer released", "new game",
+                       "session told", "sound alarme.wav", "no step buttons"} +
            QStringList{"messages", "scoreboard", "on-line menu 100", "time bars"}},
-      {"by address, a relay that gave us black",
-       Choice(NewGameChoice::ByIp),
+      {"by address, a relay that gave us black", Choice(NewGameChoice::ByIp),
        [](GameControlState& s) {
          PeerAgreed(s, QStringLiteral("Servidor"));
          s.RelayMode = true;
          s.LocalColour = 2;
        },
        true,
-       opening + QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ",
-                             "by-address window", "messages", "on-line layout", "status Jogo iniciado",
-                             "white on top", "messages", "dialog closes", "messages", "board disabled",
-                             "computer released", "new game", "session told", "sound alarme.wav",
-                             "no step buttons"} +
+       opening +
+           QStringList{"built-in opponent", "opponent settings", "computer --", "scoreboard", "status ",
+                       "by-address window", "messages", "on-line layout", "status Jogo iniciado", "white on top",
+                       "messages", "dialog closes", "messages", "board disabled", "computer released", "new game",
+                       "session told", "sound alarme.wav", "no step buttons"} +
            QStringList{"messages", "scoreboard", "on-line menu 100", "time bars"}},
   };
   for (const Case& c : cases) {
@@ -247,18 +235,33 @@ TEST(GamePlayers, TheBoardsFlagsComeFromWhoPlaysEachSide) {
   };
   using K = Player::Kind;
   const Case cases[] = {
-      {"the built-in engine plays black", GamePlayers::Offline({false, true}, K::BuiltInEngine), K::Person,
-       K::BuiltInEngine, {false, true}},
-      {"an outside engine opens", GamePlayers::Offline({true, false}, K::OutsideEngine), K::OutsideEngine, K::Person,
+      {"the built-in engine plays black",
+       GamePlayers::Offline({false, true}, K::BuiltInEngine),
+       K::Person,
+       K::BuiltInEngine,
+       {false, true}},
+      {"an outside engine opens",
+       GamePlayers::Offline({true, false}, K::OutsideEngine),
+       K::OutsideEngine,
+       K::Person,
        {true, false}},
       {"two people", GamePlayers::Offline({false, false}, K::BuiltInEngine), K::Person, K::Person, {false, false}},
-      {"the engine against itself", GamePlayers::Offline({true, true}, K::BuiltInEngine), K::BuiltInEngine,
-       K::BuiltInEngine, {true, true}},
+      {"the engine against itself",
+       GamePlayers::Offline({true, true}, K::BuiltInEngine),
+       K::BuiltInEngine,
+       K::BuiltInEngine,
+       {true, true}},
       {"on-line with white below", GamePlayers::Online(false, false), K::Person, K::Peer, {false, false}},
       {"on-line with white on top", GamePlayers::Online(true, false), K::Peer, K::Person, {false, false}},
-      {"the hidden mode takes the side below: white", GamePlayers::Online(false, true), K::BuiltInEngine, K::Peer,
+      {"the hidden mode takes the side below: white",
+       GamePlayers::Online(false, true),
+       K::BuiltInEngine,
+       K::Peer,
        {true, false}},
-      {"the hidden mode takes the side below: black", GamePlayers::Online(true, true), K::Peer, K::BuiltInEngine,
+      {"the hidden mode takes the side below: black",
+       GamePlayers::Online(true, true),
+       K::Peer,
+       K::BuiltInEngine,
        {false, true}},
   };
   for (const Case& c : cases) {
