@@ -356,7 +356,7 @@ void TForm1::img_menu_1Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
   AjeitaMenuOff(0);
   if (!windows_.newGame) return;
-  windows_.newGame->SetExitCaption(state_.Link.LeavingGame() ? QStringLiteral("Sair") : QStringLiteral("Cancelar"));
+  windows_.newGame->SetLeaving(state_.Link.LeavingGame());
   state_.Link.Left();
   windows_.newGame->ShowModal();
   ProcessMessages();
@@ -410,8 +410,8 @@ void TForm1::ClearForNewGame() {
 }
 
 void TForm1::SetComputerSides(bool white, bool black) {
-  ChessBrd1->SetComputerPlaysWhite(white);
-  ChessBrd1->SetComputerPlaysBlack(black);
+  SeatPlayers(GamePlayers::Offline({white, black},
+                                   opponent_->InUse() ? Player::Kind::OutsideEngine : Player::Kind::BuiltInEngine));
 }
 
 void TForm1::SetWhiteOnTop(bool whiteOnTop) { ChessBrd1->SetWhiteOnTop(whiteOnTop); }
@@ -420,7 +420,10 @@ bool TForm1::WhiteOnTop() const { return ChessBrd1->WhiteOnTop(); }
 
 void TForm1::ChooseLevelDepth() { ChessBrd1->SetSearchDepth(ChooseSearchDepth()); }
 
-void TForm1::NewBoardGame() { ChessBrd1->NewGame(); }
+void TForm1::NewBoardGame() {
+  ++gameSerial_;
+  ChessBrd1->NewGame();
+}
 
 void TForm1::RepaintBoard() {
   ChessBrd1->Paint();

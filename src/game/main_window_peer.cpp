@@ -400,12 +400,7 @@ void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
 // player with white to move first.
 void TForm1::NextGameKeepingColours(const QString& status, bool releaseComputer) {
   WithdrawPeerQuestions();
-  state_.GameStartTime = QTime::currentTime();
-  HabilitaObj(!ChessBrd1->WhiteOnTop());
-  if (releaseComputer) ReleaseComputerOnline();
-  ChessBrd1->NewGame();
-  Label1->setText(status);
-  ListBox1->clear();
+  Starter().NextInSeries(GameStart::Colours::Keep, status, releaseComputer);
 }
 
 void TForm1::SpeedButton9Click() {

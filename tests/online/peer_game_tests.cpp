@@ -219,6 +219,26 @@ TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
   EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 }
 
+// In the hidden mode the computer plays Ana's side; its move stands on her board at once
+// and reaches Bia after the two pauses, with the move's sound and list after them.
+TEST_F(PeerGame, TheHiddenModeHoldsTheComputersMoveThenSendsIt) {
+  Control<PictureBox>(ana.Main(), "ImgRamdom")->OnDblClick();
+  ASSERT_TRUE(ana.State().AutoPlayOnline);
+  ASSERT_TRUE(BoardOf(ana.Main())->ComputerPlaysWhite());
+  ASSERT_TRUE(WaitFor([&] { return !BoardOf(bia.Main())->WhiteToMove(); })) << "the computer's move at Bia's";
+  EXPECT_EQ(ToFen(*BoardOf(ana.Main())), ToFen(*BoardOf(bia.Main())));
+  EXPECT_EQ(ana.State().LastMover, 1);
+  EXPECT_EQ(bia.State().LastMover, 2);
+  EXPECT_EQ(ana.sound.FileNames().count("PjdSom1.wav"), 1);
+  EXPECT_EQ(Control<QListWidget>(ana.Main(), "ListBox1")->count(), 1);
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
+  // Bia's answer goes to the computer, which moves again.
+  Move(bia, ana, Square::H7, Square::H6);
+  ASSERT_TRUE(WaitFor([&] { return !BoardOf(bia.Main())->WhiteToMove(); })) << "the computer's second move at Bia's";
+  EXPECT_EQ(ana.sound.FileNames().count("PjdSom1.wav"), 3);
+}
+
 TEST_F(PeerGame, LeavingClosesTheConnectionAndThePeerIsTold) {
   ana.boxes.confirmAnswers = {true};
   WhenModal(&ana.NewGame(), [&] {

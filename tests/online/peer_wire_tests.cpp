@@ -321,7 +321,8 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
     ASSERT_EQ(std::count(position.begin(), position.end(), 'k'), 1) << message.toStdString();
     ASSERT_FALSE(ana.State().MoveFromPeer) << message.toStdString();
     ASSERT_TRUE(ana.State().Link.Online()) << message.toStdString();
-    ASSERT_TRUE(ana.Main().isEnabled()) << message.toStdString();
+    // A mate or a draw closes the window for the pause before the next game, and only for it.
+    ASSERT_TRUE(WaitFor([&] { return ana.Main().isEnabled(); })) << message.toStdString();
     if (messages % 50 == 0) QCoreApplication::processEvents();
   }
   EXPECT_GT(peerMoves, 20);
