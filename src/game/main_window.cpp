@@ -214,17 +214,26 @@ bool TForm1::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+// Runs from a zero timer, after the events pending at the activation.
 void TForm1::FormActivate() {
-  ProcessMessages();
   if (activated_) return;
   activated_ = true;
-  ProcessMessages();
   // A game left unfinished is offered before the new game dialog.
   const bool resumed = OfferResume();
   if (!resumed && windows_.newGame) windows_.newGame->ShowModal();
-  ProcessMessages();
-  ExibePlacar();
-  if (!state_.Online) Panel_Menu_off->setFocus();
+  ShowScoreboardAfterDialog([this] {
+    if (!state_.Online) Panel_Menu_off->setFocus();
+  });
+}
+
+void TForm1::ShowScoreboardAfterDialog(std::function<void()> then) {
+  // After what the dialog's close left pending, and outside the handler that opened it.
+  QTimer::singleShot(0, this, [this, then = std::move(then)] {
+    Guarded([&] {
+      ExibePlacar();
+      if (then) then();
+    });
+  });
 }
 
 // --- Layout ---
@@ -360,9 +369,7 @@ void TForm1::img_menu_1Click() {
   windows_.newGame->SetExitCaption(state_.LeavingGame ? QStringLiteral("Sair") : QStringLiteral("Cancelar"));
   state_.LeavingGame = false;
   windows_.newGame->ShowModal();
-  ProcessMessages();
-  ProcessMessages();
-  ExibePlacar();
+  ShowScoreboardAfterDialog({});
 }
 
 void TForm1::img_menu_3Click() {
@@ -437,11 +444,49 @@ void TForm1::ShowStepButtons(bool visible) {
 
 TWinsock& TForm1::PeerSocket(int number) { return number == 2 ? *WS2 : *WS; }
 
+// One socket as the lobby and play by IP drive it: opened and closed, never read or written.
+class TForm1::SocketLine final : public PeerLine {
+ public:
+  explicit SocketLine(TWinsock& socket) : socket_(socket) {}
+  Status LineStatus() const override {
+    switch (socket_.SocketState()) {
+      case TWinsock::sckClosed: return Status::Closed;
+      case TWinsock::sckListening: return Status::Listening;
+      case TWinsock::sckConnected: return Status::Connected;
+      case TWinsock::sckError: return Status::Failed;
+      default: return Status::Busy;
+    }
+  }
+  void Close() override {
+    if (socket_.SocketState() != TWinsock::sckClosed) socket_.Close();
+  }
+  void Listen(int port) override {
+    Close();
+    socket_.SetLocalPort(port);
+    socket_.StartListening();
+  }
+  void Call(const QString& host, const QString& port) override {
+    Close();
+    socket_.Connect(host, port);
+  }
+  QString LocalAddress() const override { return socket_.LocalAddress(); }
+  int LocalPort() const override { return socket_.LocalPort(); }
+
+ private:
+  TWinsock& socket_;
+};
+
+PeerLine& TForm1::PeerLink(int number) {
+  std::unique_ptr<PeerLine>& line = lines_[number == 2 ? 1 : 0];
+  if (!line) line = std::make_unique<SocketLine>(PeerSocket(number));
+  return *line;
+}
+
 void TForm1::ClearOpponentName() { ShowNames(nameUp_, {}); }
 
 void TForm1::WaitInTray() {
-  // The program's window in the task bar.
-  if (windowTitle() == QStringLiteral("Tabulim")) hide();
+  // This window is the program's one in the task bar.
+  hide();
   Icon1->show();
 }
 
@@ -463,6 +508,7 @@ void TForm1::Image9Click() {
   // The peer is told before the sockets close.
   if (state_.Online) {
     session_->Leave();
+    // The leave message goes out before the close ends the process.
     ProcessMessages();
   }
   close();

@@ -106,6 +106,7 @@ void TForm1::AcceptCaller(int link, int requestId) {
   state_.ActiveSocket = link;
   state_.Role = QStringLiteral("Servidor");
   state_.ConnectedSocket = link;
+  // The other socket's connection event, queued behind this one, sees the link taken.
   ProcessMessages();
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   CloseQuietly(PeerSocket(3 - link));
@@ -137,6 +138,7 @@ void TForm1::CallAnswered(int link) {
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   state_.Role = QStringLiteral("Cliente");
   state_.ActiveSocket = link;
+  // A connection of the other socket, queued behind this one, sees the link taken.
   ProcessMessages();
   session_->SendNick(link, true);
   CloseQuietly(PeerSocket(3 - link));
@@ -212,8 +214,8 @@ void TForm1::SeriesStarted() {
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
-  if (windows_.lobbyWindow && windows_.lobbyWindow->isVisible() && windows_.cancelLobbyTransfer)
-    windows_.cancelLobbyTransfer();
+  // A lobby that is not showing has no transfer to cancel.
+  if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   QTimer::singleShot(0, this, [this] { Guarded([this] { Jogando_Online(); }); });
 }
 
@@ -467,7 +469,6 @@ void TForm1::Image5Click() {
 void TForm1::Jogando_Online() {
   if (state_.RelayMode || !state_.LobbyGame) return;
   const QString player = state_.Role == QStringLiteral("Servidor") ? state_.OpponentName : QString();
-  ProcessMessages();
   Inet1->SetRequestTimeout(6);
   // Nobody needs the answer: the game goes on at once, and a server that is down or
   // slow costs the players nothing, neither a wait nor a box.
