@@ -214,10 +214,13 @@ bool TForm1::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-// Runs from a zero timer, after the events pending at the activation.
 void TForm1::FormActivate() {
+  // The board's worker may be waiting in a call to this thread; a resumed game parks it.
+  ProcessMessages();
   if (activated_) return;
   activated_ = true;
+  // The window is drawn before the question or the dialog covers it.
+  ProcessMessages();
   // A game left unfinished is offered before the new game dialog.
   const bool resumed = OfferResume();
   if (!resumed && windows_.newGame) windows_.newGame->ShowModal();
