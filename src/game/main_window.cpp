@@ -224,9 +224,10 @@ void TForm1::FormActivate() {
   // A game left unfinished is offered before the new game dialog.
   const bool resumed = OfferResume();
   if (!resumed && windows_.newGame) windows_.newGame->ShowModal();
-  ShowScoreboardAfterDialog([this] {
-    if (!state_.Online) Panel_Menu_off->setFocus();
-  });
+  // The focus below goes to the menu once the dialog's close has been handled.
+  ProcessMessages();
+  ExibePlacar();
+  if (!state_.Online) Panel_Menu_off->setFocus();
 }
 
 void TForm1::ShowScoreboardAfterDialog(std::function<void()> then) {
