@@ -1,7 +1,7 @@
 #pragma once
-// What the dialogs and the matchmaking windows need of the main window: its shared
-// state and services, and the routines that change what it shows. The main window
-// implements it; no other window reaches the main window's controls.
+// What the dialogs and the matchmaking windows need of the main window, in small parts
+// by role: each window takes only the parts it uses. The main window implements them
+// all; no other window reaches the main window's controls.
 
 #include "board/model/pgn.h"
 #include "game/game_archive.h"
@@ -25,7 +25,6 @@ class QWidget;
 namespace tabulim {
 
 class TFrmNovoJogo;
-class TWinsock;
 
 // The windows the main window calls on; each is created once by the program's start
 // and may be absent until its part of the program exists.
@@ -42,42 +41,68 @@ struct CompanionWindows {
   std::function<void()> cancelLobbyTransfer;
 };
 
-class MainView {
+// What every window over the main one needs of it: its parent, the platform, and the
+// program-wide commands.
+class WindowHost {
  public:
-  virtual ~MainView() = default;
-
+  virtual ~WindowHost() = default;
   // The window the others sit over: their parent, and what they centre on.
   virtual QWidget& Window() = 0;
-  virtual GameControlState& State() = 0;
   virtual const Services& Platform() const = 0;
-  virtual const SettingsStore& Settings() const = 0;
+  // Runs an event handler; an error ends the handler and shows the error box.
+  virtual bool Guarded(const std::function<void()>& handler) = 0;
+  virtual void PlayEffect(const QString& fileName, SoundMode mode) = 0;
+  virtual void OpenHelp() = 0;
+  // Ends the process with this exit code.
+  virtual void EndProgram(int code) = 0;
+};
+
+// The record the windows share; only the GUI thread reads or writes it.
+class SharedState {
+ public:
+  virtual ~SharedState() = default;
+  virtual GameControlState& State() = 0;
+};
+
+// The other windows of the program, for the few that show or move one another.
+class Companions {
+ public:
+  virtual ~Companions() = default;
   virtual CompanionWindows& Windows() = 0;
+};
+
+// The settings and the files the program reads and writes.
+class ProgramFiles {
+ public:
+  virtual ~ProgramFiles() = default;
+  virtual const SettingsStore& Settings() const = 0;
   // The program folder, ending in "/".
   virtual QString ExeFolder() const = 0;
   virtual const GameFiles& Files() const = 0;
   // Where the player's files are read and written.
   virtual const PlayerFiles& PlayerFolders() const = 0;
-  // Runs an event handler; an error ends the handler and shows the error box.
-  virtual bool Guarded(const std::function<void()>& handler) = 0;
   // A file that cannot be written: the player is told once that nothing will be kept.
   virtual void DataNotKept(const QString& path) = 0;
   // A file read in a read-only "Dados" was written to the data folder: the player is
   // told once where the files now live.
   virtual void FilesCarriedOver(const QString& from, const QString& to) = 0;
-  virtual void PlayEffect(const QString& fileName, SoundMode mode) = 0;
-  virtual void OpenHelp() = 0;
-  // Ends the process with this exit code.
-  virtual void EndProgram(int code) = 0;
-  // The matchmaking server's base address, "http://host:port" without a trailing slash.
-  virtual QString ServerBaseAddress() const = 0;
-  // Who asks the matchmaking server: its address, the player's nick and this version.
-  virtual lobby::Identity LobbyIdentity() const = 0;
+};
 
-  // --- The game on the board ---
+// The game on the board as it is kept: what the save dialog writes.
+class GameRecordView {
+ public:
+  virtual ~GameRecordView() = default;
   virtual GameContext CurrentContext() const = 0;
   virtual PgnGame CurrentGame() const = 0;
   // The position, sides, turn and level as a saved game keeps them.
   virtual SavedGame Snapshot() const = 0;
+  virtual bool ExportPgn() = 0;
+};
+
+// Putting a kept game on the board: the open and recent games dialogs.
+class GameOpening {
+ public:
+  virtual ~GameOpening() = default;
   // Puts a saved game's snapshot on the board with its name labels; a level that is no
   // digit ends the opening with the error, once the sides are set.
   virtual void OpenSnapshot(const SavedGameReading& saved, const QString& nameUp, const QString& nameDown) = 0;
@@ -88,30 +113,46 @@ class MainView {
   // first, and then runs it later, or not at all).
   virtual void ReplaceGame(std::function<void()> replace) = 0;
   virtual void OpenRecentGame(const PgnGame& game) = 0;
-  virtual bool ExportPgn() = 0;
+};
+
+// Who plays the computer's side, and setting it to move.
+class ComputerSide {
+ public:
+  virtual ~ComputerSide() = default;
   // Whether the computer plays the side to move.
   virtual bool ComputerToMove() const = 0;
   virtual void StartComputer() = 0;
-
-  // --- The board's settings ---
-  virtual void ApplyCoordinates() = 0;
-  // Shows or hides the lines between squares now, whatever the options say.
-  virtual void ShowBoardLines(bool on) = 0;
-  // Lines, animation, coordinates and thinking on the player's time, as the state has them.
-  virtual void ApplyBoardOptions() = 0;
   virtual void WriteOpponentSettings() = 0;
   // Who plays the computer's side in the game about to begin.
   virtual void UseChosenOpponent(bool computerGame) = 0;
   // The opponent a game's record names plays its computer's side from now on; an engine
   // that is gone gives way to the nearest built-in level, and the player is told.
   virtual void PlayAgainst(const OpponentRecord& opponent) = 0;
+};
 
-  // --- A new game ---
-  // Starts the game the chooser's choice names; false when the chooser stays open.
+// Starts the game a chooser's choice names: the new game dialog's way in.
+class GameStarter {
+ public:
+  virtual ~GameStarter() = default;
+  // False when the chooser stays open.
   virtual bool StartGame(const NewGameChoice& choice, GameChooser& chooser) = 0;
-  // The time bars hidden and stopped while no game runs.
-  virtual void StopTimeBars() = 0;
-  virtual void StartTimeBars() = 0;
+};
+
+// How the board shows itself: what the options dialog changes.
+class BoardLook {
+ public:
+  virtual ~BoardLook() = default;
+  virtual void ApplyCoordinates() = 0;
+  // Shows or hides the lines between squares now, whatever the options say.
+  virtual void ShowBoardLines(bool on) = 0;
+  // Lines, animation, coordinates and thinking on the player's time, as the state has them.
+  virtual void ApplyBoardOptions() = 0;
+};
+
+// The board set up for a new game.
+class BoardSetup {
+ public:
+  virtual ~BoardSetup() = default;
   // The board unlocked, the status, names, move list and chat emptied.
   virtual void ClearForNewGame() = 0;
   virtual void SetComputerSides(bool white, bool black) = 0;
@@ -122,6 +163,15 @@ class MainView {
   // The board's new game, and at once painted.
   virtual void NewBoardGame() = 0;
   virtual void RepaintBoard() = 0;
+};
+
+// What surrounds the board while a game begins and runs: layout, scoreboard, menus.
+class GameScreen {
+ public:
+  virtual ~GameScreen() = default;
+  // The time bars hidden and stopped while no game runs.
+  virtual void StopTimeBars() = 0;
+  virtual void StartTimeBars() = 0;
   // The status line under the board.
   virtual void ShowGameStatus(const QString& text) = 0;
   // Take-back and forward buttons, which on-line games lack.
@@ -132,10 +182,43 @@ class MainView {
   virtual void HabilitaObj(bool enabled) = 0;
   virtual void ReleaseComputerOnline() = 0;
   virtual void OnlineGameBegins() = 0;
+};
 
-  // --- On-line ---
-  // The peer sockets: 1 the one that listens (WS), 2 the one that calls (WS2).
-  virtual TWinsock& PeerSocket(int number) = 0;
+// One of the two peer connections, as the matchmaking windows open and close it. The
+// game's own traffic on it stays with the main window.
+class PeerLine {
+ public:
+  enum class Status {
+    Closed,
+    Listening,
+    Connected,
+    Failed,  // a call refused or cut before it connected
+    Busy,    // on its way: resolving, connecting, closing
+  };
+  virtual ~PeerLine() = default;
+  virtual Status LineStatus() const = 0;
+  // Closes it unless it is closed already.
+  virtual void Close() = 0;
+  // Closes it and listens on `port` (0: any free one); PortInUseError or TabulimError
+  // when that fails.
+  virtual void Listen(int port) = 0;
+  // Closes it and calls `host` on `port`; the outcome shows later in its status.
+  virtual void Call(const QString& host, const QString& port) = 0;
+  virtual QString LocalAddress() const = 0;
+  virtual int LocalPort() const = 0;
+};
+
+// What the lobby and play by IP need to find an opponent: the server's address and the
+// peer connections, and the main window's part in a wait.
+class OnlineHost {
+ public:
+  virtual ~OnlineHost() = default;
+  // The matchmaking server's base address, "http://host:port" without a trailing slash.
+  virtual QString ServerBaseAddress() const = 0;
+  // Who asks the matchmaking server: its address, the player's nick and this version.
+  virtual lobby::Identity LobbyIdentity() const = 0;
+  // The peer connections: 1 the one that listens (WS), 2 the one that calls (WS2).
+  virtual PeerLine& PeerLink(int number) = 0;
   // The opponent's name label emptied when a handshake was abandoned.
   virtual void ClearOpponentName() = 0;
   // A minimised wait: the main window leaves the task bar, the tray icon brings it back.
@@ -143,5 +226,20 @@ class MainView {
   // Brings the windows back from a minimised wait (what the tray icon does).
   virtual void RestoreFromTray() = 0;
 };
+
+// All of the main window at once: what the program's start hands to the new game
+// dialog, which starts every kind of game. The other windows take only their part.
+class MainView : public WindowHost,
+                 public SharedState,
+                 public Companions,
+                 public ProgramFiles,
+                 public GameRecordView,
+                 public GameOpening,
+                 public ComputerSide,
+                 public GameStarter,
+                 public BoardLook,
+                 public BoardSetup,
+                 public GameScreen,
+                 public OnlineHost {};
 
 }  // namespace tabulim

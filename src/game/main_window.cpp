@@ -215,16 +215,29 @@ bool TForm1::event(QEvent* e) {
 }
 
 void TForm1::FormActivate() {
+  // The board's worker may be waiting in a call to this thread; a resumed game parks it.
   ProcessMessages();
   if (activated_) return;
   activated_ = true;
+  // The window is drawn before the question or the dialog covers it.
   ProcessMessages();
   // A game left unfinished is offered before the new game dialog.
   const bool resumed = OfferResume();
   if (!resumed && windows_.newGame) windows_.newGame->ShowModal();
+  // The focus below goes to the menu once the dialog's close has been handled.
   ProcessMessages();
   ExibePlacar();
   if (!state_.Link.Online()) Panel_Menu_off->setFocus();
+}
+
+void TForm1::ShowScoreboardAfterDialog(std::function<void()> then) {
+  // After what the dialog's close left pending, and outside the handler that opened it.
+  QTimer::singleShot(0, this, [this, then = std::move(then)] {
+    Guarded([&] {
+      ExibePlacar();
+      if (then) then();
+    });
+  });
 }
 
 // --- Layout ---
@@ -359,9 +372,7 @@ void TForm1::img_menu_1Click() {
   windows_.newGame->SetLeaving(state_.Link.LeavingGame());
   state_.Link.Left();
   windows_.newGame->ShowModal();
-  ProcessMessages();
-  ProcessMessages();
-  ExibePlacar();
+  ShowScoreboardAfterDialog({});
 }
 
 void TForm1::img_menu_3Click() {
@@ -439,11 +450,49 @@ void TForm1::ShowStepButtons(bool visible) {
 
 TWinsock& TForm1::PeerSocket(int number) { return number == 2 ? *WS2 : *WS; }
 
+// One socket as the lobby and play by IP drive it: opened and closed, never read or written.
+class TForm1::SocketLine final : public PeerLine {
+ public:
+  explicit SocketLine(TWinsock& socket) : socket_(socket) {}
+  Status LineStatus() const override {
+    switch (socket_.SocketState()) {
+      case TWinsock::sckClosed: return Status::Closed;
+      case TWinsock::sckListening: return Status::Listening;
+      case TWinsock::sckConnected: return Status::Connected;
+      case TWinsock::sckError: return Status::Failed;
+      default: return Status::Busy;
+    }
+  }
+  void Close() override {
+    if (socket_.SocketState() != TWinsock::sckClosed) socket_.Close();
+  }
+  void Listen(int port) override {
+    Close();
+    socket_.SetLocalPort(port);
+    socket_.StartListening();
+  }
+  void Call(const QString& host, const QString& port) override {
+    Close();
+    socket_.Connect(host, port);
+  }
+  QString LocalAddress() const override { return socket_.LocalAddress(); }
+  int LocalPort() const override { return socket_.LocalPort(); }
+
+ private:
+  TWinsock& socket_;
+};
+
+PeerLine& TForm1::PeerLink(int number) {
+  std::unique_ptr<PeerLine>& line = lines_[number == 2 ? 1 : 0];
+  if (!line) line = std::make_unique<SocketLine>(PeerSocket(number));
+  return *line;
+}
+
 void TForm1::ClearOpponentName() { ShowNames(nameUp_, {}); }
 
 void TForm1::WaitInTray() {
-  // The program's window in the task bar.
-  if (windowTitle() == QStringLiteral("Tabulim")) hide();
+  // This window is the program's one in the task bar.
+  hide();
   Icon1->show();
 }
 
@@ -465,6 +514,7 @@ void TForm1::Image9Click() {
   // The peer is told before the sockets close.
   if (state_.Link.Online()) {
     session_->Leave();
+    // The leave message goes out before the close ends the process.
     ProcessMessages();
   }
   close();

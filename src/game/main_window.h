@@ -273,6 +273,8 @@ class TForm1 : public QWidget, public MainView, private PeerView, private GameSt
   void img_menu_1Click();
   // Runs the first activation's steps (also on every later activation, where they stop at once).
   void FormActivate();
+  // The scoreboard shown anew once a modal dialog has closed, then `then`.
+  void ShowScoreboardAfterDialog(std::function<void()> then);
   void Image9Click();
   // The restart of an off-line game.
   void img_menu_2Click();
@@ -350,7 +352,9 @@ class TForm1 : public QWidget, public MainView, private PeerView, private GameSt
   void RepaintBoard() override;
   void ShowGameStatus(const QString& text) override;
   void ShowStepButtons(bool visible) override;
-  TWinsock& PeerSocket(int number) override;
+  PeerLine& PeerLink(int number) override;
+  // The socket itself, for the window's own handshake and traffic.
+  TWinsock& PeerSocket(int number);
   void ClearOpponentName() override;
   void WaitInTray() override;
   void RestoreFromTray() override { Icon1Click(); }
@@ -418,6 +422,8 @@ class TForm1 : public QWidget, public MainView, private PeerView, private GameSt
   OpponentRecord gameOpponent_;
   class SocketTransport;
   std::array<std::unique_ptr<PeerTransport>, 2> links_;  // WS and WS2
+  class SocketLine;
+  std::array<std::unique_ptr<PeerLine>, 2> lines_;  // WS and WS2, as the matchmaking windows see them
   std::unique_ptr<PeerSession> session_;
   QTimer sessionTimer_;
   QTimer sessionWake_;  // a tick sooner than the regular ones, when the session asks

@@ -103,6 +103,7 @@ void TForm1::AcceptCaller(int link, int requestId) {
   TWinsock& own = PeerSocket(link);
   if (AcceptReturningCaller(own, link, requestId)) return;
   if (!state_.Link.Accepted(link)) return;
+  // The other socket's connection event, queued behind this one, sees the link taken.
   ProcessMessages();
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   CloseQuietly(PeerSocket(3 - link));
@@ -131,6 +132,7 @@ void TForm1::WSConnect() {
 // Our call was answered first: this connection carries the game, the other is given up.
 void TForm1::CallAnswered(int link) {
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
+  // A connection of the other socket, queued behind this one, sees the link taken.
   ProcessMessages();
   session_->SendNick(link, true);
   CloseQuietly(PeerSocket(3 - link));
@@ -204,8 +206,8 @@ void TForm1::SeriesStarted() {
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
-  if (windows_.lobbyWindow && windows_.lobbyWindow->isVisible() && windows_.cancelLobbyTransfer)
-    windows_.cancelLobbyTransfer();
+  // A lobby that is not showing has no transfer to cancel.
+  if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   QTimer::singleShot(0, this, [this] { Guarded([this] { Jogando_Online(); }); });
 }
 
@@ -454,7 +456,6 @@ void TForm1::Image5Click() {
 void TForm1::Jogando_Online() {
   if (state_.Link.RelayMode() || !state_.LobbyGame) return;
   const QString player = state_.Link.IsServer() ? state_.OpponentName : QString();
-  ProcessMessages();
   Inet1->SetRequestTimeout(6);
   // Nobody needs the answer: the game goes on at once, and a server that is down or
   // slow costs the players nothing, neither a wait nor a box.

@@ -15,18 +15,22 @@
 
 namespace tabulim {
 
-TFrmAbrir::TFrmAbrir(MainView& main)
-    : DesignDialog(main.Window(), QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
-      main_(main),
-      store_(main.PlayerFolders()) {
-  store_.SetCarriedOverHandler([&main](const QString& from, const QString& to) { main.FilesCarriedOver(from, to); });
+TFrmAbrir::TFrmAbrir(WindowHost& host, ProgramFiles& programFiles, GameOpening& opening, ComputerSide& computer)
+    : DesignDialog(host.Window(), QSize(560, 420), QStringLiteral(":/images/abrir/background.png"), 48),
+      host_(host),
+      programFiles_(programFiles),
+      opening_(opening),
+      computer_(computer),
+      store_(programFiles.PlayerFolders()) {
+  store_.SetCarriedOverHandler(
+      [&programFiles](const QString& from, const QString& to) { programFiles.FilesCarriedOver(from, to); });
   setWindowTitle(QStringLiteral("Abrir jogo"));
   ListBox1 = Named(DesignList(this, {20, 62, 196, 256}), "ListBox1");
   // A row chosen by mouse or keyboard is previewed.
   connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!SelectedName().isNull()) main_.Guarded([this] { ListBox1Click(); });
+    if (!SelectedName().isNull()) host_.Guarded([this] { ListBox1Click(); });
   });
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { host_.Guarded([this] { BtnAbrirClick(); }); });
 
   ChessBrd1 = Named(new TChessBrd(this), "ChessBrd1");
   ChessBrd1->SetLoading(true);
@@ -51,18 +55,18 @@ TFrmAbrir::TFrmAbrir(MainView& main)
 
   BtnAbrir = Named(DesignButton(this, QStringLiteral("&Abrir"), {244, 374, 92, 30}), "BtnAbrir");
   BtnAbrir->setEnabled(false);
-  connect(BtnAbrir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
+  connect(BtnAbrir, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnAbrirClick(); }); });
   BtnExcluir = Named(DesignButton(this, QStringLiteral("&Excluir"), {346, 374, 92, 30}), "BtnExcluir");
-  connect(BtnExcluir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExcluirClick(); }); });
+  connect(BtnExcluir, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnExcluirClick(); }); });
   BtnCancelar = Named(DesignButton(this, QStringLiteral("&Cancelar"), {448, 374, 92, 30}), "BtnCancelar");
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
   BtnImportar = Named(DesignButton(this, QStringLiteral("Importar PGN…"), {20, 374, 196, 30}), "BtnImportar");
   BtnImportar->setToolTip(QStringLiteral("Abrir uma partida de um arquivo PGN de outro programa de xadrez"));
-  connect(BtnImportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnImportarClick(); }); });
+  connect(BtnImportar, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnImportarClick(); }); });
   BtnRecentes = Named(DesignButton(this, QStringLiteral("Partidas &recentes…"), {20, 328, 196, 30}), "BtnRecentes");
   BtnRecentes->setToolTip(QStringLiteral("As últimas partidas terminadas ou deixadas de lado"));
-  connect(BtnRecentes, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnRecentesClick(); }); });
-  recent_ = new TFrmRecentes(main_);
+  connect(BtnRecentes, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnRecentesClick(); }); });
+  recent_ = new TFrmRecentes(host_, programFiles_, opening_);
   // In the order they are seen: the list, then the buttons under it, then the others.
   QWidget::setTabOrder(ListBox1, BtnRecentes);
   QWidget::setTabOrder(BtnRecentes, BtnImportar);
@@ -70,7 +74,7 @@ TFrmAbrir::TFrmAbrir(MainView& main)
 }
 
 void TFrmAbrir::showEvent(QShowEvent* e) {
-  main_.Guarded([this] { FormShow(); });
+  host_.Guarded([this] { FormShow(); });
   DesignDialog::showEvent(e);
 }
 
@@ -100,30 +104,31 @@ void TFrmAbrir::ListBox1Click() {
 void TFrmAbrir::BtnAbrirClick() {
   const QString name = SelectedName();
   if (name.isNull()) return;
-  main_.ReplaceGame([this, name] { OpenSlot(name); });
+  opening_.ReplaceGame([this, name] { OpenSlot(name); });
 }
 
 void TFrmAbrir::OpenSlot(const QString& name) {
   const QString text = store_.GameText(name);
   if (!text.isEmpty()) {
-    main_.OpenSnapshot(DecodeSavedGame(text), store_.NameLabel(name, 1), store_.NameLabel(name, 2));
+    opening_.OpenSnapshot(DecodeSavedGame(text), store_.NameLabel(name, 1), store_.NameLabel(name, 2));
     // The whole game, when this slot was last written by a copy that keeps records.
     if (const auto record = RecordOf(name, text)) {
       const auto context = ContextOf(*record);
-      main_.LoadWholeGame(*record, context ? context->shownPly : -1);
+      opening_.LoadWholeGame(*record, context ? context->shownPly : -1);
       // Played on against the opponent it was saved with.
-      if (context && (context->computerPlaysWhite || context->computerPlaysBlack)) main_.PlayAgainst(context->opponent);
+      if (context && (context->computerPlaysWhite || context->computerPlaysBlack))
+        computer_.PlayAgainst(context->opponent);
     }
   }
   accept();
   // The computer takes its turn at once when the opened game hands it the move.
-  if (!text.isEmpty() && main_.ComputerToMove()) main_.StartComputer();
+  if (!text.isEmpty() && computer_.ComputerToMove()) computer_.StartComputer();
 }
 
 std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& text) const {
   const int slot = store_.FindSlot(name);
   if (slot < 0) return std::nullopt;
-  const auto bytes = GameFiles::Read(main_.Files().RecordToRead(slot));
+  const auto bytes = GameFiles::Read(programFiles_.Files().RecordToRead(slot));
   if (!bytes) return std::nullopt;
   ArchiveReading read = ReadArchive(*bytes);
   if (!read.error.isEmpty() || read.games.size() != 1) return std::nullopt;
@@ -142,7 +147,7 @@ std::optional<PgnGame> TFrmAbrir::RecordOf(const QString& name, const QString& t
 }
 
 void TFrmAbrir::BtnImportarClick() {
-  main_.ImportPgn([this] { accept(); });
+  opening_.ImportPgn([this] { accept(); });
 }
 
 void TFrmAbrir::BtnRecentesClick() {

@@ -9,14 +9,17 @@ class QListWidget;
 
 namespace tabulim {
 
-class MainView;
+class WindowHost;
+class ProgramFiles;
+class GameOpening;
+class ComputerSide;
 class TChessBrd;
 class TFrmRecentes;
 
 class TFrmAbrir : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmAbrir(MainView& main);
+  TFrmAbrir(WindowHost& host, ProgramFiles& programFiles, GameOpening& opening, ComputerSide& computer);
   // "Partidas recentes", opened from here.
   TFrmRecentes& Recent() { return *recent_; }
 
@@ -42,7 +45,10 @@ class TFrmAbrir : public DesignDialog {
   // Puts the slot's game on the board and closes the dialog.
   void OpenSlot(const QString& name);
 
-  MainView& main_;
+  WindowHost& host_;
+  ProgramFiles& programFiles_;
+  GameOpening& opening_;
+  ComputerSide& computer_;
   QString SelectedName() const;
   // The slot's whole game when it still belongs to this name and saved-game text.
   std::optional<PgnGame> RecordOf(const QString& name, const QString& text) const;

@@ -59,9 +59,12 @@ QLabel* Caption(QWidget* parent, const QString& text, QRect at, Qt::Alignment al
 
 }  // namespace
 
-TFrmOpc::TFrmOpc(MainView& main)
-    : DesignDialog(main.Window(), QSize(300, 466), QStringLiteral(":/images/opcoes/background.png")),
-      main_(main),
+TFrmOpc::TFrmOpc(WindowHost& host, SharedState& shared, ComputerSide& computer, BoardLook& look)
+    : DesignDialog(host.Window(), QSize(300, 466), QStringLiteral(":/images/opcoes/background.png")),
+      host_(host),
+      shared_(shared),
+      computer_(computer),
+      look_(look),
       engineFolders_(DefaultEngineFolders()) {
   setWindowTitle(QStringLiteral("Opções"));
 
@@ -118,17 +121,17 @@ TFrmOpc::TFrmOpc(MainView& main)
   };
 
   // Only the player's own clicks act; setting the boxes below repeats the same values.
-  connect(ChkCoordenadas, &QCheckBox::clicked, this, [this] { main_.Guarded([this] { ChkCoordenadasClick(); }); });
-  connect(ChkLinhas, &QCheckBox::clicked, this, [this] { main_.Guarded([this] { ChkLinhasClick(); }); });
-  connect(BtnOK, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnOKClick(); }); });
-  connect(CmbAdversario, &QComboBox::activated, this, [this] { main_.Guarded([this] { CmbAdversarioChange(); }); });
+  connect(ChkCoordenadas, &QCheckBox::clicked, this, [this] { host_.Guarded([this] { ChkCoordenadasClick(); }); });
+  connect(ChkLinhas, &QCheckBox::clicked, this, [this] { host_.Guarded([this] { ChkLinhasClick(); }); });
+  connect(BtnOK, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnOKClick(); }); });
+  connect(CmbAdversario, &QComboBox::activated, this, [this] { host_.Guarded([this] { CmbAdversarioChange(); }); });
   FormCreate();
 }
 
 TFrmOpc::~TFrmOpc() = default;
 
 void TFrmOpc::FormCreate() {
-  const GameControlState& state = main_.State();
+  const GameControlState& state = shared_.State();
   // A stored speed outside the bar shows at its nearer end; the board keeps it until OK.
   TrackBar1->setValue(std::clamp(state.AnimationSetting, 0, 4));
   ChkCoordenadas->setChecked(state.CoordinatesOn);
@@ -173,7 +176,7 @@ void TFrmOpc::FillOpponents() {
 
 // The strength list and the line under it follow the opponent shown.
 void TFrmOpc::ShowOpponent() {
-  const GameControlState& state = main_.State();
+  const GameControlState& state = shared_.State();
   const bool engine = !program_.isEmpty();
   LbForca->setVisible(engine);
   CmbForca->setVisible(engine);
@@ -229,7 +232,7 @@ void TFrmOpc::CmbAdversarioChange() {
 // Its answers arrive as events within a short bound, so the dialog stays usable.
 void TFrmOpc::ProbeEngine(const QString& program) {
   if (!probe_) {
-    probe_ = std::make_unique<OutsideEngine>(*main_.Platform().clock);
+    probe_ = std::make_unique<OutsideEngine>(*host_.Platform().clock);
     connect(probe_.get(), &OutsideEngine::Ready, this, [this] {
       program_ = probe_->Setup().program;
       name_ = probe_->Name();
@@ -256,28 +259,28 @@ void TFrmOpc::ProbeEngine(const QString& program) {
 }
 
 void TFrmOpc::ChkCoordenadasClick() {
-  main_.State().CoordinatesOn = ChkCoordenadas->isChecked();
-  main_.ApplyCoordinates();
+  shared_.State().CoordinatesOn = ChkCoordenadas->isChecked();
+  look_.ApplyCoordinates();
 }
 
-void TFrmOpc::ChkLinhasClick() { main_.ShowBoardLines(ChkLinhas->isChecked()); }
+void TFrmOpc::ChkLinhasClick() { look_.ShowBoardLines(ChkLinhas->isChecked()); }
 
 void TFrmOpc::BtnOKClick() {
   // A program still being checked is not taken: the opponent stays the one shown before.
   if (probe_) probe_->Shutdown();
-  GameControlState& state = main_.State();
+  GameControlState& state = shared_.State();
   state.AnimationSetting = TrackBar1->value();
   state.CoordinatesOn = ChkCoordenadas->isChecked();
   state.LinesOn = ChkLinhas->isChecked();
   state.SoundOn = ChkSom->isChecked();
   state.PonderOn = ChkPensar->isChecked();
-  main_.ApplyBoardOptions();
+  look_.ApplyBoardOptions();
   state.EngineProgram = program_;
   state.EngineName = name_;
   state.EngineEloMin = eloMin_;
   state.EngineEloMax = eloMax_;
   if (!program_.isEmpty()) ChooseLevel(state, CmbForca->currentIndex());
-  main_.WriteOpponentSettings();
+  computer_.WriteOpponentSettings();
   accept();
 }
 

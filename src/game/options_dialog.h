@@ -19,13 +19,16 @@ class QSlider;
 
 namespace tabulim {
 
-class MainView;
+class WindowHost;
+class SharedState;
+class ComputerSide;
+class BoardLook;
 class OutsideEngine;
 
 class TFrmOpc : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmOpc(MainView& main);
+  TFrmOpc(WindowHost& host, SharedState& shared, ComputerSide& computer, BoardLook& look);
   ~TFrmOpc() override;
 
   // Looks for the engines again in these folders (tests point it elsewhere).
@@ -64,7 +67,10 @@ class TFrmOpc : public DesignDialog {
   void BtnOKClick();
   void CmbAdversarioChange();
 
-  MainView& main_;
+  WindowHost& host_;
+  SharedState& shared_;
+  ComputerSide& computer_;
+  BoardLook& look_;
   void FormCreate();
   void FillOpponents();
   void ShowOpponent();

@@ -16,9 +16,11 @@ QString RecentResultText(const RecentGames::Entry& entry) {
   return entry.ending ? result + QStringLiteral(" · ") + EndingText(*entry.ending) : result;
 }
 
-TFrmRecentes::TFrmRecentes(MainView& main)
-    : DesignDialog(main.Window(), QSize(560, 420), QStringLiteral(":/images/recentes/background.png"), 48),
-      main_(main) {
+TFrmRecentes::TFrmRecentes(WindowHost& host, ProgramFiles& programFiles, GameOpening& opening)
+    : DesignDialog(host.Window(), QSize(560, 420), QStringLiteral(":/images/recentes/background.png"), 48),
+      host_(host),
+      programFiles_(programFiles),
+      opening_(opening) {
   setWindowTitle(QStringLiteral("Partidas recentes"));
   Lista = Named(DesignTable(this, {20, 62, 520, 296},
                             {QStringLiteral("Data"), QStringLiteral("Jogadores"), QStringLiteral("Resultado"),
@@ -27,7 +29,7 @@ TFrmRecentes::TFrmRecentes(MainView& main)
                 "Lista");
   Lista->setAccessibleName(QStringLiteral("Partidas recentes"));
   // A double click opens the row; Enter presses "Abrir", the default button.
-  connect(Lista, &QTreeWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
+  connect(Lista, &QTreeWidget::itemDoubleClicked, this, [this] { host_.Guarded([this] { BtnAbrirClick(); }); });
   connect(Lista, &QTreeWidget::itemSelectionChanged, this,
           [this] { BtnAbrir->setEnabled(!Lista->selectedItems().isEmpty()); });
   Vazia = Named(new QLabel(QStringLiteral("Nenhuma partida recente."), this), "Vazia");
@@ -38,7 +40,7 @@ TFrmRecentes::TFrmRecentes(MainView& main)
 
   BtnAbrir = Named(DesignButton(this, QStringLiteral("&Abrir"), {346, 374, 92, 30}), "BtnAbrir");
   BtnAbrir->setDefault(true);
-  connect(BtnAbrir, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnAbrirClick(); }); });
+  connect(BtnAbrir, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnAbrirClick(); }); });
   BtnCancelar = Named(DesignButton(this, QStringLiteral("&Cancelar"), {448, 374, 92, 30}), "BtnCancelar");
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
   QWidget::setTabOrder(Lista, BtnAbrir);
@@ -46,12 +48,12 @@ TFrmRecentes::TFrmRecentes(MainView& main)
 }
 
 void TFrmRecentes::showEvent(QShowEvent* e) {
-  main_.Guarded([this] { FormShow(); });
+  host_.Guarded([this] { FormShow(); });
   DesignDialog::showEvent(e);
 }
 
 void TFrmRecentes::FormShow() {
-  entries_ = RecentGames(main_.Files().RecentFolder()).List();
+  entries_ = RecentGames(programFiles_.Files().RecentFolder()).List();
   Lista->clear();
   for (const RecentGames::Entry& e : entries_) {
     auto* row = new QTreeWidgetItem(
@@ -71,15 +73,15 @@ void TFrmRecentes::BtnAbrirClick() {
   const int row = Lista->indexOfTopLevelItem(Lista->currentItem());
   if (row < 0 || row >= static_cast<int>(entries_.size())) return;
   const QString path = entries_[static_cast<std::size_t>(row)].path;
-  main_.ReplaceGame([this, path] {
+  opening_.ReplaceGame([this, path] {
     const auto game = RecentGames::Read(path);
     if (!game) {
-      main_.Platform().boxes->Inform(
+      host_.Platform().boxes->Inform(
           QStringLiteral("Essa partida não pôde ser lida: o arquivo sumiu ou está danificado."),
           QStringLiteral("Partidas recentes"));
       return;
     }
-    main_.OpenRecentGame(*game);
+    opening_.OpenRecentGame(*game);
     accept();
   });
 }

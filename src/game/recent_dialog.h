@@ -10,12 +10,14 @@ class QTreeWidget;
 
 namespace tabulim {
 
-class MainView;
+class WindowHost;
+class ProgramFiles;
+class GameOpening;
 
 class TFrmRecentes : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmRecentes(MainView& main);
+  TFrmRecentes(WindowHost& host, ProgramFiles& programFiles, GameOpening& opening);
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -29,7 +31,9 @@ class TFrmRecentes : public DesignDialog {
   void FormShow();
   void BtnAbrirClick();
 
-  MainView& main_;
+  WindowHost& host_;
+  ProgramFiles& programFiles_;
+  GameOpening& opening_;
   std::vector<RecentGames::Entry> entries_;
 };
 

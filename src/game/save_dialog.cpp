@@ -18,29 +18,32 @@ const QString kEmpty = QStringLiteral("Vazio");
 
 }  // namespace
 
-TFrmSalvar::TFrmSalvar(MainView& main)
-    : DesignDialog(main.Window(), QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
-      main_(main),
-      store_(main.PlayerFolders()) {
+TFrmSalvar::TFrmSalvar(WindowHost& host, ProgramFiles& programFiles, GameRecordView& record)
+    : DesignDialog(host.Window(), QSize(340, 460), QStringLiteral(":/images/salvar/background.png"), 48),
+      host_(host),
+      programFiles_(programFiles),
+      record_(record),
+      store_(programFiles.PlayerFolders()) {
   setWindowTitle(QStringLiteral("Salvar jogo"));
-  store_.SetWriteFailureHandler([&main](const QString& path) { main.DataNotKept(path); });
-  store_.SetCarriedOverHandler([&main](const QString& from, const QString& to) { main.FilesCarriedOver(from, to); });
+  store_.SetWriteFailureHandler([&programFiles](const QString& path) { programFiles.DataNotKept(path); });
+  store_.SetCarriedOverHandler(
+      [&programFiles](const QString& from, const QString& to) { programFiles.FilesCarriedOver(from, to); });
   ListBox1 = Named(DesignList(this, {20, 62, 300, 340}), "ListBox1");
   ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
+  connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { host_.Guarded([this] { BtnSalvarClick(); }); });
 
   BtnSalvar = Named(DesignButton(this, QStringLiteral("Salvar"), {120, 414, 96, 30}), "BtnSalvar");
-  connect(BtnSalvar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnSalvarClick(); }); });
+  connect(BtnSalvar, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnSalvarClick(); }); });
   BtnCancelar = Named(DesignButton(this, QStringLiteral("&Cancelar"), {224, 414, 96, 30}), "BtnCancelar");
   connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
   BtnExportar = Named(DesignButton(this, QStringLiteral("Exportar PGN…"), {20, 414, 92, 30}), "BtnExportar");
   BtnExportar->setFont(PixelFont(QStringLiteral("Liberation Sans"), 11, true));
   BtnExportar->setToolTip(QStringLiteral("Gravar a partida num arquivo PGN, que outros programas de xadrez leem"));
-  connect(BtnExportar, &QPushButton::clicked, this, [this] { main_.Guarded([this] { BtnExportarClick(); }); });
+  connect(BtnExportar, &QPushButton::clicked, this, [this] { host_.Guarded([this] { BtnExportarClick(); }); });
 }
 
 void TFrmSalvar::showEvent(QShowEvent* e) {
-  main_.Guarded([this] { FormShow(); });
+  host_.Guarded([this] { FormShow(); });
   DesignDialog::showEvent(e);
 }
 
@@ -54,35 +57,35 @@ void TFrmSalvar::BtnSalvarClick() {
   if (slot < 0) return;
   QString proposed = ListBox1->item(slot)->text();
   if (proposed == kEmpty) proposed = QStringLiteral("Game%1").arg(slot + 1);
-  const auto name = main_.Platform().boxes->Input(kCaption, QStringLiteral("Informe um nome descritivo:"), proposed);
-  const SavedGame game = main_.Snapshot();
+  const auto name = host_.Platform().boxes->Input(kCaption, QStringLiteral("Informe um nome descritivo:"), proposed);
+  const SavedGame game = record_.Snapshot();
   const QString text = EncodeSavedGame(game);
   if (!name || !NameAccepted(slot, *name)) return;
-  const GameContext shown = main_.CurrentContext();
+  const GameContext shown = record_.CurrentContext();
   store_.Save(slot, *name, text, shown.nameUp, shown.nameDown);
   SaveRecord(slot, *name, text);
   accept();
 }
 
 void TFrmSalvar::SaveRecord(int slot, const QString& name, const QString& text) {
-  PgnGame game = main_.CurrentGame();
+  PgnGame game = record_.CurrentGame();
   game.SetTag(kRecordNameTag, name.toStdString());
   game.SetTag(kRecordSnapshotTag, text.toStdString());
-  const QString path = main_.Files().RecordPath(slot);
+  const QString path = programFiles_.Files().RecordPath(slot);
   try {
     GameFiles::Write(path, PgnBytes(game));
   } catch (const TabulimError&) {
     // As for the slot table: the player has been told once that nothing is kept.
-    main_.DataNotKept(path);
+    programFiles_.DataNotKept(path);
   }
 }
 
 void TFrmSalvar::BtnExportarClick() {
-  if (main_.ExportPgn()) accept();
+  if (record_.ExportPgn()) accept();
 }
 
 bool TFrmSalvar::NameAccepted(int slot, const QString& name) {
-  MessageBoxes& boxes = *main_.Platform().boxes;
+  MessageBoxes& boxes = *host_.Platform().boxes;
   if (const QString problem = SavedGamesStore::NameProblem(name); !problem.isEmpty()) {
     boxes.Inform(problem, kCaption);
     return false;

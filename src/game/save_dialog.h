@@ -8,12 +8,14 @@ class QListWidget;
 
 namespace tabulim {
 
-class MainView;
+class WindowHost;
+class ProgramFiles;
+class GameRecordView;
 
 class TFrmSalvar : public DesignDialog {
   Q_OBJECT
  public:
-  explicit TFrmSalvar(MainView& main);
+  TFrmSalvar(WindowHost& host, ProgramFiles& programFiles, GameRecordView& record);
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -28,7 +30,9 @@ class TFrmSalvar : public DesignDialog {
   void BtnSalvarClick();
   void BtnExportarClick();
 
-  MainView& main_;
+  WindowHost& host_;
+  ProgramFiles& programFiles_;
+  GameRecordView& record_;
   // Whether the name may go into `slot`: refused names and declined replacements keep
   // the dialog open.
   bool NameAccepted(int slot, const QString& name);

@@ -9,7 +9,6 @@
 #include "design/picture_box.h"
 #include "platform/inet.h"
 #include "platform/winsock.h"
-#include "platform/event_wait.h"
 #include "platform/shell.h"
 #include "storage/settings_store.h"
 
@@ -34,20 +33,27 @@ constexpr int kStripHeight = 44;
 
 }  // namespace
 
-TFrmConnect::TFrmConnect(MainView& main)
-    : QDialog(&main.Window(), Qt::Dialog | Qt::FramelessWindowHint), main_(main), state_(main.State()) {
+TFrmConnect::TFrmConnect(WindowHost& host, SharedState& shared, Companions& companions, ProgramFiles& programFiles,
+                         OnlineHost& online)
+    : QDialog(&host.Window(), Qt::Dialog | Qt::FramelessWindowHint),
+      host_(host),
+      shared_(shared),
+      companions_(companions),
+      programFiles_(programFiles),
+      online_(online),
+      state_(shared.State()) {
   setWindowTitle(QStringLiteral("Vantelo - Tabulim  (Conectar...)"));
   setFixedSize(421, 198);
   setModal(true);
   CreateControls();
 
   Inet1 = Named(new TInet(this), "Inet1");
-  search_ = std::make_unique<LobbySearch>(state_.Link, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
+  search_ = std::make_unique<LobbySearch>(state_.Link, static_cast<LobbyView&>(*this), *Inet1, *host_.Platform().clock,
                                           networkClock_);
   SetTimer(tick_, kTickMs);
-  connect(&tick_, &QTimer::timeout, this, [this] { main_.Guarded([this] { search_->Tick(); }); });
+  connect(&tick_, &QTimer::timeout, this, [this] { host_.Guarded([this] { search_->Tick(); }); });
   SetTimer(Timer3, 500);
-  connect(&Timer3, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer3Timer(); }); });
+  connect(&Timer3, &QTimer::timeout, this, [this] { host_.Guarded([this] { Timer3Timer(); }); });
   Timer3.start();
 
   serverWatch_ = new QTcpSocket(this);
@@ -105,7 +111,7 @@ void TFrmConnect::CreateControls() {
       "QPushButton:hover { color: @walnut; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @brassLight, "
       "stop:1 @brass); }"
       "QPushButton:disabled { color: @ivoryDisabled; border-color: @brassDark; }")));
-  connect(SpeedButton1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { host_.Guarded([this] { SpeedButton1Click(); }); });
 
   Label5 = Named(new PictureBox(this), "Label5");
   Label5->setScaledContents(false);
@@ -117,7 +123,7 @@ void TFrmConnect::CreateControls() {
   Label5->setStyleSheet(
       StyleSheet(QStringLiteral("QLabel { color: @brassLight; background: transparent; text-decoration: underline; }"
                                 "QLabel:hover { color: @ivory; }")));
-  Label5->OnClick = [this] { main_.Guarded([this] { Label5Click(); }); };
+  Label5->OnClick = [this] { host_.Guarded([this] { Label5Click(); }); };
 
   List1 = Named(new QListWidget(this), "List1");
   List1->setGeometry(width() + 10, 0, 120, 80);  // outside the visible area
@@ -125,13 +131,13 @@ void TFrmConnect::CreateControls() {
 
 void TFrmConnect::AbandonRequest() { Inet1->CancelTransfer(); }
 
-void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(main_.Platform().clock->RealInterval(ms)); }
+void TFrmConnect::SetTimer(QTimer& timer, int ms) { timer.setInterval(host_.Platform().clock->RealInterval(ms)); }
 
-lobby::Identity TFrmConnect::Identity() const { return main_.LobbyIdentity(); }
+lobby::Identity TFrmConnect::Identity() const { return online_.LobbyIdentity(); }
 
 QString TFrmConnect::DownloadAddress() const {
-  return main_.Settings().ReadConfig(QStringLiteral("Download"),
-                                     main_.ServerBaseAddress() + QStringLiteral("/arquivos/jogos/tabulim.exe"));
+  return programFiles_.Settings().ReadConfig(
+      QStringLiteral("Download"), online_.ServerBaseAddress() + QStringLiteral("/arquivos/jogos/tabulim.exe"));
 }
 
 void TFrmConnect::status(const QString& text) {
@@ -142,9 +148,7 @@ void TFrmConnect::status(const QString& text) {
 }
 
 void TFrmConnect::ToNormalState(QWidget* w) {
-  ProcessMessages();
   if (w && (w->windowState() & Qt::WindowMinimized)) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-  ProcessMessages();
 }
 
 // --- What the search shows and does ---
@@ -167,26 +171,26 @@ void TFrmConnect::ShowCandidates(const QStringList& entries) {
   List1->addItems(entries);
 }
 
-void TFrmConnect::Inform(const QString& text) { main_.Platform().boxes->Inform(text, QStringLiteral("Tabulim")); }
+void TFrmConnect::Inform(const QString& text) { host_.Platform().boxes->Inform(text, QStringLiteral("Tabulim")); }
 
 void TFrmConnect::Ask(const QString& text, std::function<void(bool yes)> answer) {
-  answer(main_.Platform().boxes->Confirm(text, QStringLiteral("Tabulim")));
+  answer(host_.Platform().boxes->Confirm(text, QStringLiteral("Tabulim")));
 }
 
-void TFrmConnect::OpenDownload() { main_.Platform().shell->Open(QUrl(DownloadAddress())); }
+void TFrmConnect::OpenDownload() { host_.Platform().shell->Open(QUrl(DownloadAddress())); }
 
-void TFrmConnect::EndProgram() { main_.EndProgram(1); }
+void TFrmConnect::EndProgram() { host_.EndProgram(1); }
 
 void TFrmConnect::SetSuggestedPort(const QString& port) {
-  main_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), port);
+  programFiles_.Settings().WriteConfig(QStringLiteral("PortaSugerida"), port);
 }
 
-QString TFrmConnect::SuggestedPort() const { return QString::number(main_.Settings().GetPortaSugerida()); }
+QString TFrmConnect::SuggestedPort() const { return QString::number(programFiles_.Settings().GetPortaSugerida()); }
 
 void TFrmConnect::DeixaNaEspera() {
-  TWinsock& ws = main_.PeerSocket(1);
-  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  const SettingsStore& settings = main_.Settings();
+  PeerLine& line = online_.PeerLink(1);
+  line.Close();
+  const SettingsStore& settings = programFiles_.Settings();
   const int chosen = settings.GetPortaLocal();
   // A port the player typed in the port field is his to choose (it may be the one his
   // router forwards). Otherwise a second copy on this machine waits on one of the next
@@ -194,9 +198,8 @@ void TFrmConnect::DeixaNaEspera() {
   const bool typed = settings.ReadConfig(QStringLiteral("txtporta"), QStringLiteral("False")) == QStringLiteral("True");
   const int last = typed || chosen <= 0 ? chosen : std::min(chosen + kSpareListeningPorts, 65535);
   for (int port = chosen;; ++port) {
-    ws.SetLocalPort(port);
     try {
-      ws.StartListening();
+      line.Listen(port);
       return;
     } catch (const PortInUseError&) {
       if (port >= last) throw PortInUseError(QString(), chosen);
@@ -204,25 +207,24 @@ void TFrmConnect::DeixaNaEspera() {
   }
 }
 
-bool TFrmConnect::Listening() const { return main_.PeerSocket(1).SocketState() != TWinsock::sckClosed; }
+bool TFrmConnect::Listening() const { return online_.PeerLink(1).LineStatus() != PeerLine::Status::Closed; }
 
-int TFrmConnect::ListeningPort() const { return main_.PeerSocket(1).LocalPort(); }
+int TFrmConnect::ListeningPort() const { return online_.PeerLink(1).LocalPort(); }
 
-QString TFrmConnect::ListeningAddress() const { return main_.PeerSocket(1).LocalAddress(); }
+QString TFrmConnect::ListeningAddress() const { return online_.PeerLink(1).LocalAddress(); }
 
-void TFrmConnect::Call(const QString& host, const QString& port) { main_.PeerSocket(2).Connect(host, port); }
+void TFrmConnect::Call(const QString& host, const QString& port) { online_.PeerLink(2).Call(host, port); }
 
-bool TFrmConnect::CallFailed() const { return main_.PeerSocket(2).SocketState() == TWinsock::sckError; }
+bool TFrmConnect::CallFailed() const { return online_.PeerLink(2).LineStatus() == PeerLine::Status::Failed; }
 
 void TFrmConnect::CloseSocket(int which) {
   for (const int number : {1, 2}) {
     if ((which == 1 || which == 2) && which != number) continue;
-    TWinsock& socket = main_.PeerSocket(number);
-    if (socket.SocketState() != TWinsock::sckClosed) socket.Close();
+    online_.PeerLink(number).Close();
   }
 }
 
-void TFrmConnect::HandshakeAbandoned() { main_.ClearOpponentName(); }
+void TFrmConnect::HandshakeAbandoned() { online_.ClearOpponentName(); }
 
 void TFrmConnect::WatchServer(bool on) {
   watchingServer_ = false;  // the abort's own signal is no news of the server
@@ -234,7 +236,7 @@ void TFrmConnect::WatchServer(bool on) {
 
 void TFrmConnect::OpenServerWatch() {
   if (!watchingServer_ || serverWatch_->state() != QAbstractSocket::UnconnectedState) return;
-  const QUrl server(main_.ServerBaseAddress());
+  const QUrl server(online_.ServerBaseAddress());
   serverWatch_->connectToHost(server.host(),
                               quint16(server.port(server.scheme() == QStringLiteral("https") ? 443 : 80)));
 }
@@ -243,7 +245,7 @@ void TFrmConnect::OpenServerWatch() {
 
 void TFrmConnect::showEvent(QShowEvent* e) {
   // Centred over the main window, also after a showing that ended away from the screen.
-  move(main_.Window().geometry().center() - QPoint(width() / 2, height() / 2));
+  move(host_.Window().geometry().center() - QPoint(width() / 2, height() / 2));
   FormShow();
   QDialog::showEvent(e);
   // Also without a window manager, which may never activate the window.
@@ -266,6 +268,7 @@ void TFrmConnect::FormShow() {
   Timer3.start();
   started_ = false;
   open_ = true;
+  ++showing_;
 }
 
 void TFrmConnect::FormActivate() {
@@ -298,7 +301,7 @@ void TFrmConnect::FormClose() {
   // one of them closes.
   tick_.stop();
   // As the tray icon would: the windows come back whatever the window manager did with them.
-  main_.RestoreFromTray();
+  online_.RestoreFromTray();
 }
 
 // --- Commands ---
@@ -314,11 +317,13 @@ void TFrmConnect::SpeedButton1Click() {
   status(QStringLiteral("Cancelando"));
   Abandon();
   SpeedButton1->setEnabled(false);
-  ToNormalState(&main_.Window());
-  ToNormalState(static_cast<QWidget*>(main_.Windows().newGame));
+  ToNormalState(&host_.Window());
+  ToNormalState(static_cast<QWidget*>(companions_.Windows().newGame));
   ToNormalState(this);
-  // The close sends the leave request.
-  close();
+  // The windows are back before this one closes; the close sends the leave request.
+  QTimer::singleShot(0, this, [this, showing = showing_] {
+    if (open_ && showing == showing_) close();
+  });
 }
 
 void TFrmConnect::Abandon() {
@@ -335,8 +340,8 @@ void TFrmConnect::Timer3Timer() {
 }
 
 void TFrmConnect::Label5Click() {
-  QWidget* dialog = static_cast<QWidget*>(main_.Windows().newGame);
-  QWidget& window = main_.Window();
+  QWidget* dialog = static_cast<QWidget*>(companions_.Windows().newGame);
+  QWidget& window = host_.Window();
   state_.SavedMainTop = window.y();
   state_.SavedNewGameTop = dialog ? dialog->y() : 0;
   state_.SavedLobbyTop = y();
@@ -346,10 +351,10 @@ void TFrmConnect::Label5Click() {
   if (dialog) dialog->move(dialog->x(), away);
   move(x(), away);
   state_.WindowsAway = true;
-  main_.WaitInTray();
-  const SettingsStore& settings = main_.Settings();
+  online_.WaitInTray();
+  const SettingsStore& settings = programFiles_.Settings();
   if (settings.ReadConfig(QStringLiteral("alerta"), QString()) != QStringLiteral("True")) {
-    main_.Platform().boxes->Inform(
+    host_.Platform().boxes->Inform(
         QStringLiteral("A tela do Tabulim será restaurada quando estabelecer uma conexão\r\rVocê pode restaurar a "
                        "tela a qualquer momento clicando no ícone do Tabulim perto do relógio do Windows"),
         QStringLiteral("Tabulim"));

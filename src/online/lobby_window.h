@@ -22,14 +22,18 @@ class QTcpSocket;
 namespace tabulim {
 
 class PictureBox;
-class MainView;
+class WindowHost;
+class SharedState;
+class Companions;
+class ProgramFiles;
+class OnlineHost;
 class TInet;
-class TWinsock;
 
 class TFrmConnect : public QDialog, private LobbyView {
   Q_OBJECT
  public:
-  explicit TFrmConnect(MainView& main);
+  TFrmConnect(WindowHost& host, SharedState& shared, Companions& companions, ProgramFiles& programFiles,
+              OnlineHost& online);
   ~TFrmConnect() override;
 
   // The status text as given, with its carriage returns.
@@ -114,7 +118,11 @@ class TFrmConnect : public QDialog, private LobbyView {
   // How often the search looks at its waits, in the game clock's milliseconds.
   static constexpr int kTickMs = 100;
 
-  MainView& main_;
+  WindowHost& host_;
+  SharedState& shared_;
+  Companions& companions_;
+  ProgramFiles& programFiles_;
+  OnlineHost& online_;
   GameControlState& state_;
   SystemClock networkClock_;
   std::unique_ptr<LobbySearch> search_;
@@ -122,6 +130,7 @@ class TFrmConnect : public QDialog, private LobbyView {
   QString statusText_;
   bool started_ = false;  // the search runs once per showing
   bool open_ = false;     // between FormShow and FormClose
+  int showing_ = 0;       // counts showings: a continuation of an earlier one does nothing
   // The connection that tells of a stopped server on the list. The server closes it when
   // idle; it is opened again at once, and a refusal then means the server stopped.
   QTcpSocket* serverWatch_ = nullptr;

@@ -27,7 +27,8 @@ namespace {
 const QString kBackground = QStringLiteral(":/images/ip/background.png");
 const QString kClientBackground = QStringLiteral(":/images/ip/PanelCliente.png");
 const QString kInvitation = QStringLiteral("Convide um amigo e aguarde...");
-const QString kSpinnerStart = QStringLiteral("|");
+// The waiting spinner's turns, the first shown at once.
+const QString kSpinner = QStringLiteral("|/-\\");
 
 QFont SansFont(int px, bool bold = false) { return PixelFont(QStringLiteral("Liberation Sans"), px, bold); }
 
@@ -56,12 +57,26 @@ QPushButton* Button(QWidget* parent, const QString& caption, QRect at) {
 
 }  // namespace
 
-TForm6::TForm6(MainView& main) : QDialog(&main.Window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), main_(main) {
+TForm6::TForm6(WindowHost& host, SharedState& shared, OnlineHost& online)
+    : QDialog(&host.Window(), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      host_(host),
+      shared_(shared),
+      online_(online) {
   setWindowTitle(QStringLiteral("Online por IP"));
   setFixedSize(440, 220);
   setModal(true);
   Backdrop(this, kBackground);
+  CreateInvitation();
+  CreateJoinPanel();
 
+  Inet1 = Named(new TInet(this), "Inet1");
+  Timer1 = Named(new QTimer(this), "Timer1");
+  Timer2 = Named(new QTimer(this), "Timer2");
+  connect(Timer1, &QTimer::timeout, this, [this] { host_.Guarded([this] { Timer1Timer(); }); });
+  connect(Timer2, &QTimer::timeout, this, [this] { host_.Guarded([this] { Timer2Timer(); }); });
+}
+
+void TForm6::CreateInvitation() {
   Label1 = Named(
       Text(this, QStringLiteral("Você pode convidar um amigo para jogar com você através da internet ou rede local;"),
            {24, 20, 256, 40}),
@@ -84,7 +99,7 @@ TForm6::TForm6(MainView& main) : QDialog(&main.Window(), Qt::Dialog | Qt::MSWind
 
   Label3 = Named(Text(this, kInvitation, {28, 128, 220, 16}), "Label3");
   Label3->setWordWrap(false);
-  lblStatus = Named(Text(this, kSpinnerStart, {250, 126, 20, 18}, 14), "lblStatus");
+  lblStatus = Named(Text(this, kSpinner.left(1), {250, 126, 20, 18}, 14), "lblStatus");
   lblStatus->setWordWrap(false);
   lblStatus->setStyleSheet(StyleSheet(QStringLiteral("color: @brassLight; background: transparent;")));
 
@@ -98,8 +113,10 @@ TForm6::TForm6(MainView& main) : QDialog(&main.Window(), Qt::Dialog | Qt::MSWind
   Label7->installEventFilter(this);
 
   Button1 = Named(Button(this, QStringLiteral("Cancelar"), {328, 174, 96, 30}), "Button1");
-  connect(Button1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button1Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { host_.Guarded([this] { Button1Click(); }); });
+}
 
+void TForm6::CreateJoinPanel() {
   // Covers everything but the bottom row when this side joins a game.
   PanelCliente = Named(new QFrame(this), "PanelCliente");
   PanelCliente->setGeometry(0, 0, 440, 160);
@@ -114,17 +131,11 @@ TForm6::TForm6(MainView& main) : QDialog(&main.Window(), Qt::Dialog | Qt::MSWind
       "QLineEdit { background: @well; color: @ivory; border: 1px solid @insetEdge; border-radius: 3px; padding: 0 6px; }"
       "QLineEdit:focus { border-color: @brass; }")));
   Button2 = Named(Button(PanelCliente, QStringLiteral("&Conectar"), {316, 64, 100, 30}), "Button2");
-  connect(Button2, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button2Click(); }); });
-
-  Inet1 = Named(new TInet(this), "Inet1");
-  Timer1 = Named(new QTimer(this), "Timer1");
-  Timer2 = Named(new QTimer(this), "Timer2");
-  connect(Timer1, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer1Timer(); }); });
-  connect(Timer2, &QTimer::timeout, this, [this] { main_.Guarded([this] { Timer2Timer(); }); });
+  connect(Button2, &QPushButton::clicked, this, [this] { host_.Guarded([this] { Button2Click(); }); });
 }
 
-GameControlState& TForm6::State() { return main_.State(); }
-const GameControlState& TForm6::State() const { return main_.State(); }
+GameControlState& TForm6::State() { return shared_.State(); }
+const GameControlState& TForm6::State() const { return shared_.State(); }
 
 int TForm6::Port() const {
   if (port_) return *port_;
@@ -132,18 +143,18 @@ int TForm6::Port() const {
 }
 
 void TForm6::showEvent(QShowEvent* e) {
-  if (!e->spontaneous()) CentreOnWindow(*this, &main_.Window());
+  if (!e->spontaneous()) CentreOnWindow(*this, &host_.Window());
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
-  main_.Guarded([this] { FormShow(); });
+  host_.Guarded([this] { FormShow(); });
   // Without a window manager no activation may come; the set-up runs all the same.
-  QTimer::singleShot(0, this, [this] { main_.Guarded([this] { FormActivate(); }); });
+  QTimer::singleShot(0, this, [this] { host_.Guarded([this] { FormActivate(); }); });
 }
 
 void TForm6::changeEvent(QEvent* e) {
   QDialog::changeEvent(e);
   if (e->type() == QEvent::ActivationChange && isActiveWindow() && firstActivation_)
-    main_.Guarded([this] { FormActivate(); });
+    host_.Guarded([this] { FormActivate(); });
 }
 
 void TForm6::FormShow() {
@@ -154,9 +165,11 @@ void TForm6::FormShow() {
   // connection events look like a lost race.
   state.Link.Searching();
   Label3->setText(kInvitation);
-  lblStatus->setText(kSpinnerStart);
-  PanelCliente->setVisible(state.Link.IsClient());
-  if (PanelCliente->isVisible()) Edit2->setFocus();
+  spinnerTurn_ = 0;
+  lblStatus->setText(kSpinner.at(0));
+  joining_ = state.Link.IsClient();
+  PanelCliente->setVisible(joining_);
+  if (joining_) Edit2->setFocus();
 }
 
 void TForm6::FormActivate() {
@@ -171,7 +184,7 @@ void TForm6::FormActivate() {
   internetAddress_.clear();
   ShowAddresses();
   AskAddress();
-  const Clock& clock = *main_.Platform().clock;
+  const Clock& clock = *host_.Platform().clock;
   Timer1->start(clock.RealInterval(1000));
   Timer2->start(clock.RealInterval(100));
 }
@@ -179,20 +192,17 @@ void TForm6::FormActivate() {
 void TForm6::ShowAddresses() {
   ListBox1->clear();
   if (!internetAddress_.isEmpty()) ListBox1->addItem(internetAddress_ + QStringLiteral(" (Internet)"));
-  ListBox1->addItem(main_.PeerSocket(1).LocalAddress() + QStringLiteral(" (Local)"));
+  ListBox1->addItem(online_.PeerLink(1).LocalAddress() + QStringLiteral(" (Local)"));
   // The friend needs the port too when it is not the one every copy uses.
-  if (const int port = main_.PeerSocket(1).LocalPort(); port != kGamePort)
+  if (const int port = online_.PeerLink(1).LocalPort(); port != kGamePort)
     ListBox1->addItem(QStringLiteral("Porta: ") + QString::number(port));
 }
 
 bool TForm6::Listen() {
-  TWinsock& ws = main_.PeerSocket(1);
-  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
-  ws.SetLocalPort(Port());
   QString told;
   QString status;
   try {
-    ws.StartListening();
+    online_.PeerLink(1).Listen(Port());
     listening_ = true;
     return true;
   } catch (const PortInUseError& e) {
@@ -207,8 +217,9 @@ bool TForm6::Listen() {
   // Nothing behind the box may look like waiting.
   ListBox1->clear();
   Label3->setText(status);
+  spinnerTurn_.reset();
   lblStatus->clear();
-  main_.Platform().boxes->Inform(told, QStringLiteral("Tabulim"));
+  host_.Platform().boxes->Inform(told, QStringLiteral("Tabulim"));
   // Back to the new game dialog, where the port field is.
   if (isVisible()) done(QDialog::Rejected);
   return false;
@@ -216,15 +227,14 @@ bool TForm6::Listen() {
 
 void TForm6::CloseSocket() {
   if (State().Link.Online()) return;
-  TWinsock& ws = main_.PeerSocket(1);
-  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
+  online_.PeerLink(1).Close();
 }
 
 // Without a matchmaking server within reach the game is created all the same: the list
 // then holds only the local address.
 void TForm6::AskAddress() {
   askingAddress_ = true;
-  Inet1->Get(lobby::AddressQueryUrl(main_.ServerBaseAddress()), kAddressQueryMs, [this](const HttpReply& reply) {
+  Inet1->Get(lobby::AddressQueryUrl(online_.ServerBaseAddress()), kAddressQueryMs, [this](const HttpReply& reply) {
     askingAddress_ = false;
     if (reply.outcome != HttpReply::Outcome::Body || !listening_) return;
     internetAddress_ = lobby::AddressReply::Read(reply.body).value_or(QString());
@@ -233,8 +243,6 @@ void TForm6::AskAddress() {
 }
 
 void TForm6::Button2Click() {
-  TWinsock& ws = main_.PeerSocket(1);
-  if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
   // "host:port", as the creator's list shows an address on another port; an address
   // with more colons is taken whole.
   QString host = Edit2->text();
@@ -248,25 +256,25 @@ void TForm6::Button2Click() {
       host = host.section(QLatin1Char(':'), 0, 0);
     }
   }
-  ws.Connect(host, port);
-  call_ = Call{host, port, main_.Platform().clock->TickMs()};
-  Timer1->start(main_.Platform().clock->RealInterval(1000));
+  online_.PeerLink(1).Call(host, port);
+  call_ = Call{host, port, host_.Platform().clock->TickMs()};
+  Timer1->start(host_.Platform().clock->RealInterval(1000));
 }
 
 void TForm6::CheckCall() {
   if (!call_) return;
-  const int st = main_.PeerSocket(1).SocketState();
-  if (st == TWinsock::sckConnected) {
+  const PeerLine::Status st = online_.PeerLink(1).LineStatus();
+  if (st == PeerLine::Status::Connected) {
     call_.reset();  // the handshake goes on in the main window
     return;
   }
-  const bool refused = st == TWinsock::sckError || st == TWinsock::sckClosed;
-  if (!refused && main_.Platform().clock->TickMs() - call_->startMs < kCallBoundMs) return;
+  const bool refused = st == PeerLine::Status::Failed || st == PeerLine::Status::Closed;
+  if (!refused && host_.Platform().clock->TickMs() - call_->startMs < kCallBoundMs) return;
   const Call failed = *call_;
   call_.reset();
   Timer1->stop();
   CloseSocket();
-  main_.Platform().boxes->Inform(CallFailedMessage(failed.host, failed.port), QStringLiteral("Tabulim"));
+  host_.Platform().boxes->Inform(CallFailedMessage(failed.host, failed.port), QStringLiteral("Tabulim"));
 }
 
 QString TForm6::CallFailedMessage(const QString& host, const QString& port) {
@@ -287,18 +295,18 @@ void TForm6::Timer1Timer() {
   CheckCall();
   // A caller that went away before the handshake took the listening with it; wait for
   // the next one instead of for ever.
-  const int st = main_.PeerSocket(1).SocketState();
-  if (listening_ && st != TWinsock::sckListening && st != TWinsock::sckConnected) {
+  const PeerLine::Status st = online_.PeerLink(1).LineStatus();
+  if (listening_ && st != PeerLine::Status::Listening && st != PeerLine::Status::Connected) {
     State().Link.Searching();
     Listen();  // another program may have taken the port meanwhile
   }
 }
 
 void TForm6::Timer2Timer() {
-  static const QString kSpinner = QStringLiteral("|/-\\");
-  const QString now = lblStatus->text();
-  const int at = now.size() == 1 ? int(kSpinner.indexOf(now)) : -1;
-  if (at >= 0) lblStatus->setText(kSpinner.at((at + 1) % kSpinner.size()));
+  // A spinner taken down by a failed listening stays down.
+  if (!spinnerTurn_) return;
+  spinnerTurn_ = (*spinnerTurn_ + 1) % int(kSpinner.size());
+  lblStatus->setText(kSpinner.at(*spinnerTurn_));
 }
 
 void TForm6::FormClose() {
@@ -307,8 +315,8 @@ void TForm6::FormClose() {
 }
 
 void TForm6::Label7Click() {
-  main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  main_.OpenHelp();
+  host_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
+  host_.OpenHelp();
 }
 
 void TForm6::done(int result) {
@@ -326,10 +334,10 @@ void TForm6::done(int result) {
 
 void TForm6::keyPressEvent(QKeyEvent* e) {
   switch (e->key()) {
-    case Qt::Key_Escape: main_.Guarded([this] { Button1Click(); }); return;
+    case Qt::Key_Escape: host_.Guarded([this] { Button1Click(); }); return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (PanelCliente->isVisible()) main_.Guarded([this] { Button2Click(); });
+      if (joining_) host_.Guarded([this] { Button2Click(); });
       return;
     default: QDialog::keyPressEvent(e);
   }
@@ -337,7 +345,7 @@ void TForm6::keyPressEvent(QKeyEvent* e) {
 
 bool TForm6::eventFilter(QObject* watched, QEvent* e) {
   if (watched == Label7 && e->type() == QEvent::MouseButtonRelease) {
-    main_.Guarded([this] { Label7Click(); });
+    host_.Guarded([this] { Label7Click(); });
     return true;
   }
   return QDialog::eventFilter(watched, e);

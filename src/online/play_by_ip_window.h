@@ -20,7 +20,9 @@ class QPushButton;
 
 namespace tabulim {
 
-class MainView;
+class WindowHost;
+class SharedState;
+class OnlineHost;
 class TInet;
 struct GameControlState;
 
@@ -29,7 +31,7 @@ class TForm6 : public QDialog {
  public:
   static constexpr int kGamePort = kIpGamePort;
 
-  explicit TForm6(MainView& main);
+  TForm6(WindowHost& host, SharedState& shared, OnlineHost& online);
 
   // The port both sides use: the new game dialog's choice, else the game port. Tests
   // choose their own (0 listens on any free port).
@@ -81,6 +83,10 @@ class TForm6 : public QDialog {
   void FormClose();
   void Label7Click();
 
+  // The creating side's texts, list, spinner, help link and cancel button.
+  void CreateInvitation();
+  // The joining side's address field and connect button, over the invitation.
+  void CreateJoinPanel();
   GameControlState& State();
   const GameControlState& State() const;
   // Listens on the port; false, with the player told, when that fails.
@@ -94,10 +100,13 @@ class TForm6 : public QDialog {
   // Closes what this showing opened, unless the game has begun on it.
   void CloseSocket();
 
-  MainView& main_;
+  WindowHost& host_;
+  SharedState& shared_;
+  OnlineHost& online_;
   std::optional<int> port_;
   bool firstActivation_ = false;
   bool listening_ = false;  // this showing created the game and waits for the joiner
+  bool joining_ = false;    // this showing joins a game: the address field is shown
   QString internetAddress_;
   bool askingAddress_ = false;
   struct Call {
@@ -106,6 +115,8 @@ class TForm6 : public QDialog {
     std::uint32_t startMs = 0;
   };
   std::optional<Call> call_;  // the joiner's call until it connects
+  // The spinner's turn shown, none once it is taken down.
+  std::optional<int> spinnerTurn_;
 };
 
 }  // namespace tabulim

@@ -3,6 +3,8 @@
 // connect, cancelling, the close box, and a caller that goes away before the handshake.
 
 #include "online_test_support.h"
+#include "game/main_view.h"
+#include "platform/clock.h"
 #include "online/lobby_requests.h"
 #include "platform/inet.h"
 #include "server_process.h"
@@ -381,6 +383,118 @@ TEST(IpWindow, AJoinerWhoseCallReachesNobodyIsToldWithinTheBound) {
       EXPECT_EQ(probeWhenTold, QAbstractSocket::ConnectingState);
     }
     EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
+  }
+}
+
+// The window on its own, over a scripted connection and clock instead of the main
+// window's sockets: how each state of the joiner's call ends the wait, or does not.
+class ScriptedLine final : public PeerLine {
+ public:
+  Status status = Status::Closed;
+  mutable int looks = 0;  // how often the window looked at the call
+  QStringList calls;
+  Status LineStatus() const override {
+    ++looks;
+    return status;
+  }
+  void Close() override { status = Status::Closed; }
+  void Listen(int) override { status = Status::Listening; }
+  void Call(const QString& host, const QString& port) override {
+    calls << host + QLatin1Char(':') + port;
+    status = Status::Busy;
+  }
+  QString LocalAddress() const override { return QStringLiteral("127.0.0.1"); }
+  int LocalPort() const override { return TForm6::kGamePort; }
+};
+
+class ScriptedHost final : public WindowHost, public SharedState, public OnlineHost {
+ public:
+  ScriptedHost() : clock_([this] { return now; }) { platform_ = {&fastTimers_, &boxes, nullptr, nullptr, {}}; }
+  std::uint32_t now = 1000;
+  ScriptedMessageBoxes boxes;
+  ScriptedLine line;
+  GameControlState state;
+
+  QWidget& Window() override { return window_; }
+  const Services& Platform() const override { return platform_; }
+  bool Guarded(const std::function<void()>& handler) override {
+    handler();
+    return true;
+  }
+  void PlayEffect(const QString&, SoundMode) override {}
+  void OpenHelp() override {}
+  void EndProgram(int) override {}
+  GameControlState& State() override { return state; }
+  QString ServerBaseAddress() const override { return QStringLiteral("http://127.0.0.1:1"); }
+  lobby::Identity LobbyIdentity() const override { return {}; }
+  PeerLine& PeerLink(int) override { return line; }
+  void ClearOpponentName() override {}
+  void WaitInTray() override {}
+  void RestoreFromTray() override {}
+
+ private:
+  // The scripted ticks, with the window's timers firing at once in real time.
+  class FastTimers final : public Clock {
+   public:
+    explicit FastTimers(Clock& ticks) : ticks_(ticks) {}
+    std::uint32_t TickMs() override { return ticks_.TickMs(); }
+    int RealInterval(int) const override { return 1; }
+
+   private:
+    Clock& ticks_;
+  };
+  ScriptedClock clock_;
+  FastTimers fastTimers_{clock_};
+  Services platform_;
+  QWidget window_;
+};
+
+TEST(IpWindowOnAScriptedLine, EachStateOfTheCallEndsTheWaitOrNot) {
+  App();
+  using Status = PeerLine::Status;
+  const struct {
+    const char* what;
+    Status answer;
+    bool toldAtOnce;
+  } cases[] = {
+      {"connected: the handshake goes on in the main window", Status::Connected, false},
+      {"refused", Status::Failed, true},
+      {"closed under it", Status::Closed, true},
+      {"still on its way", Status::Busy, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedHost host;
+    host.state.Link.RequestedByIp(false, 0);  // joining
+    TForm6 w(host, host, host);
+    w.show();
+    Control<QLineEdit>(w, "Edit2")->setText(QStringLiteral("10.0.0.7:2345"));
+    Click(Control<QPushButton>(w, "Button2"));
+    ASSERT_EQ(host.line.calls, QStringList{QStringLiteral("10.0.0.7:2345")});
+    host.line.status = c.answer;
+    const int before = host.line.looks;
+    ASSERT_TRUE(WaitFor([&] { return host.line.looks >= before + 3 || !host.boxes.Boxes().empty(); }))
+        << "the window looking at the call";
+    const QStringList failed{TForm6::CallFailedMessage(QStringLiteral("10.0.0.7"), QStringLiteral("2345"))};
+    if (c.toldAtOnce) {
+      EXPECT_TRUE(WaitFor([&] { return !host.boxes.Boxes().empty(); })) << "the box that the call failed";
+      EXPECT_EQ(host.boxes.Texts(ScriptedMessageBoxes::Kind::Inform), failed);
+      EXPECT_EQ(host.line.status, Status::Closed);
+      continue;
+    }
+    EXPECT_TRUE(host.boxes.Boxes().empty());
+    // The bound is the only other way out, and only for a call that has not connected.
+    host.now += TForm6::kCallBoundMs;
+    const int atBound = host.line.looks;
+    ASSERT_TRUE(WaitFor([&] { return host.line.looks >= atBound + 3 || !host.boxes.Boxes().empty(); }))
+        << "the window looking at the call past its bound";
+    if (c.answer == Status::Busy) {
+      EXPECT_TRUE(WaitFor([&] { return !host.boxes.Boxes().empty(); })) << "the box at the bound";
+      EXPECT_EQ(host.boxes.Texts(ScriptedMessageBoxes::Kind::Inform), failed);
+    } else {
+      EXPECT_TRUE(host.boxes.Boxes().empty());
+      EXPECT_EQ(host.line.status, Status::Connected);
+    }
   }
 }
 

@@ -255,7 +255,8 @@ TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
     bool waited = false;  // Bia never counts down for Ana's return
     ASSERT_TRUE(WaitFor([&] {
       waited = waited || Reconnecting(*bia);
-      return !bia->State().Link.Online() && !bia->NewGame().isVisible();
+      // The box comes by a continuation after the series has ended: not before it.
+      return !bia->State().Link.Online() && !bia->NewGame().isVisible() && !bia->boxes.Boxes().empty();
     })) << "Bia told";
     EXPECT_FALSE(waited);
     EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
