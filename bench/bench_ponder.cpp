@@ -300,7 +300,10 @@ int main(int argc, char* argv[]) {
       std::printf("game %d %s: %zu replies\n", g + 1, o.modes[m].name.c_str(), figures[m].replies.size() - before);
       std::fflush(stdout);
     }
+    // The figures so far after every round, so that a run cut short still reports.
+    std::printf("after %d of %d games:\n", g + 1, o.games);
+    for (std::size_t m = 0; m < o.modes.size(); ++m) Report(o.modes[m].name, figures[m]);
+    std::fflush(stdout);
   }
-  for (std::size_t m = 0; m < o.modes.size(); ++m) Report(o.modes[m].name, figures[m]);
   return 0;
 }
