@@ -1,9 +1,10 @@
 #include "platform/event_wait.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QMetaObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,9 +35,11 @@ void WaitForEvents(int timeoutMs) {
 }
 
 void WakeEventWaits() {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(
-        app, [] {}, Qt::QueuedConnection);
+  // A wake of the dispatcher rather than a posted event: no allocation shared with the
+  // GUI thread's own posts, and a wake that comes before the wait still ends it.
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread())) dispatcher->wakeUp();
+  }
 }
 
 void ProcessMessages() { QCoreApplication::processEvents(); }
