@@ -283,7 +283,7 @@ namespace {
 // The lowest priority there is: the thread runs only on a core nothing else wants, so it
 // never delays the GUI, the game's own search or another program. Where that is refused,
 // the highest nice value.
-void LowerOwnPriority(int& threadId, int& policy, int& nice) {
+void LowerOwnPriority(bool idleClass, int& threadId, int& policy, int& nice) {
   threadId = static_cast<int>(gettid());
   policy = sched_getscheduler(threadId);
   errno = 0;
@@ -293,7 +293,8 @@ void LowerOwnPriority(int& threadId, int& policy, int& nice) {
     return;
   }
   sched_param param{};
-  if (sched_setscheduler(threadId, SCHED_IDLE, &param) != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), 19);
+  if (!idleClass || sched_setscheduler(threadId, SCHED_IDLE, &param) != 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), std::min(19, nice + (idleClass ? 19 : 10)));
 }
 
 }  // namespace
@@ -343,7 +344,7 @@ void Ponderer::Changed() {
 void Ponderer::Run(Searcher& searcher, int depth) {
   {
     std::lock_guard lock(resultsMutex_);
-    LowerOwnPriority(searcher.threadId, searcher.policy, searcher.nice);
+    LowerOwnPriority(idleClass_.load(), searcher.threadId, searcher.policy, searcher.nice);
   }
   for (;;) {
     std::optional<BoardPosition> next;

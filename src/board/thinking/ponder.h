@@ -66,6 +66,10 @@ class Ponderer {
   // For tests: acts as for a user who may not raise a thread's priority again, so that a
   // taken-over search is handed to a thread of normal priority.
   void SetPriorityRestorable(bool value) { priorityRestorable_.store(value); }
+  // From the next Start on: true (the default), the threads run in the idle class, taking
+  // only cores nothing else wants; false, ten steps nicer than the program, so that they
+  // still move on a machine kept busy by other work (tests on a loaded machine).
+  void SetIdleClass(bool value) { idleClass_.store(value); }
   // Whether `position` was searched to exactly `depth` from the state in `carried`; if it was,
   // `carried` becomes the state that search left, whose line starts with the reply. When that
   // very search is running, waits for it to end instead of losing it, the other threads
@@ -129,6 +133,7 @@ class Ponderer {
   std::mutex controlMutex_;
   std::atomic<int> threadCount_{1};
   std::atomic<bool> priorityRestorable_{true};
+  std::atomic<bool> idleClass_{true};
   std::vector<std::unique_ptr<Searcher>> searchers_;  // changed only under controlMutex_
   std::unique_ptr<Searcher> helper_;                  // under resultsMutex_ until joined
   Engine::CarriedState startState_;                   // written only while no thread is running

@@ -104,6 +104,7 @@ PlayedGame PlayGame(std::optional<PonderWay> pondering, unsigned seed, const std
   control.SetComputerPlaysBlack(true);
   control.StartThinking();
   Ponderer& ponderer = *control.GetPonderer();
+  ponderer.SetIdleClass(false);  // the idle class gets no time on a loaded machine
   if (pondering) ponderer.SetPriorityRestorable(pondering->restorable);
   for (int turn = 0; turn < kTurns && model.HasLegalMove(); ++turn) {
     std::optional<LegalMove> move;
@@ -187,6 +188,7 @@ TEST(Pondering, TakesOverTheSearchOfThePlayersMoveUnderWay) {
       control.SetPonderThreads(2);
       Ponderer& ponderer = *control.GetPonderer();
       ponderer.SetPriorityRestorable(restorable);
+      ponderer.SetIdleClass(false);
       std::vector<std::string>& seen = replies[pondering ? 0 : 1];
       model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
         if (m.WhiteToMove()) seen.push_back(MoveText(from, to));
@@ -264,6 +266,7 @@ class PonderStopTest : public ThinkingTest, public ::testing::WithParamInterface
 TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
   constexpr int kThreads = 3;
   control->SetPonderThreads(kThreads);
+  control->GetPonderer()->SetIdleClass(false);
   control->SetSearchDepth(1);
   control->SetPonderDepth(8);  // far longer than the test
   control->SetComputerPlaysBlack(true);
