@@ -82,7 +82,7 @@ struct Setup {
   std::vector<Move> plan;
   std::size_t next = 0;  // the plan's next move
 
-  TestGame& ToMove() { return BoardOf(a->Main())->WhiteToMove() == (a->State().LocalColour == 1) ? *a : *b; }
+  TestGame& ToMove() { return BoardOf(a->Main())->WhiteToMove() == (a->State().Link.LocalColour() == 1) ? *a : *b; }
   TestGame& Other(TestGame& g) { return &g == a.get() ? *b : *a; }
   bool Equal() { return ToFen(*BoardOf(a->Main())) == ToFen(*BoardOf(b->Main())); }
 
@@ -130,7 +130,7 @@ std::unique_ptr<Setup> ThroughRelay() {
   s->b = std::make_unique<TestGame>(config(), true, 1);
   TestGame& a = *s->a;
   MeetInLobby(*s->a, *s->b, [&a] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
-  if (!s->a->State().Online || !s->b->State().Online || !Agreed(*s->a, *s->b)) return nullptr;
+  if (!s->a->State().Link.Online() || !s->b->State().Link.Online() || !Agreed(*s->a, *s->b)) return nullptr;
   return s;
 }
 
@@ -255,7 +255,7 @@ bool PoolStops(int cuts) {
   s.b = std::make_unique<TestGame>(config(), true, 1);
   TestGame& a = *s.a;
   MeetInLobby(*s.a, *s.b, [&a] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
-  if (!s.a->State().Online || !s.b->State().Online || !Agreed(*s.a, *s.b)) {
+  if (!s.a->State().Link.Online() || !s.b->State().Link.Online() || !Agreed(*s.a, *s.b)) {
     std::printf("pool: the two games did not meet\n");
     return false;
   }

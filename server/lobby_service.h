@@ -24,7 +24,7 @@ struct LobbySettings {
   // This process's relay; port 0 when it has none.
   QString relayHost = QStringLiteral("127.0.0.1");
   quint16 relayPort = 8081;
-  quint16 suggestedPort = 2001;
+  quint16 suggestedPort = lobby::kDefaultPort;
   QString newestVersion;  // empty: no update offered
   QString notice;         // empty: none; ";" breaks lines
   bool noticeBlocking = false;

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of tabulim-server.
 
+#include "protocol/lobby_messages.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,7 @@ struct ServerOptions {
   bool runHttp = true;
   bool runRelay = true;
   std::optional<HostPort> relayPublic;  // what the mode reply names; default: where the relay listens
-  quint16 suggestedPort = 2001;
+  quint16 suggestedPort = lobby::kDefaultPort;
   QString newestVersion;
   QString notice;
   bool noticeBlocking = false;

@@ -4,17 +4,16 @@
 // It belongs to one main window, which hands it by reference to the windows it
 // creates; every field starts false, 0 or empty.
 
-#include "protocol/lobby_messages.h"
+#include "game/link_state.h"
+#include "game/series_record.h"
 
 #include <QString>
 #include <QTime>
 
 namespace tabulim {
 
-// The port of play by IP on both sides, unless the players chose another.
-inline constexpr int kIpGamePort = 2001;
-
-struct GameControlState {
+// The names, scores and version that a series uses come from SeriesRecord.
+struct GameControlState : SeriesRecord {
   int Level = 0;
   bool SoundOn = false;
   bool WhiteAtBottom = false;
@@ -27,33 +26,12 @@ struct GameControlState {
   QString LobbyNick;
   QString Player1Name;
   QString Player2Name;
-  int VersionMajor = 0;
-  int VersionMinor = 0;
-  int VersionRelease = 0;
-  QString LocalName;
-  QString OpponentName;
-  int LocalScore = 0;
-  int OpponentScore = 0;
   QTime GameStartTime;  // invalid until a game starts
   bool AutoPlayOnline = false;
-  bool OnlineRequested = false;
-  bool Online = false;
-  QString Role;             // "Servidor" or "Cliente"
-  int IpPort = 0;           // play by IP's port from the port field; 0 for the game's own
-  int ConnectedSocket = 0;  // 0 none, 1 WS, 2 WS2
-  int ActiveSocket = 0;     // 1 WS, 2 WS2
-  bool RelayMode = false;
-  bool RelayConnecting = false;
-  // Other relays of the server's pool, from its last mode reply: where a game whose
-  // relay and server are both gone goes back.
-  QList<lobby::ModeReply::Relay> RelaySpares;
-  bool ConnectionClosed = false;
-  bool LeavingGame = false;
-  int LocalColour = 0;  // 1 white, 2 black
-  bool PeerNegotiatesColour = false;
+  // The connection to the peer; it changes only through its own steps.
+  LinkState Link;
   bool MoveFromPeer = false;
   int LastMover = 0;  // 1 local, 2 peer
-  bool SavedBoardEnabled = false;
   bool LobbyGame = false;
   bool InfoArmed = false;
   bool AnnounceAddress = false;

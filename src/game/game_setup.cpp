@@ -46,7 +46,7 @@ BoardStart GameSetup::Take(const NewGameChoice& typed, const QTime& now) {
       state_.LocalName = choice.playerName.trimmed().isEmpty() ? QStringLiteral("Jogador") : choice.playerName;
       start.whiteOnTop = !choice.whiteAtBottom;
       settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("1"));
-      state_.OnlineRequested = false;
+      state_.Link.Withdrawn();
       ChooseLevel(state_, choice.levelIndex);
       // The scoreboard puts the level's name in its place.
       state_.OpponentName = QStringLiteral("CPU ");
@@ -60,7 +60,7 @@ BoardStart GameSetup::Take(const NewGameChoice& typed, const QTime& now) {
       settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("2"));
       state_.Player1Name = choice.player1;
       state_.Player2Name = choice.player2;
-      state_.OnlineRequested = false;
+      state_.Link.Withdrawn();
       state_.GameStartTime = now;
       state_.LocalName = state_.Player1Name;
       state_.OpponentName = state_.Player2Name;
@@ -72,17 +72,15 @@ BoardStart GameSetup::Take(const NewGameChoice& typed, const QTime& now) {
       state_.LobbyNick = choice.lobbyNick;
       state_.LocalName = state_.LobbyNick;
       state_.OpponentName.clear();
-      state_.OnlineRequested = true;
+      state_.Link.Requested();
       start.online = true;
       break;
     case NewGameChoice::ByIp:
       settings_.WriteConfig(QStringLiteral("T_J"), QStringLiteral("4"));
       state_.IpNick = choice.ipNick;
-      state_.Role = choice.createGame ? QStringLiteral("Servidor") : QStringLiteral("Cliente");
-      state_.IpPort = choice.ipPort;
       state_.LocalName = state_.IpNick;
       state_.OpponentName.clear();
-      state_.OnlineRequested = true;
+      state_.Link.RequestedByIp(choice.createGame, choice.ipPort);
       start.online = true;
       break;
   }
@@ -110,9 +108,9 @@ void GameSetup::WriteSettings(const NewGameChoice& choice) {
   settings_.WriteConfig(QStringLiteral("Edit3"), choice.playerName);
 }
 
-bool GameSetup::OnlineWhiteOnTop(const GameControlState& state) {
-  if (state.RelayMode || state.PeerNegotiatesColour) return state.LocalColour == 2;
-  return state.Role == QStringLiteral("Cliente");
+bool GameSetup::OnlineWhiteOnTop(const LinkState& link) {
+  if (link.RelayMode() || link.PeerNegotiatesColour()) return link.LocalColour() == 2;
+  return link.IsClient();
 }
 
 }  // namespace tabulim

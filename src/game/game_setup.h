@@ -52,7 +52,7 @@ class GameSetup {
 
   // The side at the top once a peer agreed an on-line game: the colour negotiated, else
   // the side that accepted the connection plays white. The player's pieces are below.
-  static bool OnlineWhiteOnTop(const GameControlState& state);
+  static bool OnlineWhiteOnTop(const LinkState& link);
 
  private:
   void WriteSettings(const NewGameChoice& choice);

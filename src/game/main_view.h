@@ -6,6 +6,7 @@
 #include "board/model/pgn.h"
 #include "game/game_archive.h"
 #include "game/game_control_state.h"
+#include "game/game_start.h"
 #include "game/recent_games.h"
 #include "platform/services.h"
 #include "platform/sound.h"
@@ -106,6 +107,8 @@ class MainView {
   virtual void PlayAgainst(const OpponentRecord& opponent) = 0;
 
   // --- A new game ---
+  // Starts the game the chooser's choice names; false when the chooser stays open.
+  virtual bool StartGame(const NewGameChoice& choice, GameChooser& chooser) = 0;
   // The time bars hidden and stopped while no game runs.
   virtual void StopTimeBars() = 0;
   virtual void StartTimeBars() = 0;

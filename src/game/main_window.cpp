@@ -74,7 +74,7 @@ TForm1::TForm1(const QString& programFolder, Services services, QWidget* parent)
   // The menu's light follows the keyboard: it goes out when the focus leaves for the game.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (now != ChessBrd1 && now != ListBox1 && now != SpeedButton4 && now != SpeedButton5) return;
-    if (state_.Online) AjeitaMenuOnline(0);
+    if (state_.Link.Online()) AjeitaMenuOnline(0);
     else AjeitaMenuOff(0);
   });
   opponent_ = std::make_unique<EngineOpponent>(*ChessBrd1, *Platform().clock);
@@ -228,13 +228,13 @@ void TForm1::FormActivate() {
   if (!resumed && windows_.newGame) windows_.newGame->ShowModal();
   ProcessMessages();
   ExibePlacar();
-  if (!state_.Online) Panel_Menu_off->setFocus();
+  if (!state_.Link.Online()) Panel_Menu_off->setFocus();
 }
 
 // --- Layout ---
 
 void TForm1::AjeitaForm() {
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     Panel1->setGeometry(209, 90, 370, 370);
     ChessBrd1->setGeometry(1, 1, 368, 368);
     Panel5->setGeometry(163, 468, 462, 97);
@@ -251,8 +251,7 @@ void TForm1::AjeitaForm() {
     Panel5->setVisible(false);
   }
   // The pieces fill the squares of either layout: the larger set for the off-line board.
-  ChessBrd1->SetCustomPieceSet(state_.Online ? QImage() : QImage(DesignPicture(QStringLiteral("PieceSet46"))));
-  state_.OnlineRequested = state_.Online;
+  ChessBrd1->SetCustomPieceSet(state_.Link.Online() ? QImage() : QImage(DesignPicture(QStringLiteral("PieceSet46"))));
 }
 
 void TForm1::AplicaSkin(int skin) {
@@ -296,7 +295,7 @@ void TForm1::AjeitaMenuOnline(int item) {
 
 void TForm1::HabilitaObj(bool enabled) {
   // Nothing unlocks the board while the connection of an on-line game is away.
-  if (state_.Online && session_ && session_->Reconnecting()) enabled = false;
+  if (state_.Link.Online() && session_ && session_->Reconnecting()) enabled = false;
   Panel1->setEnabled(enabled);
   SetLabelPicture(Img_Menu_Online[0],
                   enabled ? QStringLiteral("Img_Menu_Online_1a") : QStringLiteral("Img_Menu_Online_1_disabled"));
@@ -361,8 +360,8 @@ void TForm1::img_menu_1Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
   AjeitaMenuOff(0);
   if (!windows_.newGame) return;
-  windows_.newGame->SetExitCaption(state_.LeavingGame ? QStringLiteral("Sair") : QStringLiteral("Cancelar"));
-  state_.LeavingGame = false;
+  windows_.newGame->SetLeaving(state_.Link.LeavingGame());
+  state_.Link.Left();
   windows_.newGame->ShowModal();
   ProcessMessages();
   ProcessMessages();
@@ -370,7 +369,7 @@ void TForm1::img_menu_1Click() {
 }
 
 void TForm1::img_menu_3Click() {
-  if (state_.Online) return;
+  if (state_.Link.Online()) return;
   AjeitaMenuOff(0);
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
   ShowWindowModal(windows_.optionsDialog);
@@ -415,8 +414,8 @@ void TForm1::ClearForNewGame() {
 }
 
 void TForm1::SetComputerSides(bool white, bool black) {
-  ChessBrd1->SetComputerPlaysWhite(white);
-  ChessBrd1->SetComputerPlaysBlack(black);
+  SeatPlayers(GamePlayers::Offline({white, black},
+                                   opponent_->InUse() ? Player::Kind::OutsideEngine : Player::Kind::BuiltInEngine));
 }
 
 void TForm1::SetWhiteOnTop(bool whiteOnTop) { ChessBrd1->SetWhiteOnTop(whiteOnTop); }
@@ -425,7 +424,10 @@ bool TForm1::WhiteOnTop() const { return ChessBrd1->WhiteOnTop(); }
 
 void TForm1::ChooseLevelDepth() { ChessBrd1->SetSearchDepth(ChooseSearchDepth()); }
 
-void TForm1::NewBoardGame() { ChessBrd1->NewGame(); }
+void TForm1::NewBoardGame() {
+  ++gameSerial_;
+  ChessBrd1->NewGame();
+}
 
 void TForm1::RepaintBoard() {
   ChessBrd1->Paint();
@@ -465,7 +467,7 @@ void TForm1::Image9Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
   AjeitaMenuOff(0);
   // The peer is told before the sockets close.
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     session_->Leave();
     ProcessMessages();
   }
@@ -483,7 +485,7 @@ void TForm1::FormClose() {
   ChessBrd1->unsetCursor();
   opponent_->Release();
   // Quitting is leaving: a peer that would wait for us to come back is told so.
-  if (state_.Online) session_->Leave();
+  if (state_.Link.Online()) session_->Leave();
   // A failed write is shown; the program still ends.
   const bool written = Guarded([&] {
     settings_.WriteConfig("AnimationDelay", QString::number(state_.AnimationSetting));

@@ -6,6 +6,8 @@
 #include "board/view/chess_brd.h"
 #include "game/game_archive.h"
 #include "game/game_control_state.h"
+#include "game/game_players.h"
+#include "game/game_start.h"
 #include "game/main_view.h"
 #include "game/recent_games.h"
 #include "game/peer_session.h"
@@ -24,6 +26,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -43,7 +47,7 @@ class TFrmNovoJogo;
 class TInet;
 class TWinsock;
 
-class TForm1 : public QWidget, public MainView, private PeerView {
+class TForm1 : public QWidget, public MainView, private PeerView, private GameStartSteps {
   Q_OBJECT
  public:
   // `programFolder` holds "Dados" and the sounds; empty means the executable's folder.
@@ -286,7 +290,39 @@ class TForm1 : public QWidget, public MainView, private PeerView {
   QString ElapsedTimeLine() const;
   void StartNextOnlineGame();
   void ShowGameEnd(const QString& status, const QString& listLine);
-  bool PauseBetweenOnlineGames();
+  // The pause between two on-line games, the window closed to clicks; `next` runs after
+  // it unless the series ended meanwhile (the peer left).
+  void PauseBetweenOnlineGames(std::function<void()> next);
+  // The rest of a move's handling in the hidden on-line mode, after the computer's move
+  // was held back; the move's later events (capture, check, mate...) wait with it.
+  void HoldComputerMove(Square oldSq, Square newSq, bool boardFocused);
+  void FinishLegalMove(bool boardFocused);
+  // Runs a board event now, or after the held move when one is held.
+  void AfterHeldMove(std::function<void()> event);
+  // A continuation belongs to the series and the game it began in.
+  struct FlowToken {
+    int series = 0;
+    int game = 0;
+    bool operator==(const FlowToken&) const = default;
+  };
+  // The move held back, and its events in the order the board fired them.
+  struct HeldMove {
+    FlowToken token;
+    std::vector<std::function<void()>> events;
+  };
+  std::optional<HeldMove> held_;
+  FlowToken Token() const { return {series_, gameSerial_}; }
+  // Counts the games begun on the board, so that a continuation of the last one does nothing.
+  int gameSerial_ = 0;
+  // Who moves each side, and the one routine that writes the board's flags from them.
+  GamePlayers players_;
+  void SeatPlayers(const GamePlayers& players);
+  // GameStartSteps: what a game's start asks of this window.
+  bool StartGame(const NewGameChoice& choice, GameChooser& chooser) override;
+  void PlayAsync(const QString& fileName) override;
+  void ClearMoveList() override;
+  void LetMessagesRun() override;
+  GameStart Starter();
   bool ComputerToMove() const override;
   void ShowWindowModal(QDialog* dialog);
   TWinsock& ChosenSocket();

@@ -87,7 +87,7 @@ GameContext TForm1::CurrentContext() const {
   c.opponentScore = state_.OpponentScore;
   const QTime start = state_.GameStartTime;
   c.elapsedSeconds = start.isValid() ? (start.secsTo(QTime::currentTime()) + 86400) % 86400 : 0;
-  c.online = state_.Online;
+  c.online = state_.Link.Online();
   c.shownPly = ShownPly();
   c.opponent = GameOpponent();
   return c;
@@ -133,7 +133,7 @@ void TForm1::KeepGame(const GameEnd& end, bool online) {
 
 void TForm1::ReplaceGame(std::function<void()> replace) {
   const PgnGame game = CurrentGame();
-  const bool kept = state_.Online || game.moves.empty() || BoardGameKept(game);
+  const bool kept = state_.Link.Online() || game.moves.empty() || BoardGameKept(game);
   auto go = [this, kept, result = game.result, replace = std::move(replace)] {
     if (!kept) KeepGame({GameEnding::SetAside, result}, false);
     replace();
@@ -335,7 +335,7 @@ bool TForm1::OfferResume() {
 
 void TForm1::ImportGameText(const QByteArray& text, std::function<void()> imported) {
   MessageBoxes& boxes = *Platform().boxes;
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     boxes.Inform(QStringLiteral("Durante uma partida on-line não é possível importar outra partida."), kImportCaption);
     return;
   }

@@ -40,12 +40,15 @@ void TForm1::ShowNames(const QString& up, const QString& down) {
 
 void TForm1::WireBoard() {
   ChessBrd1->OnLegalMove = [this](ChessModel&, Square o, Square n) { Guarded([&] { ChessBrd1LegalMove(o, n); }); };
-  ChessBrd1->OnCapture = [this](ChessModel&, Square, Square, char) { Guarded([&] { ChessBrd1Capture(); }); };
-  ChessBrd1->OnCheck = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Check(); }); };
-  ChessBrd1->OnPromotion = [this](ChessModel&, Square, Square, char&) { Guarded([&] { ChessBrd1Promotion(); }); };
+  // The events after a move wait with it while the hidden on-line mode holds it back.
+  ChessBrd1->OnCapture = [this](ChessModel&, Square, Square, char) { AfterHeldMove([this] { ChessBrd1Capture(); }); };
+  ChessBrd1->OnCheck = [this](ChessModel&, Square, Square) { AfterHeldMove([this] { ChessBrd1Check(); }); };
+  ChessBrd1->OnPromotion = [this](ChessModel&, Square, Square, char&) {
+    AfterHeldMove([this] { ChessBrd1Promotion(); });
+  };
   ChessBrd1->OnPromotionOffer = [this](TChessBrd&, Square, Square, PromotionOffer& offer) { OfferPromotion(offer); };
-  ChessBrd1->OnMate = [this](ChessModel&, Square, Square) { Guarded([&] { ChessBrd1Mate(); }); };
-  ChessBrd1->OnDraw = [this](ChessModel&) { Guarded([&] { ChessBrd1Draw(); }); };
+  ChessBrd1->OnMate = [this](ChessModel&, Square, Square) { AfterHeldMove([this] { ChessBrd1Mate(); }); };
+  ChessBrd1->OnDraw = [this](ChessModel&) { AfterHeldMove([this] { ChessBrd1Draw(); }); };
   // The reasons of a draw come before it, only to be kept with the game.
   ChessBrd1->OnStaleMate = [this](ChessModel&, Square, Square) { NoteDraw(GameEnding::Stalemate); };
   ChessBrd1->OnNoMatingMaterial = [this](ChessModel&) { NoteDraw(GameEnding::NoMaterial); };
@@ -57,10 +60,10 @@ void TForm1::WireBoard() {
 
 int TForm1::ChooseSearchDepth() {
   const int lines = ListBox1->count();
-  const int depth = depthDraws_.Next(state_.Level, lines, state_.Online, state_.AutoPlayOnline, Random);
+  const int depth = depthDraws_.Next(state_.Level, lines, state_.Link.Online(), state_.AutoPlayOnline, Random);
   // The player's move adds one line: the depth of the computer's reply to any of them.
   ChessBrd1->Thinker().SetPonderDepth(
-      depthDraws_.Upcoming(state_.Level, lines + 1, state_.Online, state_.AutoPlayOnline));
+      depthDraws_.Upcoming(state_.Level, lines + 1, state_.Link.Online(), state_.AutoPlayOnline));
   return depth;
 }
 
@@ -87,19 +90,18 @@ void TForm1::NoteDraw(GameEnding why) {
   if (!drawReason_) drawReason_ = why;
 }
 
+void TForm1::AfterHeldMove(std::function<void()> event) {
+  if (held_ && held_->token == Token()) held_->events.push_back(std::move(event));
+  else Guarded(event);
+}
+
 void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
   drawReason_.reset();
   // A player moving with the keyboard keeps it on the board for the next move.
   const bool boardFocused = ChessBrd1->hasFocus();
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     if (!state_.MoveFromPeer) {
-      if (state_.AutoPlayOnline) {
-        const int series = series_;
-        HabilitaObj(false);
-        WaitMs(1000 + Random(4000));
-        WaitMs(500 + Random(4000));
-        if (series != series_) return;  // the series ended while the move was held back
-      }
+      if (state_.AutoPlayOnline) return HoldComputerMove(oldSq, newSq, boardFocused);
       OnlineMoveMade(oldSq, newSq);
       state_.LastMover = 1;
     } else {
@@ -109,13 +111,43 @@ void TForm1::ChessBrd1LegalMove(Square oldSq, Square newSq) {
     state_.MoveFromPeer = false;
     Edit3->setFocus();
   }
+  FinishLegalMove(boardFocused);
+}
+
+// The computer's move in the hidden on-line mode reaches the peer after two pauses, as a
+// person's would; a new game or the series' end meanwhile drops it with its events.
+void TForm1::HoldComputerMove(Square oldSq, Square newSq, bool boardFocused) {
+  HabilitaObj(false);
+  const FlowToken token = Token();
+  held_ = HeldMove{token, {}};
+  const Clock& clock = *Platform().clock;
+  const int pauses = clock.RealInterval(1000 + Random(4000)) + clock.RealInterval(500 + Random(4000));
+  QTimer::singleShot(pauses, this, [this, token, oldSq, newSq, boardFocused] {
+    if (!held_ || held_->token != token) return;
+    const std::vector<std::function<void()>> events = std::move(held_->events);
+    held_.reset();
+    if (token != Token()) return;
+    Guarded([&] {
+      OnlineMoveMade(oldSq, newSq);
+      state_.LastMover = 1;
+      HabilitaObj(false);
+      state_.MoveFromPeer = false;
+      Edit3->setFocus();
+      FinishLegalMove(boardFocused);
+    });
+    for (const auto& event : events)
+      if (token == Token()) Guarded(event);
+  });
+}
+
+void TForm1::FinishLegalMove(bool boardFocused) {
   PlayEffect(QStringLiteral("PjdSom1.wav"), SoundMode::SyncNoDefault);
   RefillMoveList();
   ListBox1->setFocus();
   if (ListBox1->count() > 0) ListBox1->setCurrentRow(ListBox1->count() - 1);
   Label1->clear();
   if (boardFocused) ChessBrd1->setFocus();
-  else if (!state_.Online) Panel_Menu_off->setFocus();
+  else if (!state_.Link.Online()) Panel_Menu_off->setFocus();
   ChessBrd1->SetSearchDepth(ChooseSearchDepth());
   ScheduleAutosave();
 }
@@ -142,26 +174,13 @@ QString TForm1::ElapsedTimeLine() const {
   return QStringLiteral("Tempo: ") + TimeText(QTime(0, 0).addSecs(seconds)) + QStringLiteral(" hs");
 }
 
-void TForm1::StartNextOnlineGame() {
-  ChessBrd1->SetWhiteOnTop(!ChessBrd1->WhiteOnTop());
-  HabilitaObj(!ChessBrd1->WhiteOnTop());
-  ReleaseComputerOnline();
-  ChessBrd1->NewGame();
-  // The last game's end and its time line are not the new one's.
-  state_.GameStartTime = QTime::currentTime();
-  Label1->clear();
-  ListBox1->clear();
-  OnlineGameBegins();
-  ProcessMessages();
-  TimerPG->start();
-}
+void TForm1::StartNextOnlineGame() { Starter().NextInSeries(GameStart::Colours::Swap, {}, true); }
 
 // A new on-line game begins with the computer off even in the hidden mode; only the
 // switch gives it the local side again.
 void TForm1::ReleaseComputerOnline() {
   if (!state_.AutoPlayOnline) return;
-  ChessBrd1->SetComputerPlaysBlack(false);
-  ChessBrd1->SetComputerPlaysWhite(false);
+  SeatPlayers(GamePlayers::Online(ChessBrd1->WhiteOnTop(), false));
   ChessBrd1->SetSearchDepth(ChooseSearchDepth());
 }
 
@@ -180,38 +199,42 @@ void TForm1::ShowGameEnd(const QString& status, const QString& listLine) {
   if (const QString line = ElapsedTimeLine(); !line.isEmpty()) ListBox1->addItem(line);
 }
 
-// The pause between two on-line games, the window closed to clicks; false when the series
-// ended meanwhile (the peer left).
-bool TForm1::PauseBetweenOnlineGames() {
+void TForm1::PauseBetweenOnlineGames(std::function<void()> next) {
   const int series = series_;
   setEnabled(false);
-  WaitMs(4000);
-  setEnabled(true);
-  return series == series_;
+  QTimer::singleShot(Platform().clock->RealInterval(4000), this, [this, series, next = std::move(next)] {
+    setEnabled(true);
+    if (series == series_) Guarded(next);
+  });
 }
 
 void TForm1::ChessBrd1Mate() {
   ShowGameEnd(QStringLiteral("Xeque Mate!"), QStringLiteral("Xeque Mate!"));
   // Kept before anything waits: a program killed during the box or the pause resumes nothing.
-  KeepGame({GameEnding::Mate, ChessBrd1->WhiteToMove() ? "0-1" : "1-0"}, state_.Online);
+  KeepGame({GameEnding::Mate, ChessBrd1->WhiteToMove() ? "0-1" : "1-0"}, state_.Link.Online());
   PlayEffect(QStringLiteral("mate.wav"), SoundMode::Async);
-  if (state_.Online) {
+  if (state_.Link.Online()) {
     if (state_.LastMover == 2) ++state_.OpponentScore;
     else ++state_.LocalScore;
     OnlineGameOver();
     HabilitaObj(false);
-    if (!PauseBetweenOnlineGames()) return;
-    StartNextOnlineGame();
-  } else {
-    const bool whiteMated = ChessBrd1->WhiteToMove();
-    const bool localWins = whiteMated == ChessBrd1->ComputerPlaysWhite();
-    if (localWins) ++state_.LocalScore;
-    else ++state_.OpponentScore;
-    Platform().boxes->Inform((localWins ? state_.LocalName : state_.OpponentName) + QStringLiteral(" Ganhou"),
-                             QStringLiteral("Tabulim"));
-    ProcessMessages();
-    img_menu_2Click();
+    return PauseBetweenOnlineGames([this] {
+      StartNextOnlineGame();
+      // The next game's board is painted before the scoreboard changes.
+      ProcessMessages();
+      ExibePlacar();
+    });
   }
+  const bool whiteMated = ChessBrd1->WhiteToMove();
+  const bool localWins = whiteMated == ChessBrd1->ComputerPlaysWhite();
+  if (localWins) ++state_.LocalScore;
+  else ++state_.OpponentScore;
+  Platform().boxes->Inform((localWins ? state_.LocalName : state_.OpponentName) + QStringLiteral(" Ganhou"),
+                           QStringLiteral("Tabulim"));
+  // The box's closing is over before the board restarts.
+  ProcessMessages();
+  img_menu_2Click();
+  // The restarted board is painted before the scoreboard changes.
   ProcessMessages();
   ExibePlacar();
 }
@@ -219,12 +242,14 @@ void TForm1::ChessBrd1Mate() {
 void TForm1::ChessBrd1Draw() {
   PlayEffect(QStringLiteral("Empate.wav"), SoundMode::Async);
   ShowGameEnd(QStringLiteral("Jogo empatado!"), QStringLiteral("Jogo empatado"));
-  KeepGame({drawReason_.value_or(GameEnding::Repetition), "1/2-1/2"}, state_.Online);
-  if (state_.Online) {
+  KeepGame({drawReason_.value_or(GameEnding::Repetition), "1/2-1/2"}, state_.Link.Online());
+  if (state_.Link.Online()) {
     OnlineGameOver();
-    if (!PauseBetweenOnlineGames()) return;
-    StartNextOnlineGame();
-    ProcessMessages();
+    PauseBetweenOnlineGames([this] {
+      StartNextOnlineGame();
+      // The indicators' first step is painted with the new board.
+      ProcessMessages();
+    });
   } else {
     img_menu_2Click();
   }
@@ -237,12 +262,14 @@ void TForm1::ChessBrd1IllegalMove() {
     return;
   }
   Label1->setText(QStringLiteral("Clique e arraste!"));
+  // The hint on the status line is painted before the box covers the board.
   ProcessMessages();
   Platform().boxes->Inform(
       QStringLiteral("Suas peças são as ") + colour + QStringLiteral("\r\r") +
           QStringLiteral("Para jogar, clique na peça, arraste para o local desejado e então solte") +
           QStringLiteral("\r\r") + QStringLiteral("Serão aceitos somente movimentos válidos"),
       QStringLiteral("Tabulim"));
+  // The refused drop's release, and the box's closing, are over before the next drop.
   ProcessMessages();
   ProcessMessages();
   dragHintShown_ = true;
@@ -255,7 +282,9 @@ void TForm1::ChessBrd1MouseUp() {
 }
 
 void TForm1::img_menu_2Click() {
+  // A click's own handling, or the end box's closing, is over before the board restarts.
   ProcessMessages();
+  ++gameSerial_;
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Sync);
   Panel1->setEnabled(true);
   AjeitaMenuOff(0);
@@ -272,7 +301,8 @@ void TForm1::img_menu_2Click() {
 // move, so that taking back never just hands the computer its move again.
 void TForm1::SpeedButton4Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  if (state_.Online) return;
+  if (state_.Link.Online()) return;
+  ++gameSerial_;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
   if (ChessBrd1->TakeBackMove() && computer && ComputerToMove() && !ChessBrd1->TakeBackMove()) ChessBrd1->ForwardMove();
   ShowSteppedPosition();
@@ -282,7 +312,7 @@ void TForm1::SpeedButton4Click() {
 
 void TForm1::SpeedButton5Click() {
   PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  if (state_.Online) return;
+  if (state_.Link.Online()) return;
   const bool computer = ChessBrd1->ComputerPlaysWhite() || ChessBrd1->ComputerPlaysBlack();
   // Where the record has the computer's reply, show it; at the record's end it thinks.
   if (ChessBrd1->ForwardMove() && computer && ComputerToMove()) ChessBrd1->ForwardMove();
@@ -295,6 +325,7 @@ void TForm1::ExibePlacar() {
   Scoreboard s = ComputeScoreboard(ChessBrd1->WhiteOnTop(), ChessBrd1->ComputerPlaysWhite(),
                                    ChessBrd1->ComputerPlaysBlack(), state_, nameUp_, nameDown_);
   ShowEngineOnScoreboard(s);
+  if (!s.computerName.isNull()) state_.OpponentName = s.computerName;
   SetLabelPicture(Img_UP, s.whiteAtTop ? QStringLiteral("ImgBranca") : QStringLiteral("ImgPreta"));
   SetLabelPicture(Img_Down, s.whiteAtTop ? QStringLiteral("ImgPreta") : QStringLiteral("ImgBranca"));
   LBST_UP->setText(s.markerUp);
@@ -340,12 +371,34 @@ void TForm1::TimerPGTimer() {
 
 void TForm1::ImgRamdomDblClick() {
   state_.AutoPlayOnline = !state_.AutoPlayOnline;
-  ChessBrd1->SetComputerPlaysBlack(false);
-  ChessBrd1->SetComputerPlaysWhite(false);
-  if (state_.AutoPlayOnline) {
-    if (ChessBrd1->WhiteOnTop()) ChessBrd1->SetComputerPlaysBlack(true);
-    else ChessBrd1->SetComputerPlaysWhite(true);
-  }
+  // The computer takes the side drawn at the bottom, which on-line is the local player's.
+  SeatPlayers(GamePlayers::Online(ChessBrd1->WhiteOnTop(), state_.AutoPlayOnline));
 }
+
+void TForm1::SeatPlayers(const GamePlayers& players) {
+  players_ = players;
+  players_.WriteFlags([this](ComputerSides computer) {
+    // Both cleared first, so that the worker never sees both sides its own on the way.
+    ChessBrd1->SetComputerPlaysBlack(false);
+    ChessBrd1->SetComputerPlaysWhite(false);
+    if (computer.white) ChessBrd1->SetComputerPlaysWhite(true);
+    if (computer.black) ChessBrd1->SetComputerPlaysBlack(true);
+  });
+}
+
+// --- A game's start ---
+
+GameStart TForm1::Starter() {
+  GameStart start(state_, settings_, *this);
+  return start;
+}
+
+bool TForm1::StartGame(const NewGameChoice& choice, GameChooser& chooser) { return Starter().Start(choice, chooser); }
+
+void TForm1::PlayAsync(const QString& fileName) { PlayEffect(fileName, SoundMode::Async); }
+
+void TForm1::ClearMoveList() { ListBox1->clear(); }
+
+void TForm1::LetMessagesRun() { ProcessMessages(); }
 
 }  // namespace tabulim

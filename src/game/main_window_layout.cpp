@@ -49,7 +49,7 @@ void TForm1::CreateControls() {
   Image2 = new PictureBox(this);
   Image2->setGeometry(0, 0, 800, 600);
   Image2->SetPicture(DesignPicture(QStringLiteral("Image2")));
-  Image2->OnMouseMove = [this](QPoint) { state_.Online ? AjeitaMenuOnline(0) : AjeitaMenuOff(0); };
+  Image2->OnMouseMove = [this](QPoint) { state_.Link.Online() ? AjeitaMenuOnline(0) : AjeitaMenuOff(0); };
   moveStrip_ = QRect(-16, 0, 679, 85);
   Image2->OnMouseDown = [this](QPoint global) {
     if (!InMoveStrip(global)) return false;

@@ -94,7 +94,7 @@ void TForm1::ShowEngineOnScoreboard(Scoreboard& s) {
   const bool computerUp = s.markerUp == QStringLiteral("CPU");
   if (!computerUp && s.markerDown != QStringLiteral("CPU")) return;
   (computerUp ? s.nameUp : s.nameDown) = name;
-  state_.OpponentName = QStringLiteral("CPU - ") + name;
+  s.computerName = QStringLiteral("CPU - ") + name;
 }
 
 OpponentRecord TForm1::GameOpponent() const { return opponent_->InUse() ? gameOpponent_ : OpponentRecord{}; }

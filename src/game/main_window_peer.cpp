@@ -62,8 +62,8 @@ class TForm1::SocketTransport final : public PeerTransport {
 void TForm1::WireSockets() {
   links_[0] = std::make_unique<SocketTransport>(WS);
   links_[1] = std::make_unique<SocketTransport>(WS2);
-  session_ =
-      std::make_unique<PeerSession>(state_, static_cast<PeerView&>(*this), *Platform().clock, *links_[0], *links_[1]);
+  session_ = std::make_unique<PeerSession>(state_.Link, state_, static_cast<PeerView&>(*this), *Platform().clock,
+                                           *links_[0], *links_[1]);
   session_->Random = [this](int n) { return Random(n); };
   connect(&sessionTimer_, &QTimer::timeout, this, [this] { Guarded([this] { session_->Tick(); }); });
   sessionTimer_.start(Platform().clock->RealInterval(250));
@@ -102,10 +102,7 @@ void TForm1::WS2ConnectionRequest(int requestId) { AcceptCaller(2, requestId); }
 void TForm1::AcceptCaller(int link, int requestId) {
   TWinsock& own = PeerSocket(link);
   if (AcceptReturningCaller(own, link, requestId)) return;
-  if (state_.ConnectedSocket == 3 - link || !state_.OnlineRequested || state_.Online) return;
-  state_.ActiveSocket = link;
-  state_.Role = QStringLiteral("Servidor");
-  state_.ConnectedSocket = link;
+  if (!state_.Link.Accepted(link)) return;
   ProcessMessages();
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
   CloseQuietly(PeerSocket(3 - link));
@@ -114,7 +111,7 @@ void TForm1::AcceptCaller(int link, int requestId) {
 }
 
 bool TForm1::AcceptReturningCaller(TWinsock& socket, int link, int requestId) {
-  if (!state_.Online || !session_->Reconnecting() || session_->CallsAgain() || session_->GameLink() != link)
+  if (!state_.Link.Online() || !session_->Reconnecting() || session_->CallsAgain() || session_->GameLink() != link)
     return false;
   socket.Close();
   socket.Accept(requestId);
@@ -123,8 +120,8 @@ bool TForm1::AcceptReturningCaller(TWinsock& socket, int link, int requestId) {
 }
 
 void TForm1::WSConnect() {
-  if (state_.Online && session_->Reconnecting()) return session_->AttemptConnected(1);
-  if (state_.ConnectedSocket == 2) {
+  if (state_.Link.Online() && session_->Reconnecting()) return session_->AttemptConnected(1);
+  if (!state_.Link.Called(1)) {
     CloseQuietly(*WS);
     return;
   }
@@ -133,28 +130,23 @@ void TForm1::WSConnect() {
 
 // Our call was answered first: this connection carries the game, the other is given up.
 void TForm1::CallAnswered(int link) {
-  state_.ConnectedSocket = link;
   if (windows_.cancelLobbyTransfer) windows_.cancelLobbyTransfer();
-  state_.Role = QStringLiteral("Cliente");
-  state_.ActiveSocket = link;
   ProcessMessages();
   session_->SendNick(link, true);
   CloseQuietly(PeerSocket(3 - link));
 }
 
 void TForm1::WS2Connect() {
-  if (state_.Online && session_->Reconnecting()) {
+  if (state_.Link.Online() && session_->Reconnecting()) {
     relayCallUnanswered_ = false;
-    if (state_.RelayMode) gameRelay_ = {WS2->RemoteHost(), WS2->RemotePort()};
+    if (state_.Link.RelayMode()) gameRelay_ = {WS2->RemoteHost(), WS2->RemotePort()};
     return session_->AttemptConnected(2);
   }
-  if (state_.RelayConnecting) {
+  if (state_.Link.RelayConnecting()) {
     session_->SendNick(2, false);
-    state_.RelayMode = true;
-    state_.Role = QStringLiteral("Servidor");
-    state_.ActiveSocket = 1;
+    state_.Link.Relayed();
     CloseQuietly(*WS);
-  } else if (state_.ConnectedSocket == 1) {
+  } else if (!state_.Link.Called(2)) {
     CloseQuietly(*WS2);
   } else {
     CallAnswered(2);
@@ -196,7 +188,7 @@ void TForm1::OnlineMoveMade(Square from, Square to) {
 
 void TForm1::OfferPromotion(PromotionOffer& offer) const {
   // An older copy makes every promotion a queen: the player gets nothing else.
-  if (!state_.Online || session_->PromotionAgreed()) return;
+  if (!state_.Link.Online() || session_->PromotionAgreed()) return;
   offer.pieces.assign(1, 'q');
   offer.note = QStringLiteral("O jogo do adversário é de uma versão antiga: só aceita a promoção a dama.");
 }
@@ -207,8 +199,8 @@ void TForm1::SeriesStarted() {
   ++series_;
   relayCallUnanswered_ = false;
   spareTurn_ = 0;
-  gameRelay_ =
-      state_.RelayMode ? lobby::ModeReply::Relay{WS2->RemoteHost(), WS2->RemotePort()} : lobby::ModeReply::Relay{};
+  gameRelay_ = state_.Link.RelayMode() ? lobby::ModeReply::Relay{WS2->RemoteHost(), WS2->RemotePort()}
+                                       : lobby::ModeReply::Relay{};
   session_->resumption.countdownMs = ResumeWaitMs(settings_);
   AjeitaForm();
   ExibePlacar();
@@ -266,11 +258,11 @@ void TForm1::Reconnect() {
     if (socket.SocketState() == TWinsock::sckError) {
       // Through the relay, a call that fails away from our own network failed at the server.
       const QString host = QUrl(ServerBaseAddress()).host();
-      const QString server = !state_.RelayMode ? QString() : host.isEmpty() ? ServerBaseAddress() : host;
+      const QString server = !state_.Link.RelayMode() ? QString() : host.isEmpty() ? ServerBaseAddress() : host;
       session_->AttemptFailed(socket.FailedOnOwnNetwork(), server);
     }
-    const bool relayGone = state_.RelayMode && relayCallUnanswered_ && !socket.FailedOnOwnNetwork();
-    relayCallUnanswered_ = state_.RelayMode;
+    const bool relayGone = state_.Link.RelayMode() && relayCallUnanswered_ && !socket.FailedOnOwnNetwork();
+    relayCallUnanswered_ = state_.Link.RelayMode();
     if (relayGone) return CallRelayNamedByServer(socket);
     socket.Connect(socket.RemoteHost(), socket.RemotePort());
     return;
@@ -292,16 +284,16 @@ void TForm1::CallRelayNamedByServer(TWinsock& socket) {
   const lobby::ModeReply::Relay used =
       gameRelay_.host.isEmpty() ? lobby::ModeReply::Relay{socket.RemoteHost(), socket.RemotePort()} : gameRelay_;
   Inet1->Get(lobby::ModeUrl(LobbyIdentity()), kRelayQueryMs, [this, &socket, series, used](const HttpReply& r) {
-    if (series != series_ || !state_.Online || !session_->Reconnecting()) return;
+    if (series != series_ || !state_.Link.Online() || !session_->Reconnecting()) return;
     if (socket.SocketState() == TWinsock::sckConnected) return;
     const lobby::ModeReply mode =
         r.outcome == HttpReply::Outcome::Body ? lobby::ModeReply::Read(r.body) : lobby::ModeReply{};
     if (mode.relay) {
-      state_.RelaySpares = mode.spares;
+      state_.Link.SparesKnown(mode.spares);
       socket.Connect(mode.relay->host, mode.relay->port);
       return;
     }
-    QList<lobby::ModeReply::Relay> turns = state_.RelaySpares;
+    QList<lobby::ModeReply::Relay> turns = state_.Link.RelaySpares();
     if (!turns.contains(used)) turns << used;
     const lobby::ModeReply::Relay next = turns[spareTurn_++ % turns.size()];
     socket.Connect(next.host, next.port);
@@ -316,7 +308,7 @@ void TForm1::RestartGame(bool localPlaysWhite, const QString& status) {
 void TForm1::ShowStatus(const QString& text) {
   // The countdown of a lost connection does not fit the status box: it goes over the
   // board, which it also shows to be locked, and the box says the short form.
-  const bool away = session_ && state_.Online && session_->Reconnecting();
+  const bool away = session_ && state_.Link.Online() && session_->Reconnecting();
   ShowOverBoard(away ? text : QString());
   Label1->setText(away ? QStringLiteral("Reconectando…") : text);
 }
@@ -396,10 +388,10 @@ void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
       // dialog that follows.
       setEnabled(true);
       if (!notice.isEmpty()) Platform().boxes->Inform(notice, QStringLiteral("Tabulim"));
-      if (state_.Online) return;  // a new series began meanwhile
+      if (state_.Link.Online()) return;  // a new series began meanwhile
       AjeitaForm();
       img_menu_1Click();
-      state_.LeavingGame = false;
+      state_.Link.Left();
     });
   });
 }
@@ -408,12 +400,7 @@ void TForm1::SeriesEnded(SeriesEnd why, const QString& notice) {
 // player with white to move first.
 void TForm1::NextGameKeepingColours(const QString& status, bool releaseComputer) {
   WithdrawPeerQuestions();
-  state_.GameStartTime = QTime::currentTime();
-  HabilitaObj(!ChessBrd1->WhiteOnTop());
-  if (releaseComputer) ReleaseComputerOnline();
-  ChessBrd1->NewGame();
-  Label1->setText(status);
-  ListBox1->clear();
+  Starter().NextInSeries(GameStart::Colours::Keep, status, releaseComputer);
 }
 
 void TForm1::SpeedButton9Click() {
@@ -453,7 +440,7 @@ void TForm1::Img_Menu_Online_3Click() {
   session_->Leave();
   AjeitaForm();
   img_menu_1Click();
-  state_.LeavingGame = false;
+  state_.Link.Left();
 }
 
 void TForm1::Image4Click() { state_.InfoArmed = true; }
@@ -465,8 +452,8 @@ void TForm1::Image5Click() {
 }
 
 void TForm1::Jogando_Online() {
-  if (state_.RelayMode || !state_.LobbyGame) return;
-  const QString player = state_.Role == QStringLiteral("Servidor") ? state_.OpponentName : QString();
+  if (state_.Link.RelayMode() || !state_.LobbyGame) return;
+  const QString player = state_.Link.IsServer() ? state_.OpponentName : QString();
   ProcessMessages();
   Inet1->SetRequestTimeout(6);
   // Nobody needs the answer: the game goes on at once, and a server that is down or

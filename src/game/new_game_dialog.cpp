@@ -227,6 +227,7 @@ void TFrmNovoJogo::FormCreate() {
   if (!TrySettingToInt(settings.ReadConfig("T_J", "1"), type) || type < 1 || type > 4) type = 1;
   img1Click(type);
   hide();
+  // The dialog's own making finishes before the settings fill it.
   ProcessMessages();
   TxtPorta->setText(QString::number(settings.GetPortaLocal()));
   TxtPortaIP->setText(settings.ReadConfig("PortaIP", QString::number(kIpGamePort)));
@@ -267,18 +268,15 @@ void TFrmNovoJogo::ShowModal() {
 
 void TFrmNovoJogo::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  // The dialog is painted before the player's first key reaches it.
   ProcessMessages();
 }
 
-void TFrmNovoJogo::SetExitCaption(const QString& caption) {
+void TFrmNovoJogo::SetLeaving(bool leaving) {
+  leaving_ = leaving;
+  const QString caption = leaving ? QStringLiteral("Sair") : QStringLiteral("Cancelar");
   Label8->setText(caption);
   Label8->setAccessibleName(caption);
-}
-
-int TFrmNovoJogo::SelectedType() const {
-  for (int i = 0; i < 4; ++i)
-    if (!SBn[i]->isHidden()) return i + 1;
-  return 0;
 }
 
 void TFrmNovoJogo::img1Click(int number) {
@@ -286,6 +284,8 @@ void TFrmNovoJogo::img1Click(int number) {
   SB->move(12, img[number - 1]->y() - 5);
   Image3->SetPicture(Picture(QStringLiteral("imgbt%1").arg(number)));
   SBn[number - 1]->show();
+  type_ = static_cast<NewGameChoice::Type>(number);
+  // The chosen panel is painted before the others go.
   ProcessMessages();
   for (int i = 0; i < 4; ++i)
     if (i != number - 1) SBn[i]->hide();
@@ -293,7 +293,7 @@ void TFrmNovoJogo::img1Click(int number) {
 
 NewGameChoice TFrmNovoJogo::Choice() const {
   NewGameChoice c;
-  c.type = static_cast<NewGameChoice::Type>(SelectedType());
+  c.type = type_;
   c.playerName = Edit3->text();
   c.levelIndex = ComboBox4->currentIndex();
   c.playWhite = ChkJogarcomasBrancas->isChecked();
@@ -301,7 +301,7 @@ NewGameChoice TFrmNovoJogo::Choice() const {
   c.player1 = Edit1->text();
   c.player2 = Edit2->text();
   c.lobbyNick = EdNick2->text();
-  if (!TxtPorta->text().isEmpty() && TxtPorta->isVisible()) c.lobbyPort = TxtPorta->text();
+  if (!TxtPorta->text().isEmpty() && portFieldsShown_) c.lobbyPort = TxtPorta->text();
   c.ipNick = EdNick->text();
   c.createGame = RB1->isChecked();
   c.ipPort = ChosenIpPort();
@@ -309,85 +309,36 @@ NewGameChoice TFrmNovoJogo::Choice() const {
 }
 
 void TFrmNovoJogo::Label7Click() {
-  const int type = SelectedType();
-  if (type < 1 || type > 4) return;
   // The game on the board goes only with the player's word, and is set aside first.
   main_.ReplaceGame([this] { Play(); });
 }
 
-void TFrmNovoJogo::Play() {
-  const int type = SelectedType();
-  if (type < 1 || type > 4) return;
-  main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  main_.ClearForNewGame();
-
-  const BoardStart start = GameSetup(state_, main_.Settings()).Take(Choice(), QTime::currentTime());
-  main_.UseChosenOpponent(type == NewGameChoice::Computer);
-  main_.WriteOpponentSettings();
-  const auto computerSides = [&] { main_.SetComputerSides(start.computerPlaysWhite, start.computerPlaysBlack); };
-
-  if (start.online) {
-    computerSides();
-    main_.ExibePlacar();
-    StartOnline();
-  } else {
-    main_.SetWhiteOnTop(start.whiteOnTop);
-    main_.AjeitaForm();
-    if (type == NewGameChoice::Computer) {
-      main_.ShowGameStatus(QStringLiteral("Jogo iniciado"));
-      main_.ChooseLevelDepth();
-    }
-    ProcessMessages();
-    if (start.computerOpens) {
-      // The dialog is gone before the computer's first move.
-      done(QDialog::Accepted);
-      ProcessMessages();
-      hide();
-      ProcessMessages();
-      main_.RepaintBoard();
-      ProcessMessages();
-    }
-    // Only now: the computer must not take a side of the game being replaced.
-    computerSides();
-    main_.NewBoardGame();
-    if (start.computerOpens) main_.StartComputer();
-    main_.ExibePlacar();
-    if (isVisible()) done(QDialog::Accepted);
+// The start's own steps close, hide and hand over from the dialog.
+class TFrmNovoJogo::Chooser final : public GameChooser {
+ public:
+  explicit Chooser(TFrmNovoJogo& dialog) : dialog_(dialog) {}
+  void Close() override {
+    if (dialog_.isVisible()) dialog_.done(QDialog::Accepted);
+  }
+  void Hide() override { dialog_.hide(); }
+  void FindPeer(NewGameChoice::Type type) override {
+    const CompanionWindows& windows = dialog_.main_.Windows();
+    QDialog* window = type == NewGameChoice::ByIp ? windows.ipWindow : windows.lobbyWindow;
+    if (window) window->exec();
   }
 
-  main_.ShowStepButtons(!state_.Online);
-  ProcessMessages();
-  main_.ExibePlacar();
-  if (state_.Online) main_.AjeitaMenuOnline(100);
-  main_.StartTimeBars();
-}
+ private:
+  TFrmNovoJogo& dialog_;
+};
 
-void TFrmNovoJogo::StartOnline() {
-  main_.ShowGameStatus({});
-  // A new on-line game starts from a direct connection unless the server hands it a relay.
-  state_.RelayMode = false;
-  state_.RelaySpares.clear();
-  QDialog* window = SelectedType() == NewGameChoice::ByIp ? main_.Windows().ipWindow : main_.Windows().lobbyWindow;
-  if (window) window->exec();
-  ProcessMessages();
-  if (!state_.Online) return;  // the dialog stays open for another choice
-  main_.AjeitaForm();
-  main_.ShowGameStatus(QStringLiteral("Jogo iniciado"));
-  state_.GameStartTime = QTime::currentTime();
-  main_.SetWhiteOnTop(GameSetup::OnlineWhiteOnTop(state_));
-  ProcessMessages();
-  done(QDialog::Accepted);
-  ProcessMessages();
-  main_.HabilitaObj(!main_.WhiteOnTop());
-  main_.ReleaseComputerOnline();
-  main_.NewBoardGame();
-  main_.OnlineGameBegins();
-  main_.PlayEffect(QStringLiteral("alarme.wav"), SoundMode::Async);
+void TFrmNovoJogo::Play() {
+  Chooser chooser(*this);
+  main_.StartGame(Choice(), chooser);
 }
 
 void TFrmNovoJogo::Label8Click() {
   main_.PlayEffect(QStringLiteral("Click.wav"), SoundMode::Async);
-  if (Label8->text() == QStringLiteral("Cancelar")) {
+  if (!leaving_) {
     main_.StartTimeBars();
     done(QDialog::Rejected);
   } else {
@@ -398,14 +349,14 @@ void TFrmNovoJogo::Label8Click() {
 
 void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_F5) {
-    const bool visible = TxtPorta->isHidden();
+    const bool visible = !portFieldsShown_;
     ShowPortFields(visible);
     main_.Guarded([&] { main_.Settings().WriteConfig("txtporta", visible ? "True" : "False"); });
     return;
   }
   if (e->key() == Qt::Key_Escape) {
     // Escape cancels like the button, but never ends the program by itself.
-    if (Label8->text() == QStringLiteral("Cancelar")) main_.Guarded([this] { Label8Click(); });
+    if (!leaving_) main_.Guarded([this] { Label8Click(); });
     return;
   }
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -419,6 +370,7 @@ void TFrmNovoJogo::keyPressEvent(QKeyEvent* e) {
 void TFrmNovoJogo::mousePressEvent(QMouseEvent* e) { QDialog::mousePressEvent(e); }
 
 void TFrmNovoJogo::ShowPortFields(bool visible) {
+  portFieldsShown_ = visible;
   for (QWidget* w : {static_cast<QWidget*>(Label14), static_cast<QWidget*>(TxtPorta), static_cast<QWidget*>(Label16),
                      static_cast<QWidget*>(TxtPortaIP)})
     w->setVisible(visible);

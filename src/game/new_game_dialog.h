@@ -3,6 +3,7 @@
 
 #include "game/game_control_state.h"
 #include "game/game_setup.h"
+#include "game/game_start.h"
 
 #include <QDialog>
 
@@ -27,7 +28,8 @@ class TFrmNovoJogo : public QDialog {
 
   // Shows the dialog modally (returns when it has closed).
   void ShowModal();
-  void SetExitCaption(const QString& caption);
+  // "Sair" ends the program, "Cancelar" goes back to the game on the board.
+  void SetLeaving(bool leaving);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -68,12 +70,11 @@ class TFrmNovoJogo : public QDialog {
   void Label7Click();
   // Starts the chosen game.
   void Play();
+  class Chooser;
   void Label8Click();
   void ChkJogarcomasBrancasClick();
   void Image4DblClick();
   void Label1Click();
-  // The visible panel, 1 to 4.
-  int SelectedType() const;
 
   void FormCreate();
   void CreateControls();
@@ -81,10 +82,14 @@ class TFrmNovoJogo : public QDialog {
   QFrame* CreatePanel(int number, const QString& title);
   // The choice as the fields hold it.
   NewGameChoice Choice() const;
-  void StartOnline();
   void ShowPortFields(bool visible);
   // Play by IP's port from its field when the port fields are on; 0 for the game's own.
   int ChosenIpPort() const;
+
+  // The dialog's own state, never read back from its widgets.
+  NewGameChoice::Type type_ = NewGameChoice::Computer;
+  bool leaving_ = true;
+  bool portFieldsShown_ = false;
 
   MainView& main_;
   GameControlState& state_;

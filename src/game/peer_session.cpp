@@ -15,9 +15,6 @@ namespace {
 
 using K = PeerMessage::Kind;
 
-const QString kServer = QStringLiteral("Servidor");
-const QString kClient = QStringLiteral("Cliente");
-
 bool Elapsed(std::uint32_t now, std::uint32_t since, std::uint32_t ms) {
   return static_cast<std::uint32_t>(now - since) >= ms;
 }
@@ -40,9 +37,10 @@ constexpr std::size_t kMostAwaySends = 32;
 
 }  // namespace
 
-PeerSession::PeerSession(GameControlState& state, PeerView& view, Clock& clock, PeerTransport& link1,
+PeerSession::PeerSession(LinkState& connection, SeriesRecord& state, PeerView& view, Clock& clock, PeerTransport& link1,
                          PeerTransport& link2)
     : Random([](int n) { return static_cast<int>(QRandomGenerator::global()->bounded(n)); }),
+      connection_(connection),
       state_(state),
       view_(view),
       clock_(&clock),
@@ -160,14 +158,14 @@ void PeerSession::Drain() {
     const PeerMessage m = PeerMessage::Parse(inbox_.front().message);
     if (inbox_.front().amends) {
       inbox_.pop_front();
-      if (m.kind == K::Chat && state_.Online && phase_ != Phase::Away)
+      if (m.kind == K::Chat && connection_.Online() && phase_ != Phase::Away)
         view_.ChatAmended(Opponent() + QStringLiteral(" diz: ") + m.text);
       continue;
     }
     const bool ofAGame =
         m.kind == K::Move || m.kind == K::PromotionPiece || m.kind == K::Resign || m.kind == K::DrawOffer;
     const bool playing = phase_ == Phase::Live || phase_ == Phase::Exchanging;
-    if (ofAGame && state_.Online && turn_ == Turn::None && playing) break;  // until GameBegins
+    if (ofAGame && connection_.Online() && turn_ == Turn::None && playing) break;  // until GameBegins
     inbox_.pop_front();
     HandleOne(m);
   }
@@ -178,7 +176,7 @@ void PeerSession::Tick() {
   RefreshHash();
   const std::uint32_t now = clock_->TickMs();
   TakeFramed(framing_.Expire(now), now);
-  if (!state_.Online) return Flush();  // the handshake's messages, spaced
+  if (!connection_.Online()) return Flush();  // the handshake's messages, spaced
   if (phase_ != Phase::Live) return TickAway(now);
   if (aloneHold_ && Elapsed(now, aloneSince_, resumption.offerAloneMs)) aloneHold_ = false;
   Flush();
@@ -204,7 +202,7 @@ void PeerSession::Tick() {
 // The side that accepted the connection offers resuming, once per series, alone on a
 // quiet line: an older copy ignores the text, as long as nothing else shares its read.
 void PeerSession::Offer() {
-  if (state_.Role != kServer || !outbox_.empty() || aloneHold_) return;
+  if (!connection_.IsServer() || !outbox_.empty() || aloneHold_) return;
   if (!offered_) {
     offered_ = true;
     token_ = PeerMessage::NewToken();
@@ -226,38 +224,29 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       Flush();
       break;
     case K::IAmWaiting:
-      if (state_.Online) {
+      if (connection_.Online()) {
         // The answer to our question: the line is alive, what we said before the question
         // arrived, and held messages may go.
         std::erase_if(saidIntoSilence_,
                       [this](const Said& said) { return static_cast<std::int32_t>(probeSent_ - said.at) > 0; });
         probing_ = false;
         Flush();
-      } else if (state_.OnlineRequested) {
+      } else if (connection_.OnlineRequested()) {
         Send(PeerMessage::Nick(state_.LocalName, state_.VersionMajor, true));
       }
       break;
     case K::Nick:
       if (!InHandshake()) break;
-      if (state_.RelayMode) {
-        state_.Role = kClient;
-        state_.ActiveSocket = 2;
-      }
+      connection_.HeardNick(m.colourMarker);
       state_.OpponentName = m.name;
-      state_.PeerNegotiatesColour = m.colourMarker;
       if (!m.versionValid) break;  // no reply: the handshake does not finish
-      state_.LocalColour = Random(100) >= 50 ? 2 : 1;
-      Send(PeerMessage::Config(state_.LocalName, state_.LocalColour, state_.VersionMajor));
+      connection_.ColourDrawn(Random(100) >= 50 ? 2 : 1);
+      Send(PeerMessage::Config(state_.LocalName, connection_.LocalColour(), state_.VersionMajor));
       break;
     case K::Config:
       if (!InHandshake()) break;
-      if (state_.RelayMode) {
-        state_.Role = kServer;
-        state_.ActiveSocket = 2;
-      }
-      state_.PeerNegotiatesColour = m.colourMarker;
+      connection_.HeardConfig(m.colourMarker, m.colour == QStringLiteral("1"));
       state_.OpponentName = m.name;
-      state_.LocalColour = m.colour == QStringLiteral("1") ? 2 : 1;
       if (!m.versionValid) break;
       SeriesStart(true);
       break;
@@ -273,11 +262,11 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       if (InHandshake()) SeriesStart(false);
       break;
     case K::Chat:
-      if (state_.Online) view_.ChatReceived(Opponent() + QStringLiteral(" diz: ") + m.text);
+      if (connection_.Online()) view_.ChatReceived(Opponent() + QStringLiteral(" diz: ") + m.text);
       break;
     case K::Move: PeerMove(m); break;
     case K::Resign:
-      if (!state_.Online || turn_ == Turn::None) break;
+      if (!connection_.Online() || turn_ == Turn::None) break;
       ++state_.LocalScore;
       Send(PeerMessage::Text(K::ResignOk));
       view_.GameDecided(Decision::PeerResigned);
@@ -286,11 +275,11 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       NextGameKeepingColours(QStringLiteral("Jogo iniciado"), false);
       break;
     case K::ResignOk:
-      if (!state_.Online || !resignSent_) break;  // only the answer to our own resignation
+      if (!connection_.Online() || !resignSent_) break;  // only the answer to our own resignation
       ResignationTaken();
       break;
     case K::DrawOffer: {
-      if (!state_.Online || turn_ != Turn::Peer || askingDraw_ || drawAnswer_ != DrawAnswer::None) break;
+      if (!connection_.Online() || turn_ != Turn::Peer || askingDraw_ || drawAnswer_ != DrawAnswer::None) break;
       askingDraw_ = true;
       const int game = game_;
       view_.Ask(Opponent() + QStringLiteral(" está sugerindo um empate.\rVocê aceita um empate?"),
@@ -305,7 +294,7 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       break;
     }
     case K::DrawAccepted:
-      if (!state_.Online || !offerSent_) break;
+      if (!connection_.Online() || !offerSent_) break;
       offerSent_ = false;
       view_.Inform(Opponent() + QStringLiteral(" aceitou o empate"));
       Send(PeerMessage::Text(K::DrawAgreed));
@@ -313,48 +302,48 @@ void PeerSession::HandleOne(const PeerMessage& m) {
       NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), false);
       break;
     case K::DrawDeclined:
-      if (!state_.Online || !offerSent_) break;
+      if (!connection_.Online() || !offerSent_) break;
       offerSent_ = false;
       view_.Inform(Opponent() + QStringLiteral(" não aceitou o empate"));
       Send(PeerMessage::Text(K::DrawRefusalSeen));
       view_.SetBoardEnabled(state_.SavedBoardEnabled);
       break;
     case K::DrawAgreed:
-      if (!state_.Online || drawAnswer_ != DrawAnswer::Yes) break;  // only after our own yes
+      if (!connection_.Online() || drawAnswer_ != DrawAnswer::Yes) break;  // only after our own yes
       view_.GameDecided(Decision::DrawAgreed);
       NextGameKeepingColours(QStringLiteral("Jogo Iniciado"), true);
       break;
     case K::ResumeOffer:
       // The side that called answers; the token is the series' for good.
-      if (!state_.Online || state_.Role == kServer || !token_.isEmpty() || m.token.isEmpty()) break;
+      if (!connection_.Online() || connection_.IsServer() || !token_.isEmpty() || m.token.isEmpty()) break;
       token_ = m.token;
       agreed_ = true;
       Send(PeerMessage::Text(K::ResumeAccepted));
       break;
     case K::ResumeAccepted:
-      if (state_.Online && offered_) agreed_ = true;
+      if (connection_.Online() && offered_) agreed_ = true;
       break;
     case K::Leave:
       if (ResumeAgreed()) EndSeries(SeriesEnd::PeerLeft);
       break;
     case K::PromotionOffer:
-      if (!state_.Online || state_.Role == kServer || promotionAgreed_) break;
+      if (!connection_.Online() || connection_.IsServer() || promotionAgreed_) break;
       promotionAgreed_ = true;
       Send(PeerMessage::Text(K::PromotionAccepted));
       break;
     case K::PromotionAccepted:
-      if (state_.Online && promotionOffered_) promotionAgreed_ = true;
+      if (connection_.Online() && promotionOffered_) promotionAgreed_ = true;
       break;
     case K::PromotionPiece:
       // Kept for the move that follows; a move to other squares ignores it.
-      if (state_.Online && m.numbersValid && m.piece != '\0') namedPiece_ = {m.from, m.to, m.piece};
+      if (connection_.Online() && m.numbersValid && m.piece != '\0') namedPiece_ = {m.from, m.to, m.piece};
       break;
     case K::Resume:
     case K::ResumeOk:
     case K::ResumeState:
     case K::ResumeMismatch: break;  // only while reconnecting
     case K::DrawRefusalSeen:
-      if (!state_.Online || drawAnswer_ != DrawAnswer::No) break;
+      if (!connection_.Online() || drawAnswer_ != DrawAnswer::No) break;
       drawAnswer_ = DrawAnswer::None;
       view_.SetBoardEnabled(state_.SavedBoardEnabled);
       break;
@@ -375,7 +364,7 @@ void PeerSession::ResignationTaken() {
 void PeerSession::SeriesStart(bool reply) {
   ResetGame();
   ForgetResuming();
-  state_.Online = true;
+  connection_.Started();
   lastHeard_ = lastSent_ = clock_->TickMs();
   if (reply) Send(PeerMessage::Text(K::Connected));
   state_.LocalScore = state_.OpponentScore = 0;
@@ -385,7 +374,7 @@ void PeerSession::SeriesStart(bool reply) {
 // Only a move between two squares, on the peer's turn, that the board accepts is taken;
 // anything else leaves the position and the turn as they were and says so.
 void PeerSession::PeerMove(const PeerMessage& m) {
-  if (!state_.Online) return;
+  if (!connection_.Online()) return;
   const bool squares = m.numbersValid && m.from >= 1 && m.from <= 64 && m.to >= 1 && m.to <= 64;
   if (turn_ != Turn::Peer || !squares) {
     view_.ShowStatus(QStringLiteral("Jogada recusada."));
@@ -444,7 +433,7 @@ void PeerSession::NextGameKeepingColours(const QString& status, bool releaseComp
 }
 
 void PeerSession::LocalMoved(int from, int to, char promotion) {
-  if (!state_.Online) return;
+  if (!connection_.Online()) return;
   unconfirmed_.push_back({{gameNo_, plies_, hash_}, from, to, promotion});
   if (unconfirmed_.size() > kMostUnconfirmed) unconfirmed_.pop_front();
   ++plies_;
@@ -468,7 +457,7 @@ void PeerSession::SendMove(int from, int to, char promotion, bool replay) {
 }
 
 bool PeerSession::MayAct() const {
-  return state_.Online && phase_ == Phase::Live && turn_ == Turn::Local && !resignSent_ && !offerSent_;
+  return connection_.Online() && phase_ == Phase::Live && turn_ == Turn::Local && !resignSent_ && !offerSent_;
 }
 
 void PeerSession::Resign() {
@@ -495,11 +484,11 @@ void PeerSession::SendChat(const QString& text) {
 void PeerSession::AskVersion() { Send(PeerMessage::Text(K::VersionQuery)); }
 
 void PeerSession::Closed(int link, bool lost) {
-  if (!state_.Online || link != GameLink()) {
-    state_.ConnectionClosed = true;
+  if (!connection_.Online() || link != GameLink()) {
+    connection_.Closed();
     return;
   }
-  if (state_.LeavingGame) return EndSeries(SeriesEnd::WeLeft);
+  if (connection_.LeavingGame()) return EndSeries(SeriesEnd::WeLeft);
   if (ResumeAgreed()) {
     // An attempt that closed before it proved itself just gives way to the next.
     if (phase_ == Phase::Knocking) phase_ = Phase::Away;
@@ -510,7 +499,7 @@ void PeerSession::Closed(int link, bool lost) {
 }
 
 void PeerSession::Leave() {
-  state_.LeavingGame = true;
+  connection_.Leaving();
   // A peer that knows about resuming would otherwise wait for us to come back.
   // What waits goes first, where it cannot reach an older copy glued to the next.
   if (ResumeAgreed() && phase_ == Phase::Live) {
@@ -524,9 +513,7 @@ void PeerSession::Leave() {
 void PeerSession::EndSeries(SeriesEnd why, const QString& lostNotice) {
   ResetGame();
   ForgetResuming();
-  state_.Online = false;
-  state_.OnlineRequested = false;
-  state_.ConnectedSocket = 0;
+  connection_.Ended();
   probing_ = false;
   transmitted_ = false;
   outbox_.clear();
@@ -566,7 +553,7 @@ void PeerSession::RefreshHash() {
   hash_ = PeerMessage::PositionHash(view_.PositionKey());
 }
 
-bool PeerSession::CallsAgain() const { return state_.RelayMode || state_.Role == kClient; }
+bool PeerSession::CallsAgain() const { return connection_.RelayMode() || connection_.IsClient(); }
 
 PeerSession::Standing PeerSession::Now() const {
   if (over_) return {gameNo_ + 1, 0, StartHash()};
@@ -650,7 +637,7 @@ void PeerSession::TickAway(std::uint32_t now) {
       break;
     case Phase::Knocking:
       // At the relay the first to come back waits there for the other.
-      if (!Elapsed(now, phaseSince_, state_.RelayMode ? resumption.countdownMs : resumption.knockMs)) break;
+      if (!Elapsed(now, phaseSince_, connection_.RelayMode() ? resumption.countdownMs : resumption.knockMs)) break;
       phase_ = Phase::Away;
       Link(GameLink()).Close();
       break;
@@ -662,7 +649,7 @@ void PeerSession::TickAway(std::uint32_t now) {
 }
 
 void PeerSession::AttemptConnected(int link) {
-  if (!state_.Online || phase_ != Phase::Away || link != GameLink()) return;
+  if (!connection_.Online() || phase_ != Phase::Away || link != GameLink()) return;
   const std::uint32_t now = clock_->TickMs();
   phase_ = Phase::Knocking;
   phaseSince_ = lastHeard_ = now;
@@ -672,12 +659,12 @@ void PeerSession::AttemptConnected(int link) {
   // A relay is told which side comes back, so that it lets go of this side's old
   // connection; the peer itself reads only the token.
   if (CallsAgain())
-    Link(link).Send(state_.RelayMode ? ResumeMessage::ReconnectAs(state_.Role == kServer ? 'S' : 'C', token_)
-                                     : PeerMessage::Resume(token_));
+    Link(link).Send(connection_.RelayMode() ? ResumeMessage::ReconnectAs(connection_.IsServer() ? 'S' : 'C', token_)
+                                            : PeerMessage::Resume(token_));
 }
 
 void PeerSession::AttemptFailed(bool ourNetwork, const QString& server) {
-  if (!state_.Online || phase_ == Phase::Live) return;
+  if (!connection_.Online() || phase_ == Phase::Live) return;
   ourNetwork_ = ourNetwork;
   failedServer_ = ourNetwork ? QString() : server;
   if (phase_ == Phase::Knocking) phase_ = Phase::Away;
@@ -807,7 +794,7 @@ void PeerSession::Resumed() {
 void PeerSession::Mismatch(bool tell) {
   if (tell) Link(GameLink()).Send(PeerMessage::Text(K::ResumeMismatch));
   const int last = std::max(Now().game, peerKnown_ ? peer_.game : 0);
-  const bool white = state_.Role == kServer ? sentWhite_ : !peerWhite_;
+  const bool white = connection_.IsServer() ? sentWhite_ : !peerWhite_;
   ResetGame();  // nothing of the annulled game goes on: no offer, no resignation
   Resumed();
   view_.Inform(

@@ -10,7 +10,8 @@
 // its turn instead of cutting in, and a move, resignation or offer that comes before
 // this side has set up the game it belongs to waits for that game.
 
-#include "game/game_control_state.h"
+#include "game/link_state.h"
+#include "game/series_record.h"
 #include "platform/clock.h"
 #include "protocol/peer_framing.h"
 #include "protocol/peer_message.h"
@@ -113,7 +114,8 @@ class PeerSession {
 
   // `links` 1 and 2 are the main window's two sockets; which carries the game follows
   // the connection state.
-  PeerSession(GameControlState& state, PeerView& view, Clock& clock, PeerTransport& link1, PeerTransport& link2);
+  PeerSession(LinkState& connection, SeriesRecord& state, PeerView& view, Clock& clock, PeerTransport& link1,
+              PeerTransport& link2);
 
   // --- The connection ---
   // A read of link 1 or 2.
@@ -133,7 +135,7 @@ class PeerSession {
   void SetMoveCheck(std::function<bool(int from, int to)> playable) { framing_.movePlayable = std::move(playable); }
   // One message to the peer on the game's connection.
   void Send(const QString& message);
-  int GameLink() const { return state_.RelayMode || state_.ActiveSocket == 2 ? 2 : 1; }
+  int GameLink() const { return connection_.GameSocket(); }
 
   // --- The local player ---
   // A game of the series begins with this side's colour.
@@ -234,9 +236,10 @@ class PeerSession {
   Standing Now() const;
   static bool Before(const Standing& a, const Standing& b);
   bool HandleResume(const PeerMessage& m);
-  bool InHandshake() const { return state_.OnlineRequested && !state_.Online; }
+  bool InHandshake() const { return connection_.InHandshake(); }
 
-  GameControlState& state_;
+  LinkState& connection_;
+  SeriesRecord& state_;
   PeerView& view_;
   Clock* clock_;
   PeerTransport& link1_;

@@ -9,8 +9,9 @@ std::optional<QString> LevelText(int level) {
   return QString::fromUtf8(kTexts[level - 1]);
 }
 
-Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack, GameControlState& state,
-                             const QString& levelLabelUp, const QString& levelLabelDown) {
+Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack,
+                             const GameControlState& state, const QString& levelLabelUp,
+                             const QString& levelLabelDown) {
   Scoreboard s;
   s.whiteAtTop = whiteOnTop;
   const bool computerUp = (!whiteOnTop && computerPlaysBlack) || (whiteOnTop && computerPlaysWhite);
@@ -22,16 +23,16 @@ Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool comp
     s.scoreUp = state.OpponentScore;
     s.scoreDown = state.LocalScore;
     s.nameUp = level.value_or(levelLabelUp);
-    state.OpponentName = QStringLiteral("CPU - ") + s.nameUp;
+    s.computerName = QStringLiteral("CPU - ") + s.nameUp;
   } else if (computerDown) {
     s.markerDown = QStringLiteral("CPU");
     s.nameUp = state.LocalName;
     s.scoreUp = state.LocalScore;
     s.scoreDown = state.OpponentScore;
     s.nameDown = level.value_or(levelLabelDown);
-    state.OpponentName = QStringLiteral("CPU - ") + s.nameDown;
+    s.computerName = QStringLiteral("CPU - ") + s.nameDown;
   } else {
-    if (state.Online) s.markerUp = QStringLiteral("Online");
+    if (state.Link.Online()) s.markerUp = QStringLiteral("Online");
     s.nameUp = state.OpponentName;
     s.nameDown = state.LocalName;
     s.scoreUp = state.OpponentScore;

@@ -18,10 +18,12 @@ struct Scoreboard {
   QString markerUp, markerDown;
   QString nameUp, nameDown;  // a null name leaves the label as it is
   int scoreUp = 0, scoreDown = 0;
+  // Against the computer, the opponent's name as boxes and saved games give it: "CPU - "
+  // and the name shown; null against a person.
+  QString computerName;
 };
 
-// Also sets the state's OpponentName against the computer, as the scoreboard names it.
-Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack, GameControlState& state,
-                             const QString& levelLabelUp, const QString& levelLabelDown);
+Scoreboard ComputeScoreboard(bool whiteOnTop, bool computerPlaysWhite, bool computerPlaysBlack,
+                             const GameControlState& state, const QString& levelLabelUp, const QString& levelLabelDown);
 
 }  // namespace tabulim

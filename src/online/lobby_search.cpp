@@ -30,8 +30,8 @@ class StepGuard {
 
 }  // namespace
 
-LobbySearch::LobbySearch(GameControlState& state, LobbyView& view, HttpFetch& fetch, Clock& clock, Clock& network)
-    : state_(state), view_(view), fetch_(fetch), clock_(clock), network_(network) {}
+LobbySearch::LobbySearch(LinkState& link, LobbyView& view, HttpFetch& fetch, Clock& clock, Clock& network)
+    : link_(link), view_(view), fetch_(fetch), clock_(clock), network_(network) {}
 
 QString LobbySearch::FailureMessage(HttpReply::Outcome outcome) {
   switch (outcome) {
@@ -46,8 +46,9 @@ QString LobbySearch::FailureMessage(HttpReply::Outcome outcome) {
 
 // --- The run ---
 
-void LobbySearch::Start() {
+void LobbySearch::Start(const Player& player) {
   Stop();
+  player_ = player;
   action_.clear();
   listed_ = false;
   waitingCycles_ = 0;
@@ -78,7 +79,7 @@ void LobbySearch::Tick() {
   const StepGuard step(ticking_);
   if (!step.Entered() || phase_ == Phase::Idle) return;
   // A caller got through, or our call did: whatever the search waited for is over.
-  if (phase_ != Phase::Connected && state_.ConnectedSocket != 0) {
+  if (phase_ != Phase::Connected && link_.ConnectedSocket() != 0) {
     fetch_.Abort();
     Connected();
   }
@@ -92,21 +93,20 @@ void LobbySearch::Tick() {
 }
 
 bool LobbySearch::Watch() {
-  if (state_.Online) {
+  if (link_.Online()) {
     Stop();
-    state_.OnlineRequested = true;
     view_.Close();
     return true;
   }
   // On the list, the watch's connection tells of a stopped server as soon as the
   // relay's would, not at the next list request.
   const bool serverGone = phase_ == Phase::List && view_.ServerGone();
-  if (!state_.ConnectionClosed && !serverGone) return false;
-  const bool relay = state_.RelayMode;
+  if (!link_.ConnectionClosed() && !serverGone) return false;
+  const bool relay = link_.RelayMode();
   Stop();
   // The relay dropped the connection the player was waiting on, or the server stopped.
   if (relay || serverGone) view_.Inform(QStringLiteral("A conexão com o servidor caiu. Tente de novo mais tarde."));
-  state_.OnlineRequested = false;
+  link_.Withdrawn();
   view_.CloseSocket(0);
   view_.Close();
   return true;
@@ -168,7 +168,7 @@ void LobbySearch::CheckedIn(const lobby::CheckInReply& reply) {
     if (reply.newestVersion) {
       try {
         newer = OfferedVersionNumber(*reply.newestVersion) >
-                OwnVersionNumber(state_.VersionMajor, state_.VersionMinor, state_.VersionRelease);
+                OwnVersionNumber(player_.versionMajor, player_.versionMinor, player_.versionRelease);
       } catch (const TabulimError&) {
         // A version that is no number offers nothing.
       }
@@ -248,15 +248,14 @@ void LobbySearch::ModeKnown(const lobby::ModeReply& mode) {
     JoinList(false);
     return;
   }
-  state_.RelayConnecting = true;
-  state_.RelaySpares = mode.spares;
+  link_.RelayCalled(mode.spares);
   view_.CloseSocket(2);
   view_.Call(mode.relay->host, mode.relay->port);
   // Only the relay's answer, its refusal or the time-out end this wait.
   AwaitNetwork(
-      kRelayConnectMs, [this] { return state_.RelayMode || view_.CallFailed(); },
+      kRelayConnectMs, [this] { return link_.RelayMode() || view_.CallFailed(); },
       [this] {
-        if (state_.RelayMode) {
+        if (link_.RelayMode()) {
           phase_ = Phase::Relay;
           watching_ = true;
           view_.ShowStatus(QStringLiteral("Conectado ao Servidor - Aguardando oponente"));
@@ -271,13 +270,13 @@ void LobbySearch::ModeKnown(const lobby::ModeReply& mode) {
 
 void LobbySearch::JoinList(bool relayOffered) {
   internalCode_ = relayOffered ? QString() : QStringLiteral("c");
-  state_.RelayConnecting = false;
+  link_.RelayGivenUp();
   view_.ShowWaiting(false);
   view_.ShowStatus(QStringLiteral("Verificando lista..."));
   action_ = QLatin1String(lobby::kAdd);
   listed_ = true;
   if (!ListenOrFail()) return;
-  if (state_.ConnectedSocket != 0) return Connected();
+  if (link_.ConnectedSocket() != 0) return Connected();
   view_.WatchServer(true);
   ListCycle();
 }
@@ -301,7 +300,7 @@ void LobbySearch::ListCycle() {
   phase_ = Phase::List;
   watching_ = true;
   view_.ShowStatus(QStringLiteral("Verificando lista..."));
-  const QString announced = state_.AnnounceAddress ? view_.ListeningAddress() : QString();
+  const QString announced = player_.announceAddress ? view_.ListeningAddress() : QString();
   Fetch(
       lobby::ListUrl(view_.Identity(), action_, announced, view_.ListeningPort()),
       [](const QString& reply) {
@@ -335,7 +334,7 @@ void LobbySearch::ListReceived(const QString& reply) {
   }
   if (action_ == QLatin1String(lobby::kAdd)) view_.ShowStatus(QStringLiteral("Verificando lista."));
   firstEntry_ = list.first;
-  candidates_ = list.Candidates(state_.LocalName);
+  candidates_ = list.Candidates(player_.name);
   view_.ShowCandidates(candidates_);
   if (candidates_.isEmpty()) {
     view_.ShowStatus(QStringLiteral("Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde..."));
@@ -385,11 +384,11 @@ void LobbySearch::Connected() {
   view_.WatchServer(false);
   watching_ = true;
   wait_.reset();
-  view_.ShowStatus(state_.ConnectedSocket == 1
+  view_.ShowStatus(link_.ConnectedSocket() == 1
                        ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
                        : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
   // The socket that lost the race.
-  view_.CloseSocket(state_.ConnectedSocket == 1 ? 2 : 1);
+  view_.CloseSocket(link_.ConnectedSocket() == 1 ? 2 : 1);
   view_.ShowWaiting(false);
   view_.ShowWaitMinimised(false);
   AwaitNetwork(kHandshakeMs, {}, [this] { HandshakeTimedOut(); });
@@ -400,8 +399,7 @@ void LobbySearch::HandshakeTimedOut() {
   fetch_.Abort();
   view_.CloseSocket(0);
   view_.HandshakeAbandoned();
-  state_.ConnectedSocket = 0;
-  state_.Online = false;
+  link_.Dropped();
   view_.WatchServer(true);
   ListCycle();
 }

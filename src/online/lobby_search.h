@@ -11,7 +11,7 @@
 // happened and what to do, and the cancel abandons the request in flight, after which
 // the search shows nothing more.
 
-#include "game/game_control_state.h"
+#include "game/link_state.h"
 #include "platform/clock.h"
 #include "platform/http_fetch.h"
 #include "protocol/lobby_messages.h"
@@ -100,11 +100,21 @@ class LobbySearch {
   static constexpr int kCandidateConnectMs = 6000;
   static constexpr int kHandshakeMs = 30000;
 
+  // Who searches.
+  struct Player {
+    QString name;
+    int versionMajor = 0;
+    int versionMinor = 0;
+    int versionRelease = 0;
+    // The lobby lists this side with the address it listens on.
+    bool announceAddress = false;
+  };
+
   // `clock` times the pauses (tests speed it up), `network` the network's waits.
-  LobbySearch(GameControlState& state, LobbyView& view, HttpFetch& fetch, Clock& clock, Clock& network);
+  LobbySearch(LinkState& link, LobbyView& view, HttpFetch& fetch, Clock& clock, Clock& network);
 
   // A new search, from the check-in.
-  void Start();
+  void Start(const Player& player);
   // The player leaves: the request in flight is abandoned, and nothing more happens.
   void Cancel();
   // Takes the waits on; the owner calls it often while the search runs.
@@ -162,7 +172,8 @@ class LobbySearch {
   // What Tick watches from the list on: the game's start, a closed connection.
   bool Watch();
 
-  GameControlState& state_;
+  LinkState& link_;
+  Player player_;
   LobbyView& view_;
   HttpFetch& fetch_;
   Clock& clock_;

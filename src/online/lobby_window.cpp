@@ -42,7 +42,7 @@ TFrmConnect::TFrmConnect(MainView& main)
   CreateControls();
 
   Inet1 = Named(new TInet(this), "Inet1");
-  search_ = std::make_unique<LobbySearch>(state_, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
+  search_ = std::make_unique<LobbySearch>(state_.Link, static_cast<LobbyView&>(*this), *Inet1, *main_.Platform().clock,
                                           networkClock_);
   SetTimer(tick_, kTickMs);
   connect(&tick_, &QTimer::timeout, this, [this] { main_.Guarded([this] { search_->Tick(); }); });
@@ -258,13 +258,11 @@ bool TFrmConnect::event(QEvent* e) {
 }
 
 void TFrmConnect::FormShow() {
-  state_.ConnectedSocket = 0;
-  state_.Online = false;
+  state_.Link.Searching();
   SpeedButton1->setText(QStringLiteral("&Cancelar"));
   SpeedButton1->setEnabled(true);
   // An earlier showing may have ended with it hidden.
   Label5->show();
-  state_.ConnectionClosed = false;
   Timer3.start();
   started_ = false;
   open_ = true;
@@ -273,7 +271,8 @@ void TFrmConnect::FormShow() {
 void TFrmConnect::FormActivate() {
   if (!open_ || started_) return;
   started_ = true;
-  search_->Start();
+  search_->Start(
+      {state_.LocalName, state_.VersionMajor, state_.VersionMinor, state_.VersionRelease, state_.AnnounceAddress});
   tick_.start();
 }
 
@@ -281,7 +280,7 @@ void TFrmConnect::done(int result) {
   if (open_) {
     // Every way out (the cancel, Escape, the close box, the window manager) ends what the
     // search opened, except the connection of a game that has begun.
-    if (!state_.Online) {
+    if (!state_.Link.Online()) {
       Abandon();
       // Sent without waiting: the player is leaving, and its failure changes nothing for
       // him (the entry expires at the server).
@@ -307,7 +306,7 @@ void TFrmConnect::FormClose() {
 void TFrmConnect::SpeedButton1Click() {
   // A second press, or one queued behind the window's close, has nothing left to end.
   if (!open_) return;
-  if (state_.RelayMode) {
+  if (state_.Link.RelayMode()) {
     CloseSocket(0);
     close();
     return;
@@ -324,7 +323,7 @@ void TFrmConnect::SpeedButton1Click() {
 
 void TFrmConnect::Abandon() {
   search_->Cancel();
-  state_.ConnectionClosed = true;
+  state_.Link.Closed();
   Timer3.stop();
   CloseSocket(0);
 }

@@ -128,7 +128,7 @@ const GameControlState& TForm6::State() const { return main_.State(); }
 
 int TForm6::Port() const {
   if (port_) return *port_;
-  return State().IpPort != 0 ? State().IpPort : kGamePort;
+  return State().Link.IpPort() != 0 ? State().Link.IpPort() : kGamePort;
 }
 
 void TForm6::showEvent(QShowEvent* e) {
@@ -150,14 +150,12 @@ void TForm6::FormShow() {
   firstActivation_ = true;
   listening_ = false;
   GameControlState& state = State();
-  state.Online = false;
   // A new connection: what an earlier attempt left behind must not make this one's
   // connection events look like a lost race.
-  state.ConnectedSocket = 0;
-  state.ConnectionClosed = false;
+  state.Link.Searching();
   Label3->setText(kInvitation);
   lblStatus->setText(kSpinnerStart);
-  PanelCliente->setVisible(state.Role == QStringLiteral("Cliente"));
+  PanelCliente->setVisible(state.Link.IsClient());
   if (PanelCliente->isVisible()) Edit2->setFocus();
 }
 
@@ -166,7 +164,7 @@ void TForm6::FormActivate() {
   firstActivation_ = false;
   ListBox1->clear();
   ListBox1->addItem(QStringLiteral("Aguarde.."));
-  if (State().Role != QStringLiteral("Servidor")) return;
+  if (!State().Link.IsServer()) return;
   // The friend may call at once: the address query, which a silent server can hold for
   // seconds, runs beside the waiting.
   if (!Listen()) return;
@@ -217,7 +215,7 @@ bool TForm6::Listen() {
 }
 
 void TForm6::CloseSocket() {
-  if (State().Online) return;
+  if (State().Link.Online()) return;
   TWinsock& ws = main_.PeerSocket(1);
   if (ws.SocketState() != TWinsock::sckClosed) ws.Close();
 }
@@ -282,7 +280,7 @@ QString TForm6::CallFailedMessage(const QString& host, const QString& port) {
 void TForm6::Button1Click() { done(QDialog::Rejected); }
 
 void TForm6::Timer1Timer() {
-  if (State().Online) {
+  if (State().Link.Online()) {
     done(QDialog::Accepted);
     return;
   }
@@ -291,8 +289,7 @@ void TForm6::Timer1Timer() {
   // the next one instead of for ever.
   const int st = main_.PeerSocket(1).SocketState();
   if (listening_ && st != TWinsock::sckListening && st != TWinsock::sckConnected) {
-    State().ConnectedSocket = 0;
-    State().ConnectionClosed = false;
+    State().Link.Searching();
     Listen();  // another program may have taken the port meanwhile
   }
 }

@@ -1,6 +1,7 @@
 #include "storage/settings_store.h"
 
 #include "platform/tabulim_error.h"
+#include "protocol/lobby_messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,8 +97,10 @@ int SettingToInt(const QString& text) {
 }
 
 int SettingsStore::GetPortaSugerida() const {
-  int port = 2001;
-  return TrySettingToInt(ReadConfig(QStringLiteral("PortaSugerida"), QStringLiteral("2001")), port) ? port : 2001;
+  int port = lobby::kDefaultPort;
+  return TrySettingToInt(ReadConfig(QStringLiteral("PortaSugerida"), QString::number(lobby::kDefaultPort)), port)
+             ? port
+             : lobby::kDefaultPort;
 }
 
 int SettingsStore::GetPortaLocal() const {

@@ -57,7 +57,7 @@ class SettingsStore {
   void SetWriteFailureHandler(IniFile::WriteFailure handler) { ini_.SetWriteFailureHandler(std::move(handler)); }
   void SetCarriedOverHandler(IniFile::CarriedOver handler) { ini_.SetCarriedOverHandler(std::move(handler)); }
 
-  // "PortaSugerida" as a number, 2001 when it is not one.
+  // "PortaSugerida" as a number, the lobby's default port when it is not one.
   int GetPortaSugerida() const;
   // "PortaLocal" as a number, by default and when it is not one the suggested port.
   int GetPortaLocal() const;

@@ -318,13 +318,14 @@ TEST(GameRules, ScoreboardNamesTheLevelWhereverTheComputerSits) {
       EXPECT_EQ(computerUp ? b.nameUp : b.nameDown, "Nivel Master");
       EXPECT_EQ(computerUp ? b.markerUp : b.markerDown, "CPU");
       EXPECT_EQ(computerUp ? b.scoreUp : b.scoreDown, 1);
-      EXPECT_EQ(s.OpponentName, "CPU - Nivel Master");
+      EXPECT_EQ(b.computerName, "CPU - Nivel Master");
     }
   }
   GameControlState s;
   s.Level = 9;
   s.OpponentName = "Bia";
-  s.Online = true;
+  s.Link.Requested();
+  s.Link.Started();
   Scoreboard both = ComputeScoreboard(false, true, true, s, "antes", "");
   EXPECT_EQ(both.markerUp, "CPU") << "with both flags the computer counts as at the top";
   EXPECT_EQ(both.nameUp, "antes") << "a level outside 1 to 6 leaves the label";
@@ -333,6 +334,7 @@ TEST(GameRules, ScoreboardNamesTheLevelWhereverTheComputerSits) {
   EXPECT_EQ(people.markerUp, "Online");
   EXPECT_EQ(people.markerDown, "");
   EXPECT_EQ(people.nameUp, "Bia");
+  EXPECT_TRUE(people.computerName.isNull());
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(GameSetup, EachTypeSetsTheStateWritesTheSettingsInOrderAndStartsTheBoard) {
     EXPECT_EQ(state.LocalName, c.localName);
     EXPECT_EQ(state.OpponentName, c.opponentName);
     EXPECT_EQ(state.LocalScore, 0);
-    EXPECT_EQ(state.OnlineRequested, c.start.online);
+    EXPECT_EQ(state.Link.OnlineRequested(), c.start.online);
     EXPECT_EQ(state.LobbyGame, c.choice.type == NewGameChoice::Lobby);
     // The start time is the board's; an on-line game takes its own once agreed.
     EXPECT_EQ(state.GameStartTime, c.start.online ? QTime() : QTime(12, 34, 56));
@@ -109,14 +109,14 @@ TEST(GameSetup, TheChoicesOfEachTypeReachTheState) {
   byIp.ipNick = QStringLiteral("Duda");
   byIp.ipPort = 2002;
   setup.Take(byIp, {});
-  EXPECT_EQ(state.Role, "Servidor");
-  EXPECT_EQ(state.IpPort, 2002);
+  EXPECT_EQ(state.Link.Role(), "Servidor");
+  EXPECT_EQ(state.Link.IpPort(), 2002);
   EXPECT_EQ(settings.ReadConfig("PortaIP", ""), "2002");
   byIp.createGame = false;
   byIp.ipPort = 0;
   setup.Take(byIp, {});
-  EXPECT_EQ(state.Role, "Cliente");
-  EXPECT_EQ(state.IpPort, 0);
+  EXPECT_EQ(state.Link.Role(), "Cliente");
+  EXPECT_EQ(state.Link.IpPort(), 0);
   EXPECT_EQ(settings.ReadConfig("PortaIP", ""), "2002");  // no port typed: the last one stays
   EXPECT_EQ(settings.ReadConfig("NickIP", ""), "Duda");
   EXPECT_EQ(settings.ReadConfig("Nivel", ""), "3");  // the level stays from the last game
@@ -175,12 +175,27 @@ TEST(GameSetup, TheOnlineSidesFollowTheNegotiationElseWhoAccepted) {
       {false, true, 1, "Cliente", false}, {false, false, 2, "Servidor", false}, {false, false, 1, "Cliente", true},
   };
   for (const Case& c : cases) {
-    GameControlState state;
-    state.RelayMode = c.relay;
-    state.PeerNegotiatesColour = c.negotiated;
-    state.LocalColour = c.localColour;
-    state.Role = QString::fromLatin1(c.role);
-    EXPECT_EQ(GameSetup::OnlineWhiteOnTop(state), c.whiteOnTop) << c.relay << c.negotiated << c.localColour << c.role;
+    // The side that hears the nick draws the colours; the other hears them in the configuration.
+    LinkState link;
+    link.Requested();
+    const bool server = QString::fromLatin1(c.role) == kServerRole;
+    if (c.relay) {
+      link.RelayCalled({});
+      link.Relayed();
+    } else if (server) {
+      link.Accepted(1);
+    } else {
+      link.Called(1);
+    }
+    if (server != c.relay) {
+      link.HeardNick(c.negotiated);
+      link.ColourDrawn(c.localColour);
+    } else {
+      link.HeardConfig(c.negotiated, c.localColour == 2);
+    }
+    ASSERT_EQ(link.Role(), c.role);
+    ASSERT_EQ(link.LocalColour(), c.localColour);
+    EXPECT_EQ(GameSetup::OnlineWhiteOnTop(link), c.whiteOnTop) << c.relay << c.negotiated << c.localColour << c.role;
   }
 }
 

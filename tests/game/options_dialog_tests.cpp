@@ -138,7 +138,8 @@ TEST(OptionsDialog, TheMenuEntryDoesNothingAtAllWhileOnline) {
   TestGame game;
   StartTwoPlayers(game);
   TForm1& main = game.Main();
-  game.State().Online = true;
+  game.State().Link.Requested();
+  game.State().Link.Started();
   main.AjeitaMenuOff(3);  // the pointer over "Opções"
   game.sound.Clear();
   // Posted before the click: it runs inside a dialog the click opened, or once the click is over.
@@ -153,7 +154,7 @@ TEST(OptionsDialog, TheMenuEntryDoesNothingAtAllWhileOnline) {
   EXPECT_FALSE(**shown);
   EXPECT_TRUE(game.sound.PlayedSounds().empty());
   EXPECT_EQ(main.HoverItem(), 3);
-  game.State().Online = false;
+  game.State().Link.Ended();
 }
 
 }  // namespace

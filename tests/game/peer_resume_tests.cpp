@@ -75,7 +75,8 @@ struct Side final : PeerView, PeerTransport {
 
   Pair& pair;
   const bool listens;
-  GameControlState state;
+  SeriesRecord state;
+  LinkState link;
   std::uint32_t* clockNow = nullptr;
   ScriptedClock clock{[this] { return *clockNow; }};
   Side* other = nullptr;
@@ -83,7 +84,7 @@ struct Side final : PeerView, PeerTransport {
     void Send(const QString&) override { ADD_FAILURE() << "the second link is never used here"; }
     void Close() override {}
   } link2;
-  PeerSession session{state, *this, clock, *this, link2};
+  PeerSession session{link, state, *this, clock, *this, link2};
 
   QStringList board;
   QStringList shown;
@@ -119,18 +120,17 @@ struct Pair {
     bia.state.LocalName = QStringLiteral("Bia");
     for (Side* side : {&ana, &bia}) {
       side->state.VersionMajor = 5;
-      side->state.OnlineRequested = true;
-      side->state.ConnectedSocket = side->state.ActiveSocket = 1;
+      side->link.Requested();
     }
-    ana.state.Role = QStringLiteral("Servidor");
-    bia.state.Role = QStringLiteral("Cliente");
+    ASSERT_TRUE(ana.link.Accepted(1));
+    ASSERT_TRUE(bia.link.Called(1));
     ana.session.Random = [](int) { return 0; };
     up = true;
     oldBia = !biaKnowsResuming;
     biaPromotesToQueens = !biaKnowsPromotion;
     bia.session.SendNick(1, true);
     Flow();
-    ASSERT_TRUE(ana.state.Online && bia.state.Online);
+    ASSERT_TRUE(ana.link.Online() && bia.link.Online());
     ana.session.GameBegins(true);
     bia.session.GameBegins(false);
     ana.whiteNext = false;
@@ -466,7 +466,7 @@ TEST(Resume, TheCountdownEndsTheSeriesAndSaysWhoseConnectionFailed) {
     EXPECT_EQ(p.bia.ended, SeriesEnd::ConnectionLost);
     EXPECT_EQ(p.ana.shown.last(), "end: A conexão de Bia caiu e não voltou a tempo. A série terminou.");
     EXPECT_EQ(p.bia.shown.last(), c.biaReads);
-    EXPECT_FALSE(p.ana.state.Online || p.bia.state.Online);
+    EXPECT_FALSE(p.ana.link.Online() || p.bia.link.Online());
   }
 }
 

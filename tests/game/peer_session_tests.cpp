@@ -65,13 +65,12 @@ class Series : public ::testing::Test {
 
   // Ana accepted Bia's connection on WS; the draw gives Ana white or black.
   void Start(bool anaWhite, const QString& bia = QStringLiteral("Bia")) {
-    state.OnlineRequested = true;
-    state.ConnectedSocket = state.ActiveSocket = 1;
-    state.Role = QStringLiteral("Servidor");
+    link.Requested();
+    ASSERT_TRUE(link.Accepted(1));
     session.Random = [anaWhite](int n) { return anaWhite ? 0 : n - 1; };
     session.Received(1, QStringLiteral("Nick:") + bia + QStringLiteral("|||5|||A"));
     session.Received(1, QStringLiteral("Conectado"));
-    ASSERT_TRUE(state.Online);
+    ASSERT_TRUE(link.Online());
     session.GameBegins(anaWhite);
     ws.sent.clear();
     view.shown.clear();
@@ -83,20 +82,21 @@ class Series : public ::testing::Test {
     }
   }
 
-  GameControlState state;
+  SeriesRecord state;
+  LinkState link;
   FakeView view;
   std::uint32_t now = 0xFFFF0000u;  // the deadlines cross the clock's wrap
   ScriptedClock clock{[this] { return now; }};
   FakeLink ws;
   FakeLink ws2;
-  PeerSession session{state, view, clock, ws, ws2};
+  PeerSession session{link, state, view, clock, ws, ws2};
 };
 
 TEST_F(Series, TheHandshakeRunsOnlyWhenAGameWasAskedFor) {
   session.Received(1, QStringLiteral("Nick:Intruso|||5|||A"));
   session.Received(1, QStringLiteral("Conectado"));
   EXPECT_TRUE(ws.sent.isEmpty());
-  EXPECT_FALSE(state.Online);
+  EXPECT_FALSE(link.Online());
 
   Start(false);
   EXPECT_EQ(state.OpponentName, "Bia");
@@ -108,13 +108,13 @@ TEST_F(Series, TheHandshakeRunsOnlyWhenAGameWasAskedFor) {
 }
 
 TEST_F(Series, TheAcceptingSideAnswersTheNickWithItsConfiguration) {
-  state.OnlineRequested = true;
-  state.ActiveSocket = 1;
+  link.Requested();
+  ASSERT_TRUE(link.Accepted(1));
   session.Random = [](int n) { return n - 1; };
   session.Received(1, QStringLiteral("Nick:Bia|||5|||A"));
   EXPECT_EQ(ws.sent, QStringList{"Config:Ana(#!)2(#!)4(#!)5(#!)A"});
-  EXPECT_TRUE(state.PeerNegotiatesColour);
-  EXPECT_FALSE(state.Online);
+  EXPECT_TRUE(link.PeerNegotiatesColour());
+  EXPECT_FALSE(link.Online());
 }
 
 // The opponent offers a draw (or resigns) and leaves before the player answers; the
@@ -158,8 +158,8 @@ TEST_F(Series, AResultCountsOnlyAfterWhatAsksForIt) {
       {"Empate:nao", "PedirEmpate", true},
   };
   for (const Case& c : cases) {
-    GameControlState fresh;
-    state = fresh;
+    state = {};
+    link.Reset();
     state.LocalName = QStringLiteral("Ana");
     Start(true);
     const QString prepare = c.prepare ? QString::fromLatin1(c.prepare) : QString();
@@ -241,7 +241,7 @@ TEST_F(Series, ASilentPeerIsNoticedWithinTwentySeconds) {
   ASSERT_EQ(view.ended, SeriesEnd::ConnectionLost);
   EXPECT_LE(now - lastHeard, 20000u);
   EXPECT_EQ(view.shown.last(), "end: A conexão com o adversário caiu.");
-  EXPECT_FALSE(state.Online);
+  EXPECT_FALSE(link.Online());
   EXPECT_EQ(ws.closes, 1);
   Pass(30000);
   EXPECT_EQ(view.shown.count("end: A conexão com o adversário caiu."), 1);

@@ -48,7 +48,7 @@ TEST(EndedGame, AnOnLineGameDecidedOffTheBoardIsKeptOnBothSides) {
          Click(OnlineMenuItem(bia.Main(), 3));
          // Ana's notice, then her new game dialog, come after her series has ended.
          return WaitFor([&] {
-           return !ana.State().Online && !ana.boxes.Texts(Kind::Inform).isEmpty() && !ana.NewGame().isVisible();
+           return !ana.State().Link.Online() && !ana.boxes.Texts(Kind::Inform).isEmpty() && !ana.NewGame().isVisible();
          });
        },
        "*", "adversario-saiu", "deixada"},

@@ -50,7 +50,12 @@ class FixedReplyServer {
 // is shown and, on the creating side, listening (so not from inside the address query's
 // wait). Returns when the window has closed.
 void OpenWindow(TestGame& g, const QString& role, std::function<void(TForm6&)> inWindow) {
-  g.State().Role = role;
+  // The role as the new game dialog sets it; callers are taken only where a test asked
+  // for a game.
+  LinkState& link = g.State().Link;
+  const bool asked = link.OnlineRequested();
+  link.RequestedByIp(role == kServerRole, link.IpPort());
+  if (!asked) link.Withdrawn();
   TForm6& w = IpWindow(g);
   When(
       [&g, &w, role] {
@@ -194,7 +199,8 @@ TEST(IpWindow, ACreatorWhoCannotListenIsToldAndNothingWaits) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestGame g{ServerConfig(1)};
-    g.State().Role = QStringLiteral("Servidor");
+    g.State().Link.RequestedByIp(true, 0);
+    g.State().Link.Withdrawn();  // the role alone
     TForm6& w = IpWindow(g);
     w.SetPort(c.port);
     // Only a window that never closed needs this.
@@ -245,7 +251,7 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
   ASSERT_TRUE(WaitFor([&] { return g.Main().Activated() && !g.NewGame().isVisible(); }))
       << "the dialog's close after the window's";
   EXPECT_TRUE(listed) << Lines(*Control<QListWidget>(IpWindow(g), "ListBox1")).join('|').toStdString();
-  EXPECT_EQ(g.State().IpPort, port);
+  EXPECT_EQ(g.State().Link.IpPort(), port);
   EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
   EXPECT_EQ(g.Main().Settings().ReadConfig("txtporta", ""), "True");
   // The typed port is offered again at the next run.
@@ -257,7 +263,7 @@ TEST(IpWindow, ThePortFieldOfTheNewGameDialogChoosesThePort) {
 TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
   TestGame g{ServerConfig(1)};
   g.State().LocalName = QStringLiteral("Ana");
-  g.State().OnlineRequested = true;  // as the new game dialog asks for it: callers are taken only then
+  g.State().Link.Requested();  // as the new game dialog asks for it: callers are taken only then
   IpWindow(g).SetPort(0);
   QByteArray answer;
   QTcpSocket friendSocket;
@@ -268,7 +274,7 @@ TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
       ASSERT_TRUE(WaitFor([&] { return Control<TWinsock>(g.Main(), "WS")->SocketState() == TWinsock::sckConnected; }));
     }
     ASSERT_TRUE(WaitFor([&] { return IsListening(g); }));
-    EXPECT_EQ(g.State().ConnectedSocket, 0);
+    EXPECT_EQ(g.State().Link.ConnectedSocket(), 0);
     QObject::connect(&friendSocket, &QTcpSocket::readyRead, [&] { answer += friendSocket.readAll(); });
     friendSocket.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS")->LocalPort());
     ASSERT_TRUE(friendSocket.waitForConnected(2000));
@@ -278,7 +284,7 @@ TEST(IpWindow, ACallerThatLeavesBeforeTheHandshakeDoesNotEndTheWaiting) {
     // The window closes itself once the handshake is done.
     ASSERT_TRUE(WaitFor([&] { return !IpWindow(g).isVisible(); }));
   });
-  EXPECT_TRUE(g.State().Online);
+  EXPECT_TRUE(g.State().Link.Online());
   EXPECT_EQ(g.State().OpponentName, "Bia");
   Control<TWinsock>(g.Main(), "WS")->Close();  // before the friend goes, which would end the series
 }
@@ -305,8 +311,8 @@ TEST(IpWindow, JoinerTypesTheAddressAndConnectsOnTheGamePort) {
     QTest::keyClicks(Control<QLineEdit>(w, "Edit2"), QStringLiteral("127.0.0.1"));
     QTest::keyClick(Control<QLineEdit>(w, "Edit2"), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return nick == "Nick:Bia|||5|||A"; }));
-    EXPECT_EQ(g.State().Role, "Cliente");
-    EXPECT_EQ(g.State().ConnectedSocket, 1);
+    EXPECT_EQ(g.State().Link.Role(), "Cliente");
+    EXPECT_EQ(g.State().Link.ConnectedSocket(), 1);
     Click(Control<QPushButton>(w, "Button1"));
   });
   EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);

@@ -35,10 +35,10 @@ TEST(LobbyGame, InListModeOneWaitsAndTheOtherFindsAndCallsHim) {
   ExpectOppositeSides(a, b);
   EXPECT_EQ(a.Main().Settings().ReadConfig("PortaLocal", ""), QString::number(portA));
   // Ana accepted Bia's call on her listening port.
-  EXPECT_EQ(a.State().Role, "Servidor");
-  EXPECT_EQ(b.State().Role, "Cliente");
-  EXPECT_FALSE(a.State().RelayMode);
-  EXPECT_TRUE(a.State().PeerNegotiatesColour);
+  EXPECT_EQ(a.State().Link.Role(), "Servidor");
+  EXPECT_EQ(b.State().Link.Role(), "Cliente");
+  EXPECT_FALSE(a.State().Link.RelayMode());
+  EXPECT_TRUE(a.State().Link.PeerNegotiatesColour());
   EXPECT_TRUE(bStatus.lines.contains(QStringLiteral("Conectar a: ???.?.?.?:") + QString::number(portA)))
       << bStatus.lines.join('|').toStdString();
   EXPECT_TRUE(bStatus.lines.contains("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
@@ -72,7 +72,7 @@ TEST(LobbyGame, TwoCopiesWithOnePortMeetInListMode) {
 
   ExpectOppositeSides(a, b);
   EXPECT_NE(aPort, holder.serverPort());
-  EXPECT_EQ(b.State().Role, "Cliente");
+  EXPECT_EQ(b.State().Link.Role(), "Cliente");
   EXPECT_TRUE(bStatus.lines.contains(QStringLiteral("Conectar a: ???.?.?.?:") + QString::number(aPort)))
       << bStatus.lines.join('|').toStdString();
   EXPECT_TRUE(a.boxes.Boxes().empty());
@@ -88,10 +88,10 @@ TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
   MeetInLobby(a, b, [&] { return LobbyOf(a).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
 
   ExpectOppositeSides(a, b);
-  EXPECT_TRUE(a.State().RelayMode);
-  EXPECT_TRUE(b.State().RelayMode);
-  for (TestGame* g : {&a, &b}) EXPECT_EQ(BoardOf(g->Main())->WhiteOnTop(), g->State().LocalColour == 2);
-  TestGame& white = a.State().LocalColour == 1 ? a : b;
+  EXPECT_TRUE(a.State().Link.RelayMode());
+  EXPECT_TRUE(b.State().Link.RelayMode());
+  for (TestGame* g : {&a, &b}) EXPECT_EQ(BoardOf(g->Main())->WhiteOnTop(), g->State().Link.LocalColour() == 2);
+  TestGame& white = a.State().Link.LocalColour() == 1 ? a : b;
   TestGame& black = &white == &a ? b : a;
 
   DragPiece(*BoardOf(white.Main()), Square::E2, Square::E4);
@@ -113,8 +113,8 @@ TEST(LobbyGame, AtTheRelayBothMeetPlayChatAndOneLeaves) {
   Click(OnlineMenuItem(a.Main(), 3));
   ASSERT_TRUE(WaitFor([&] { return b.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).contains("Ana saiu do jogo."); }));
   ASSERT_TRUE(WaitFor([&] { return !a.NewGame().isVisible() && !b.NewGame().isVisible(); }));
-  EXPECT_FALSE(a.State().Online);
-  EXPECT_FALSE(b.State().Online);
+  EXPECT_FALSE(a.State().Link.Online());
+  EXPECT_FALSE(b.State().Link.Online());
   EXPECT_FALSE(a.boxes.Texts(ScriptedMessageBoxes::Kind::Inform).contains("Bia saiu do jogo."));
 }
 
@@ -138,7 +138,7 @@ TEST(LobbyGame, AHandshakeThatNeverFinishesResumesTheListCycle) {
   const int connected = status.lines.indexOf("Conectado.\r\rRecebendo parametros para iniciar o jogo");
   ASSERT_GE(connected, 0);
   EXPECT_GE(status.lines.indexOf("Verificando lista...", connected), 0) << status.lines.join('|').toStdString();
-  EXPECT_FALSE(a.State().Online);
+  EXPECT_FALSE(a.State().Link.Online());
 }
 
 }  // namespace

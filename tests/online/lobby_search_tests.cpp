@@ -135,11 +135,7 @@ QString CheckInText(const QString& newest = {}, const QString& notice = {}, bool
 // One search with its fakes; the table tests build one for each case.
 struct Rig {
   Rig() {
-    state.LocalName = QStringLiteral("Ana");
-    state.VersionMajor = 5;
-    state.VersionMinor = 9;
-    state.VersionRelease = 1;
-    state.OnlineRequested = true;
+    link.Requested();
     view.search = &search;
   }
 
@@ -169,7 +165,7 @@ struct Rig {
   }
   // Check-in and mode in list mode, up to the first list request in flight.
   void ToTheList() {
-    search.Start();
+    search.Start(player);
     ASSERT_TRUE(Reply("the check-in", Body(CheckInText())));
     ASSERT_TRUE(Reply("the mode", Body(kListMode)));
     ASSERT_TRUE(Reply("the mode's second try", Body(kListMode)));
@@ -177,11 +173,11 @@ struct Rig {
   }
   // Up to the wait at the relay.
   void ToTheRelay() {
-    search.Start();
+    search.Start(player);
     ASSERT_TRUE(Reply("the check-in", Body(CheckInText())));
     ASSERT_TRUE(Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
     Pass(100);
-    state.RelayMode = true;  // the main window's handler, on the relay's connection
+    link.Relayed();  // the main window's handler, on the relay's connection
     Pass(100);
     ASSERT_EQ(view.statuses.last(), "Conectado ao Servidor - Aguardando oponente");
   }
@@ -200,13 +196,14 @@ struct Rig {
     EXPECT_FALSE(search.Running());
   }
 
-  GameControlState state;
+  LinkState link;
+  const LobbySearch::Player player{QStringLiteral("Ana"), 5, 9, 1};
   FakeView view;
   FakeFetch fetch;
   // Starts near the tick's wrap, so that every wait crosses it.
   std::uint32_t now = 0xFFFFF000u;
   ScriptedClock clock{[this] { return now; }};
-  LobbySearch search{state, view, fetch, clock, clock};
+  LobbySearch search{link, view, fetch, clock, clock};
 };
 
 class LobbySearchFlow : public ::testing::Test, public Rig {};
@@ -222,13 +219,13 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
   const Case cases[] = {
       {"closed port",
        [](Rig& s) {
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", {Outcome::Unreachable, {}}));
        },
        kUnreachable},
       {"a server that never answers",
        [](Rig& s) {
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.AwaitRequest("the check-in"));
          EXPECT_EQ(s.fetch.pending->timeoutMs, LobbySearch::kRequestMs);
          s.fetch.Answer({Outcome::TimedOut, {}});
@@ -244,14 +241,14 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
        kUnreachable},
       {"an HTTP error",
        [](Rig& s) {
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
          ASSERT_TRUE(s.Reply("the mode", {Outcome::Failed, {}}));
        },
        QStringLiteral("O servidor não atendeu o pedido. Tente de novo mais tarde.")},
       {"the mode's second try never answered",
        [](Rig& s) {
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
          ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
          ASSERT_TRUE(s.AwaitRequest("the mode's second try"));
@@ -262,7 +259,7 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
       {"the port in use",
        [](Rig& s) {
          s.view.portBusy = true;
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
          ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
          ASSERT_TRUE(s.Reply("the mode's second try", Body(kListMode)));
@@ -271,7 +268,7 @@ TEST_F(LobbySearchFlow, EveryServerFailureIsToldOnceAndEndsTheSearch) {
       {"any other failure to listen, in the socket's own words",
        [](Rig& s) {
          s.view.listenFailure = ListenFailureMessage(80, QAbstractSocket::SocketAccessError);
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
          ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
          ASSERT_TRUE(s.Reply("the mode's second try", Body(kListMode)));
@@ -308,7 +305,7 @@ TEST_F(LobbySearchFlow, AServerThatGoesDownIsToldAtOnceAndClosesTheWindow) {
          EXPECT_FALSE(s.search.Listed());
          EXPECT_FALSE(s.view.watchingServer) << "the relay's connection is watch enough";
        },
-       [](Rig& s) { s.state.ConnectionClosed = true; }},  // the main window's handler, on the relay's close
+       [](Rig& s) { s.link.Closed(); }},  // the main window's handler, on the relay's close
       {"on the list",
        [](Rig& s) {
          s.ToTheList();
@@ -328,7 +325,7 @@ TEST_F(LobbySearchFlow, AServerThatGoesDownIsToldAtOnceAndClosesTheWindow) {
     s.Pass(100);
     EXPECT_EQ(s.view.boxes, QStringList{"A conexão com o servidor caiu. Tente de novo mais tarde."});
     EXPECT_EQ(s.view.closes, 1);
-    EXPECT_FALSE(s.state.OnlineRequested);
+    EXPECT_FALSE(s.link.OnlineRequested());
     EXPECT_FALSE(s.view.watchingServer);
     s.ExpectQuiet();
   }
@@ -341,15 +338,15 @@ TEST_F(LobbySearchFlow, ACancelDuringARequestAbandonsItAndNothingFollows) {
     std::function<void(Rig&)> toRequest;
   };
   const Case cases[] = {
-      {"check-in", [](Rig& s) { s.search.Start(); }},
+      {"check-in", [](Rig& s) { s.search.Start(s.player); }},
       {"mode",
        [](Rig& s) {
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
        }},
       {"mode's second try",
        [](Rig& s) {
-         s.search.Start();
+         s.search.Start(s.player);
          ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
          ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
        }},
@@ -423,7 +420,7 @@ TEST_F(LobbySearchFlow, MalformedRepliesAreToldOrRetried) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig s;
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(c.checkIn)));
     if (!c.lists.isEmpty()) {
       ASSERT_TRUE(s.Reply("the mode", Body(kListMode)));
@@ -472,15 +469,15 @@ TEST_F(LobbySearchFlow, TheListedPlayersAreCalledInTurnUntilOneAnswers) {
   Pass(800);
   EXPECT_EQ(view.calls.last(), "10.0.0.3:2005");
 
-  state.ConnectedSocket = 2;  // the main window's handler: our call got through
+  ASSERT_TRUE(link.Called(2));  // the main window's handler: our call got through
   Pass(100);
   EXPECT_EQ(view.statuses.last(), "Conectado.\r\rRecebendo parametros para iniciar o jogo");
   EXPECT_EQ(view.closedSockets.last(), 1);  // the listening one lost the race
   EXPECT_FALSE(view.minimisable);
-  state.Online = true;  // the handshake is done
+  link.Started();  // the handshake is done
   Pass(100);
   EXPECT_EQ(view.closes, 1);
-  EXPECT_TRUE(state.OnlineRequested);
+  EXPECT_TRUE(link.OnlineRequested());
   EXPECT_TRUE(view.boxes.isEmpty());
   ExpectQuiet();
 }
@@ -488,7 +485,7 @@ TEST_F(LobbySearchFlow, TheListedPlayersAreCalledInTurnUntilOneAnswers) {
 // A caller reaches the listening socket while a list request is in flight.
 TEST_F(LobbySearchFlow, ACallerDuringARequestEndsTheRequest) {
   ToTheList();
-  state.ConnectedSocket = 1;
+  ASSERT_TRUE(link.Accepted(1));
   Pass(100);
   EXPECT_EQ(fetch.aborted, 1);
   EXPECT_EQ(view.statuses.last(), "Conectado.\r\rEstabelecendo parametros para iniciar o jogo");
@@ -499,14 +496,14 @@ TEST_F(LobbySearchFlow, ACallerDuringARequestEndsTheRequest) {
 TEST_F(LobbySearchFlow, AHandshakeThatNeverEndsIsDroppedAndTheSearchGoesOn) {
   ToTheList();
   fetch.Answer(Body(EmptyList()));
-  state.ConnectedSocket = 1;
+  ASSERT_TRUE(link.Accepted(1));
   Pass(100);
   Pass(LobbySearch::kHandshakeMs - 200);
   EXPECT_FALSE(fetch.pending);
   Pass(200);
   EXPECT_EQ(view.handshakesAbandoned, 1);
   EXPECT_EQ(view.closedSockets.last(), 0);
-  EXPECT_EQ(state.ConnectedSocket, 0);
+  EXPECT_EQ(link.ConnectedSocket(), 0);
   ASSERT_TRUE(fetch.pending) << "the list asked again";
   EXPECT_EQ(view.statuses.last(), "Verificando lista...");
 }
@@ -530,14 +527,14 @@ TEST_F(LobbySearchFlow, TheRelayRefusedOrSilentLeadsToTheList) {
   for (const bool refused : {true, false}) {
     SCOPED_TRACE(refused ? "refused" : "silent");
     Rig s;
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText())));
     ASSERT_TRUE(s.Reply("the mode", Body(lobby::ModeReply{lobby::ModeReply::Relay{"192.0.2.9", "4000"}, {}}.Text())));
-    EXPECT_TRUE(s.state.RelayConnecting);
+    EXPECT_TRUE(s.link.RelayConnecting());
     s.view.callFailed = refused;
     s.Pass(refused ? 100 : LobbySearch::kRelayConnectMs + 100);
     EXPECT_TRUE(s.view.statuses.contains("Não foi possivel conectar ao Servidor"));
-    EXPECT_FALSE(s.state.RelayConnecting);
+    EXPECT_FALSE(s.link.RelayConnecting());
     ASSERT_TRUE(s.AwaitRequest("the list"));
     EXPECT_TRUE(s.search.Listed());
     // Without the "c" of a server that offered no relay.
@@ -553,7 +550,7 @@ TEST_F(LobbySearchFlow, TheCheckInsOffersAndNotices) {
   {
     SCOPED_TRACE("update taken");
     Rig s;
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText(QStringLiteral("5.10.0")))));
     s.Pass(1000);
     ASSERT_TRUE(s.view.question);
@@ -567,24 +564,24 @@ TEST_F(LobbySearchFlow, TheCheckInsOffersAndNotices) {
   {
     SCOPED_TRACE("update refused, notice once a run, blocking notice always");
     Rig s;
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText(QStringLiteral("5.9.2"), QStringLiteral("Oi;Bem-vindo")))));
     s.Pass(1000);
     ASSERT_TRUE(s.view.question);
     s.view.question(false);
     ASSERT_TRUE(s.AwaitRequest("the mode"));
     s.search.Cancel();
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText({}, QStringLiteral("Oi;Bem-vindo")))));
     ASSERT_TRUE(s.AwaitRequest("the mode"));
     EXPECT_EQ(s.view.boxes.filter("Oi\rBem-vindo").size(), 1);
     s.search.Cancel();
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText({}, QStringLiteral("Fechado")))));
     s.Pass(1000);
     EXPECT_FALSE(s.view.boxes.contains("Fechado"));
     s.search.Cancel();
-    s.search.Start();
+    s.search.Start(s.player);
     ASSERT_TRUE(s.Reply("the check-in", Body(CheckInText({}, QStringLiteral("Fechado"), true))));
     s.Pass(1000);
     EXPECT_TRUE(s.view.boxes.contains("Fechado"));

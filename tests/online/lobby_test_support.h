@@ -153,7 +153,10 @@ inline void MeetInLobby(TestGame& a, TestGame& b, std::function<bool()> aReady) 
       [fired = watchdog.FiredFlag()] { return *fired; });
   a.Main().show();
   ASSERT_TRUE(WaitFor(
-      [&] { return a.State().Online && b.State().Online && !a.NewGame().isVisible() && !b.NewGame().isVisible(); },
+      [&] {
+        return a.State().Link.Online() && b.State().Link.Online() && !a.NewGame().isVisible() &&
+               !b.NewGame().isVisible();
+      },
       kLobbyStepMs));
 }
 

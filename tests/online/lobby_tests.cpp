@@ -107,7 +107,7 @@ TEST(LobbyCheckIn, EveryOutcome) {
     } else {
       EXPECT_FALSE(server.Log().contains("leave")) << server.Log().toStdString();
     }
-    EXPECT_FALSE(game.State().Online);
+    EXPECT_FALSE(game.State().Link.Online());
   }
 }
 
@@ -143,7 +143,7 @@ TEST(LobbyCancel, TellsTheServerOnlyOnTheWaitingList) {
           Click(LobbyButton(lobby));
         });
     EXPECT_FALSE(lobby.isVisible());
-    EXPECT_FALSE(game.State().Online);
+    EXPECT_FALSE(game.State().Link.Online());
     EXPECT_EQ(Control<TWinsock>(game.Main(), "WS")->SocketState(), TWinsock::sckClosed);
     EXPECT_EQ(Control<TWinsock>(game.Main(), "WS2")->SocketState(), TWinsock::sckClosed);
     if (!relay) {

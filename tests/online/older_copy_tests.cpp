@@ -38,7 +38,7 @@ struct OlderCopyPeer {
          [this] { raw.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(ana.Main(), "WS")->LocalPort()); });
     ana.Main().show();
     return WaitFor([this] {
-      return ana.State().Online && !ana.NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
+      return ana.State().Link.Online() && !ana.NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
     });
   }
 

@@ -64,8 +64,8 @@ inline bool StartByIp(TestGame& creator, TestGame& joiner, const QString& creato
        });
   creator.Main().show();
   return WaitFor([&] {
-    return creator.State().Online && joiner.State().Online && creator.Main().Activated() && joiner.Main().Activated() &&
-           !creator.NewGame().isVisible() && !joiner.NewGame().isVisible() &&
+    return creator.State().Link.Online() && joiner.State().Link.Online() && creator.Main().Activated() &&
+           joiner.Main().Activated() && !creator.NewGame().isVisible() && !joiner.NewGame().isVisible() &&
            QApplication::activeModalWidget() == nullptr;
   });
 }

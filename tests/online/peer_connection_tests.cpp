@@ -40,21 +40,21 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   TestGame g{kConfig};
   GameControlState& s = g.State();
   s.LocalName = QStringLiteral("Ana");
-  s.OnlineRequested = true;  // as the lobby asks for it
-  s.RelayConnecting = true;
+  s.Link.Requested();  // as the lobby asks for it
+  s.Link.RelayCalled({});
   Listener relay;
   Control<TWinsock>(g.Main(), "WS2")->Connect(QStringLiteral("127.0.0.1"), relay.Port());
   EXPECT_EQ(relay.Take(), "Nick:Ana|||5");
-  EXPECT_TRUE(s.RelayMode);
-  EXPECT_EQ(s.Role, "Servidor");
+  EXPECT_TRUE(s.Link.RelayMode());
+  EXPECT_EQ(s.Link.Role(), "Servidor");
 
   relay.peer->write("Na espera?");
   EXPECT_EQ(relay.Take(), "To na espera");
   relay.peer->write("Config:Bia Maria(#!)1(#!)4(#!)5(#!)A");
   EXPECT_EQ(relay.Take(), "Conectado");
-  EXPECT_TRUE(s.Online);
-  EXPECT_EQ(s.ActiveSocket, 2);
-  EXPECT_EQ(s.LocalColour, 2);
+  EXPECT_TRUE(s.Link.Online());
+  EXPECT_EQ(s.Link.ActiveSocket(), 2);
+  EXPECT_EQ(s.Link.LocalColour(), 2);
   EXPECT_EQ(s.OpponentName, "Bia Maria");
   // Turned as the new game dialog turns it: the peer's white at the top, to move.
   BoardOf(g.Main())->SetWhiteOnTop(true);
@@ -68,8 +68,9 @@ TEST(PeerConnection, ARelayedSeriesRunsOnTheSecondSocketAndEndsWithThePeersClose
   });
   relay.peer->disconnectFromHost();
   // The notice comes after the series has ended, and the dialog after the notice.
-  ASSERT_TRUE(WaitFor([&] { return !s.Online && !g.boxes.Texts(Kind::Inform).isEmpty() && !g.NewGame().isVisible(); }))
-      << "the notice and the new game dialog closed";
+  ASSERT_TRUE(WaitFor([&] {
+    return !s.Link.Online() && !g.boxes.Texts(Kind::Inform).isEmpty() && !g.NewGame().isVisible();
+  })) << "the notice and the new game dialog closed";
   EXPECT_EQ(g.boxes.Texts(Kind::Inform), QStringList{"Bia Maria saiu do jogo."});
   EXPECT_FALSE(Control<QFrame>(g.Main(), "Panel5")->isVisible());
 }
@@ -81,20 +82,25 @@ TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
   Listener first;
   Listener second;
   // WS won: a late connection on WS2 goes at once, without a word.
-  s.ConnectedSocket = 1;
+  s.Link.Requested();
+  ASSERT_TRUE(s.Link.Accepted(1));
   Control<TWinsock>(g.Main(), "WS2")->Connect(QStringLiteral("127.0.0.1"), second.Port());
   ASSERT_TRUE(WaitFor([&] { return second.closed; }));
   EXPECT_TRUE(second.received.isEmpty());
   // WS2 won: the same for WS.
-  s.ConnectedSocket = 2;
+  s.Link.Reset();
+  s.Link.Requested();
+  ASSERT_TRUE(s.Link.Called(2));
   Control<TWinsock>(g.Main(), "WS")->Connect(QStringLiteral("127.0.0.1"), first.Port());
   ASSERT_TRUE(WaitFor([&] { return first.closed; }));
   EXPECT_TRUE(first.received.isEmpty());
   EXPECT_EQ(Control<TWinsock>(g.Main(), "WS")->SocketState(), TWinsock::sckClosed);
-  EXPECT_EQ(s.Role, "");
+  EXPECT_EQ(s.Link.Role(), kClientRole) << "the winner's role";
 
   // A caller on WS2 while WS holds the game is turned away.
-  s.ConnectedSocket = 1;
+  s.Link.Reset();
+  s.Link.Requested();
+  ASSERT_TRUE(s.Link.Accepted(1));
   Control<TWinsock>(g.Main(), "WS2")->SetLocalPort(0);
   Control<TWinsock>(g.Main(), "WS2")->StartListening();
   QTcpSocket caller;
@@ -102,8 +108,9 @@ TEST(PeerConnection, TheLosingConnectionOfARaceIsClosedUnused) {
   QObject::connect(&caller, &QTcpSocket::disconnected, [&] { callerClosed = true; });
   caller.connectToHost(QHostAddress::LocalHost, Control<TWinsock>(g.Main(), "WS2")->LocalPort());
   ASSERT_TRUE(WaitFor([&] { return callerClosed; }));
-  EXPECT_EQ(s.ActiveSocket, 0);
-  EXPECT_EQ(s.ConnectedSocket, 1);
+  EXPECT_EQ(s.Link.ActiveSocket(), 1);
+  EXPECT_EQ(s.Link.ConnectedSocket(), 1);
+  EXPECT_EQ(s.Link.Role(), kServerRole);
   Control<TWinsock>(g.Main(), "WS2")->Close();
 }
 
@@ -128,7 +135,8 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncodedAndNeverHoldsOr
         [&] { return request.contains("\r\n\r\n") && !Control<TInet>(g.Main(), "Inet1")->StillExecuting(); });
   };
   s.LobbyGame = true;
-  s.Role = QStringLiteral("Servidor");
+  s.Link.Requested();
+  s.Link.Accepted(1);  // the side that accepted
   s.LocalName = QStringLiteral("Ana Maria&Acao=X");
   s.OpponentName = QStringLiteral("Bia #1?");
   g.Main().Jogando_Online();
@@ -141,15 +149,17 @@ TEST(PeerConnection, TheInGameNoticeCarriesTheNamesPercentEncodedAndNeverHoldsOr
 
   // The joining side names nobody; a relayed game sends no notice at all.
   request.clear();
-  s.Role = QStringLiteral("Cliente");
+  s.Link.Reset();
+  s.Link.Requested();
+  s.Link.Called(1);
   g.Main().Jogando_Online();
   ASSERT_TRUE(noticeSent()) << "the joining side's notice";
   EXPECT_TRUE(request.contains("&wPlayer= HTTP/1.1")) << request.left(200).toStdString();
   request.clear();
-  s.RelayMode = true;
+  s.Link.Relayed();
   g.Main().Jogando_Online();
   // A later notice marks the point by which a relayed one would have come.
-  s.RelayMode = false;
+  s.Link.DirectFirst();
   g.Main().Jogando_Online();
   ASSERT_TRUE(noticeSent()) << "the notice after the relayed one";
   EXPECT_EQ(request.count("GET "), 1) << request.toStdString();

@@ -41,12 +41,12 @@ class PeerGame : public ::testing::Test {
 };
 
 TEST_F(PeerGame, HandshakeGivesDifferentColoursWithEachPlayerAtTheBottom) {
-  EXPECT_EQ(ana.State().Role, "Servidor");
-  EXPECT_EQ(bia.State().Role, "Cliente");
-  EXPECT_TRUE(ana.State().PeerNegotiatesColour);
-  EXPECT_TRUE(bia.State().PeerNegotiatesColour);
-  EXPECT_EQ(ana.State().LocalColour, 1);
-  EXPECT_EQ(bia.State().LocalColour, 2);
+  EXPECT_EQ(ana.State().Link.Role(), "Servidor");
+  EXPECT_EQ(bia.State().Link.Role(), "Cliente");
+  EXPECT_TRUE(ana.State().Link.PeerNegotiatesColour());
+  EXPECT_TRUE(bia.State().Link.PeerNegotiatesColour());
+  EXPECT_EQ(ana.State().Link.LocalColour(), 1);
+  EXPECT_EQ(bia.State().Link.LocalColour(), 2);
   EXPECT_FALSE(BoardOf(ana.Main())->WhiteOnTop());
   EXPECT_TRUE(BoardOf(bia.Main())->WhiteOnTop());
   EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
@@ -219,6 +219,26 @@ TEST_F(PeerGame, MateScoresOnBothSidesAndSwapsTheColoursAfterThePause) {
   EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
 }
 
+// In the hidden mode the computer plays Ana's side; its move stands on her board at once
+// and reaches Bia after the two pauses, with the move's sound and list after them.
+TEST_F(PeerGame, TheHiddenModeHoldsTheComputersMoveThenSendsIt) {
+  Control<PictureBox>(ana.Main(), "ImgRamdom")->OnDblClick();
+  ASSERT_TRUE(ana.State().AutoPlayOnline);
+  ASSERT_TRUE(BoardOf(ana.Main())->ComputerPlaysWhite());
+  ASSERT_TRUE(WaitFor([&] { return !BoardOf(bia.Main())->WhiteToMove(); })) << "the computer's move at Bia's";
+  EXPECT_EQ(ToFen(*BoardOf(ana.Main())), ToFen(*BoardOf(bia.Main())));
+  EXPECT_EQ(ana.State().LastMover, 1);
+  EXPECT_EQ(bia.State().LastMover, 2);
+  EXPECT_EQ(ana.sound.FileNames().count("PjdSom1.wav"), 1);
+  EXPECT_EQ(Control<QListWidget>(ana.Main(), "ListBox1")->count(), 1);
+  EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
+  EXPECT_TRUE(Control<QFrame>(bia.Main(), "Panel1")->isEnabled());
+  // Bia's answer goes to the computer, which moves again.
+  Move(bia, ana, Square::H7, Square::H6);
+  ASSERT_TRUE(WaitFor([&] { return !BoardOf(bia.Main())->WhiteToMove(); })) << "the computer's second move at Bia's";
+  EXPECT_EQ(ana.sound.FileNames().count("PjdSom1.wav"), 3);
+}
+
 TEST_F(PeerGame, LeavingClosesTheConnectionAndThePeerIsTold) {
   ana.boxes.confirmAnswers = {true};
   WhenModal(&ana.NewGame(), [&] {
@@ -230,23 +250,23 @@ TEST_F(PeerGame, LeavingClosesTheConnectionAndThePeerIsTold) {
     Click(Control<QLabel>(bia.NewGame(), "Label8"));
   });
   Click(OnlineMenuItem(ana.Main(), 3));
-  ASSERT_TRUE(WaitFor([&] { return !bia.State().Online && !bia.NewGame().isVisible(); }));
-  EXPECT_FALSE(ana.State().Online);
-  EXPECT_FALSE(ana.State().LeavingGame);
+  ASSERT_TRUE(WaitFor([&] { return !bia.State().Link.Online() && !bia.NewGame().isVisible(); }));
+  EXPECT_FALSE(ana.State().Link.Online());
+  EXPECT_FALSE(ana.State().Link.LeavingGame());
   EXPECT_TRUE(ana.boxes.Texts(Kind::Inform).isEmpty());
   EXPECT_EQ(bia.boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});
   for (TestGame* g : {&ana, &bia}) {
     EXPECT_EQ(Control<TWinsock>(g->Main(), "WS")->SocketState(), TWinsock::sckClosed);
     EXPECT_FALSE(Control<QFrame>(g->Main(), "Panel5")->isVisible());
     EXPECT_TRUE(Control<QFrame>(g->Main(), "Panel_Menu_off")->isVisible());
-    EXPECT_EQ(g->State().ConnectedSocket, 0);
+    EXPECT_EQ(g->State().Link.ConnectedSocket(), 0);
   }
 }
 
 TEST_F(PeerGame, ThePeersCloseOnADirectConnectionEndsTheSeries) {
   WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   Control<TWinsock>(bia.Main(), "WS")->Close();  // as when the other program ends
-  ASSERT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return !ana.State().Link.Online() && !ana.NewGame().isVisible(); }));
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"Bia saiu do jogo."});
   EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel5")->isVisible());
   EXPECT_TRUE(Control<QFrame>(ana.Main(), "Panel_Menu_off")->isVisible());
@@ -278,7 +298,7 @@ TEST(PeerGameLeft, APeerThatLeavesTakesAwayItsOpenQuestionOrNotice) {
     ana.boxes.onShow = [&](const ScriptedMessageBoxes::Box& shown) {
       if (shown.text != box) return;
       Control<TWinsock>(bia.Main(), "WS")->Close();
-      EXPECT_TRUE(WaitFor([&] { return !ana.State().Online && !ana.NewGame().isVisible(); }))
+      EXPECT_TRUE(WaitFor([&] { return !ana.State().Link.Online() && !ana.NewGame().isVisible(); }))
           << "Ana's series did not end while the box was open";
     };
     ana.boxes.confirmAnswers = {true};
@@ -286,7 +306,7 @@ TEST(PeerGameLeft, APeerThatLeavesTakesAwayItsOpenQuestionOrNotice) {
     ASSERT_TRUE(WaitFor([&] { return ana.boxes.withdrawn.contains(box); })) << "the box withdrawn";
     EXPECT_EQ(ana.boxes.withdrawn, QStringList{box});
     EXPECT_EQ(ana.boxes.Texts(Kind::Inform), c.informs);
-    EXPECT_FALSE(ana.State().Online);
+    EXPECT_FALSE(ana.State().Link.Online());
     Disconnect(ana);
     Disconnect(bia);
   }
@@ -308,8 +328,8 @@ TEST(PeerGameStart, JoinerCreatingSideDrawsBlack) {
   TestGame joiner{kConfig};
   creator.Main().Random = [](int n) { return n - 1; };
   ASSERT_TRUE(StartByIp(creator, joiner, QStringLiteral("Caio"), QStringLiteral("Duda")));
-  EXPECT_EQ(creator.State().LocalColour, 2);
-  EXPECT_EQ(joiner.State().LocalColour, 1);
+  EXPECT_EQ(creator.State().Link.LocalColour(), 2);
+  EXPECT_EQ(joiner.State().Link.LocalColour(), 1);
   EXPECT_TRUE(BoardOf(creator.Main())->WhiteOnTop());
   EXPECT_FALSE(BoardOf(joiner.Main())->WhiteOnTop());
   EXPECT_TRUE(Control<QFrame>(joiner.Main(), "Panel1")->isEnabled());

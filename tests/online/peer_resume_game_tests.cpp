@@ -41,7 +41,7 @@ TEST_F(ResumeGame, ThreeCutsOnEachSidesTurnResumeAtTheSamePosition) {
   Move(*ana, *bia, Square::F1, Square::C4);
   EXPECT_TRUE(Control<QPlainTextEdit>(bia->Main(), "Memo1")->toPlainText().contains("Ana diz: boa sorte"));
   for (TestGame* g : {ana.get(), bia.get()}) {
-    EXPECT_TRUE(g->State().Online);
+    EXPECT_TRUE(g->State().Link.Online());
     EXPECT_TRUE(g->boxes.Texts(Kind::Inform).isEmpty());
   }
 }
@@ -186,7 +186,8 @@ TEST_F(ResumeGame, ACutLongerThanTheCountdownEndsTheSeries) {
   for (TestGame* g : {ana.get(), bia.get()})
     WhenModal(&g->NewGame(), [g] { Click(Control<QLabel>(g->NewGame(), "Label8")); });
   proxy->Down();
-  ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
+  ASSERT_TRUE(WaitFor([&] { return !ana->State().Link.Online() && !bia->State().Link.Online(); }, 30000))
+      << "the countdown's end";
   ASSERT_TRUE(WaitFor([&] {
     return !ana->boxes.Texts(Kind::Inform).isEmpty() && !bia->boxes.Texts(Kind::Inform).isEmpty() &&
            !ana->NewGame().isVisible() && !bia->NewGame().isVisible();
@@ -254,7 +255,7 @@ TEST_F(ResumeGame, LeavingOnPurposeEndsTheSeriesAtOnce) {
     bool waited = false;  // Bia never counts down for Ana's return
     ASSERT_TRUE(WaitFor([&] {
       waited = waited || Reconnecting(*bia);
-      return !bia->State().Online && !bia->NewGame().isVisible();
+      return !bia->State().Link.Online() && !bia->NewGame().isVisible();
     })) << "Bia told";
     EXPECT_FALSE(waited);
     EXPECT_EQ(bia->boxes.Texts(Kind::Inform), QStringList{"Ana saiu do jogo."});

@@ -49,7 +49,7 @@ class RawPeer : public ::testing::Test {
          });
     ana.Main().show();
     return WaitFor([this] {
-      return ana.State().Online && !ana.NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
+      return ana.State().Link.Online() && !ana.NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
     });
   }
 
@@ -85,7 +85,7 @@ TEST_F(RawPeer, WithoutTheColourMarkerTheCreatorPlaysWhiteAndTheBytesAreExact) {
   ana.Main().Random = [](int n) { return n - 1; };  // Ana's draw says black...
   ASSERT_TRUE(Start("Nick:Raul|||5"));
   EXPECT_EQ(config, "Config:Ana(#!)2(#!)4(#!)5(#!)A");
-  EXPECT_FALSE(ana.State().PeerNegotiatesColour);
+  EXPECT_FALSE(ana.State().Link.PeerNegotiatesColour());
   EXPECT_EQ(ana.State().OpponentName, "Raul");
   // ...but without the marker the side that accepted the connection plays white.
   EXPECT_FALSE(BoardOf(ana.Main())->WhiteOnTop());
@@ -159,14 +159,14 @@ TEST_F(RawPeer, AnOlderCopyAnswersTheQuestionAndASilentOneIsLost) {
       EXPECT_TRUE(read.startsWith("Retomada:1:") && read.size() == 43) << read.toStdString();
     }
   }
-  EXPECT_TRUE(ana.State().Online);
+  EXPECT_TRUE(ana.State().Link.Online());
 
   // Now Raul says nothing, and the line stays open.
   ana.Main().SetPeerLiveness({200, 300, 50, 50});
   WhenModal(&ana.NewGame(), [&] { Click(Control<QLabel>(ana.NewGame(), "Label8")); });
   // The notice comes after the series has ended, and the dialog after the notice.
   ASSERT_TRUE(WaitFor([&] {
-    return !ana.State().Online && !ana.boxes.Texts(Kind::Inform).isEmpty() && !ana.NewGame().isVisible();
+    return !ana.State().Link.Online() && !ana.boxes.Texts(Kind::Inform).isEmpty() && !ana.NewGame().isVisible();
   })) << "the notice and the new game dialog closed";
   EXPECT_EQ(ana.boxes.Texts(Kind::Inform), QStringList{"A conexão com o adversário caiu."});
 }
@@ -207,7 +207,7 @@ TEST_F(RawPeer, HostileMessagesChangeNothing) {
     EXPECT_TRUE(BoardOf(ana.Main())->WhiteToMove());
     EXPECT_FALSE(ana.State().MoveFromPeer);
     EXPECT_FALSE(Control<QFrame>(ana.Main(), "Panel1")->isEnabled());
-    EXPECT_TRUE(ana.State().Online);
+    EXPECT_TRUE(ana.State().Link.Online());
     EXPECT_TRUE(ana.boxes.Boxes().empty());
   }
   // The peer's real move still goes through, and a move of Ana's pieces on her turn does not.
@@ -246,7 +246,7 @@ TEST_F(RawPeer, SplitGluedOversizedAndBinaryReadsDoNoHarm) {
   raw.write("mensagem:" + bytes);
   ASSERT_TRUE(StillAnswers());
   EXPECT_LE(Control<QPlainTextEdit>(ana.Main(), "Memo1")->document()->blockCount(), 2000);
-  EXPECT_TRUE(ana.State().Online);
+  EXPECT_TRUE(ana.State().Link.Online());
   EXPECT_FALSE(ana.State().MoveFromPeer);
   // The game is intact.
   DragPiece(*BoardOf(ana.Main()), Square::B8, Square::C6);
@@ -320,8 +320,9 @@ TEST_F(RawPeer, RandomMessagesNeverBreakTheGame) {
     ASSERT_EQ(std::count(position.begin(), position.end(), 'K'), 1) << message.toStdString();
     ASSERT_EQ(std::count(position.begin(), position.end(), 'k'), 1) << message.toStdString();
     ASSERT_FALSE(ana.State().MoveFromPeer) << message.toStdString();
-    ASSERT_TRUE(ana.State().Online) << message.toStdString();
-    ASSERT_TRUE(ana.Main().isEnabled()) << message.toStdString();
+    ASSERT_TRUE(ana.State().Link.Online()) << message.toStdString();
+    // A mate or a draw closes the window for the pause before the next game, and only for it.
+    ASSERT_TRUE(WaitFor([&] { return ana.Main().isEnabled(); })) << message.toStdString();
     if (messages % 50 == 0) QCoreApplication::processEvents();
   }
   EXPECT_GT(peerMoves, 20);

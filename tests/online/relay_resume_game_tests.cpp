@@ -38,10 +38,10 @@ class RelayResumeGame : public ResumeGame {
     bia = std::make_unique<TestGame>(config(biaHttpPort ? biaHttpPort : httpPort));
     MeetInLobby(*ana, *bia,
                 [this] { return LobbyOf(*ana).StatusText() == "Conectado ao Servidor - Aguardando oponente"; });
-    ASSERT_TRUE(ana->State().RelayMode && bia->State().RelayMode);
+    ASSERT_TRUE(ana->State().Link.RelayMode() && bia->State().Link.RelayMode());
     ASSERT_TRUE(WaitFor([&] { return ana->Main().Session().ResumeAgreed() && bia->Main().Session().ResumeAgreed(); }))
         << "the two copies agreeing on resuming";
-    white = ana->State().LocalColour == 1 ? ana.get() : bia.get();
+    white = ana->State().Link.LocalColour() == 1 ? ana.get() : bia.get();
     black = white == ana.get() ? bia.get() : ana.get();
   }
 
@@ -77,8 +77,8 @@ TEST_F(RelayResumeGame, CutsOnEachSidesTurnResumeAtTheSamePosition) {
   Move(*black, *white, Square::B8, Square::C6);
   EXPECT_EQ(proxy->Carried(), 2) << "both sides back at the relay through the proxy";
   for (TestGame* g : {ana.get(), bia.get()}) {
-    EXPECT_TRUE(g->State().Online);
-    EXPECT_TRUE(g->State().RelayMode);
+    EXPECT_TRUE(g->State().Link.Online());
+    EXPECT_TRUE(g->State().Link.RelayMode());
     EXPECT_TRUE(g->boxes.Texts(ScriptedMessageBoxes::Kind::Inform).isEmpty());
   }
 }
@@ -202,7 +202,8 @@ TEST_F(RelayResumeGame, WhenTheOnlyServerDiesThePlayersAreToldTheServerFailed) {
   for (TestGame* g : {ana.get(), bia.get()})
     WhenModal(&g->NewGame(), [g] { Click(Control<QLabel>(g->NewGame(), "Label8")); });
   server->Stop(SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return !ana->State().Online && !bia->State().Online; }, 30000)) << "the countdown's end";
+  ASSERT_TRUE(WaitFor([&] { return !ana->State().Link.Online() && !bia->State().Link.Online(); }, 30000))
+      << "the countdown's end";
   ASSERT_TRUE(WaitFor([&] { return !ana->NewGame().isVisible() && !bia->NewGame().isVisible(); }))
       << "the new game dialogs closing";
   for (TestGame* g : {ana.get(), bia.get()}) {

@@ -39,8 +39,8 @@ class ResumeGame : public ::testing::Test {
          });
     ana->Main().show();
     ASSERT_TRUE(WaitFor([&] {
-      return ana->State().Online && bia->State().Online && !ana->NewGame().isVisible() && !bia->NewGame().isVisible() &&
-             QApplication::activeModalWidget() == nullptr;
+      return ana->State().Link.Online() && bia->State().Link.Online() && !ana->NewGame().isVisible() &&
+             !bia->NewGame().isVisible() && QApplication::activeModalWidget() == nullptr;
     })) << "both games on-line";
     ASSERT_TRUE(WaitFor([&] { return ana->Main().Session().ResumeAgreed() && bia->Main().Session().ResumeAgreed(); }))
         << "the two copies agreeing on resuming";
@@ -81,7 +81,7 @@ class ResumeGame : public ::testing::Test {
       EXPECT_TRUE(notice && notice->isVisible() && notice->text().startsWith(kReconnecting));
       EXPECT_EQ(Control<QLabel>(g->Main(), "Label1")->text(), QStringLiteral("Reconectando…"));
       EXPECT_FALSE(Control<QFrame>(g->Main(), "Panel1")->isEnabled());
-      EXPECT_TRUE(g->State().Online);
+      EXPECT_TRUE(g->State().Link.Online());
     }
     QTimer::singleShot(outageMs, [this] {
       proxy->Stall(false);

@@ -1,4 +1,4 @@
-#include "uci_process.h"
+#include "board/uci/uci_process.h"
 
 #include <csignal>
 #include <poll.h>
