@@ -173,6 +173,10 @@ void TForm1::FormCreate() {
     ChessBrd1->SetSearchDepth(ClampSearchDepth(state_.Level));
     ChessBrd1->SetBoardLines(state_.LinesOn);
     ChessBrd1->Thinker().SetPonderingOn(state_.PonderOn);
+    // Threads thinking on the player's time: a count set by hand in the file, else every core.
+    int cores = 0;
+    if (!TrySettingToInt(settings_.ReadConfig(QStringLiteral("Núcleos"), QStringLiteral("0")), cores)) cores = 0;
+    ChessBrd1->Thinker().SetPonderThreads(cores);
     ChessBrd1->SetAnimationDelay(std::clamp(state_.AnimationSetting, 0, kSlowestAnimation));
     ChessBrd1->SetWhiteOnTop(!state_.WhiteAtBottom);
     ApplyCoordinates();

@@ -12,8 +12,12 @@ QString ReplaceAll(const QString& text, const QString& pattern, const QString& r
 
 void WaitMs(Clock& clock, int ms) {
   const std::uint32_t start = clock.TickMs();
-  WaitProcessingEvents(
-      [&] { return static_cast<std::uint32_t>(clock.TickMs() - start) > static_cast<std::uint32_t>(ms); });
+  for (;;) {
+    // One reading per test, so that the time left is the time tested.
+    const auto passed = static_cast<std::uint32_t>(clock.TickMs() - start);
+    if (passed > static_cast<std::uint32_t>(ms)) return;
+    WaitForEvents(clock.RealInterval(static_cast<int>(static_cast<std::uint32_t>(ms) - passed) + 1));
+  }
 }
 
 QString FileVersionText() { return QStringLiteral(TABULIM_FILE_VERSION); }

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "board/engine/search_depth_rule.h"
+#include "platform/event_wait.h"
 
 #include <chrono>
 #include <memory>
@@ -68,6 +69,8 @@ void TChessThread::run() {
     if (ComputerToMove()) {
       setPriority(ToQtPriority(links_.priority->load()));
       thinking_.store(true);
+      // What the GUI thread may be waiting to see.
+      WakeEventWaits();
       depthOfSearch_ = links_.searchDepth->load();
       Search();
       if (!engine_.StopRequested.load()) {

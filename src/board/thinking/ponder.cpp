@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cerrno>
+#include <sched.h>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -17,9 +18,6 @@ namespace tabulim {
 
 namespace {
 
-// How much nicer than the rest of the program the pondering thread runs: the GUI and the
-// game's own search always go first, and it takes only what is left of the cores.
-constexpr int kNicer = 10;
 // The depth of the quick searches that rank the player's moves.
 constexpr int kGuessDepth = 4;
 // Nodes added to every quick search's count, so that a reply whose quick search was nearly
@@ -136,35 +134,69 @@ std::vector<BoardPosition> RankReplies(Engine& engine, const BoardPosition& root
   return replies;
 }
 
-Ponderer::Ponderer() : engine_(std::make_unique<Engine>()) {}
+int PonderThreadCount(int setting) {
+  constexpr int kMostThreads = 256;
+  if (setting > 0) return std::min(setting, kMostThreads);
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostThreads);
+}
+
+Ponderer::Ponderer(int threads) { SetThreads(threads); }
 
 Ponderer::~Ponderer() { Stop(); }
+
+void Ponderer::SetThreads(int threads) { threadCount_.store(std::max(1, threads)); }
+
+void Ponderer::StopAll() {
+  stop_.store(true);
+  {
+    std::lock_guard lock(resultsMutex_);
+    for (auto& s : searchers_) s->engine->StopRequested.store(true);
+    if (helper_) helper_->engine->StopRequested.store(true);
+  }
+  changed_.notify_all();
+  for (auto& s : searchers_) {
+    if (s->thread.joinable()) s->thread.join();
+  }
+  std::unique_ptr<Searcher> helper;
+  {
+    std::lock_guard lock(resultsMutex_);
+    helper = std::move(helper_);
+  }
+  if (helper && helper->thread.joinable()) helper->thread.join();
+}
 
 void Ponderer::Start(const BoardPosition& root, const Engine::CarriedState& carried, std::uint32_t expected,
                      int depth) {
   std::lock_guard control(controlMutex_);
-  stop_.store(true);
-  engine_->StopRequested.store(true);
-  if (thread_.joinable()) thread_.join();
+  StopAll();
+  const auto count = static_cast<std::size_t>(threadCount_.load());
+  searchers_.resize(std::min(searchers_.size(), count));
+  while (searchers_.size() < count) searchers_.push_back(std::make_unique<Searcher>());
   {
     std::lock_guard lock(resultsMutex_);
     finished_.clear();
     startState_ = carried;
     startValid_ = true;
+    root_ = root;
+    expected_ = expected != 0 ? After(root, expected) : std::nullopt;
+    expectedTaken_ = false;
+    ranking_ = Ranking::NotYet;
+    ranked_.clear();
+    nextRanked_ = 0;
+    for (auto& s : searchers_) {
+      s->engine->StopRequested.store(false);
+      s->current.reset();
+    }
   }
   stop_.store(false);
   lastOne_.store(false);
-  engine_->StopRequested.store(false);
-  searching_.store(true);
-  thread_ = std::thread([this, root, expected, depth] { Run(root, expected, depth); });
+  runningThreads_.store(static_cast<int>(count));
+  for (auto& s : searchers_) s->thread = std::thread([this, searcher = s.get(), depth] { Run(*searcher, depth); });
 }
 
 void Ponderer::Stop() {
   std::lock_guard control(controlMutex_);
-  stop_.store(true);
-  engine_->StopRequested.store(true);
-  if (thread_.joinable()) thread_.join();
-  searching_.store(false);
+  StopAll();
 }
 
 const Ponderer::Finished* Ponderer::Find(const BoardPosition& position, int depth) const {
@@ -182,14 +214,37 @@ bool Ponderer::Take(const BoardPosition& position, int depth, Engine::CarriedSta
   if (!found) {
     // The very search the game would start is under way: the same engine from the same
     // state, so its end is this search's end, reached sooner.
-    if (!current_ || !(*current_ == position)) return false;
+    Searcher* owner = nullptr;
+    for (auto& s : searchers_) {
+      if (s->current && *s->current == position) owner = s.get();
+    }
+    if (!owner || stop_.load()) return false;
     lastOne_.store(true);
-    RestorePriority();
+    // The other replies would only take cores from this one.
+    for (auto& s : searchers_) {
+      if (s.get() != owner) s->engine->StopRequested.store(true);
+    }
+    changed_.notify_all();
     takenOver_.fetch_add(1);
+    if (!RestorePriority(*owner)) {
+      // Left at the lowest priority, the search could wait behind any other program for
+      // ever: the same search runs beside it at ours, and the first to end gives the answer.
+      handedOver_.fetch_add(1);
+      helper_ = std::make_unique<Searcher>();
+      helper_->current = position;
+      Searcher* helper = helper_.get();
+      helper->thread = std::thread([this, helper, position, depth] { RunHelper(*helper, position, depth); });
+    }
+    auto underWay = [&] {
+      return (owner->current && *owner->current == position) ||
+             (helper_ && helper_->current && *helper_->current == position);
+    };
     while (!(found = Find(position, depth))) {
-      if (!current_ || !(*current_ == position) || giveUp.load()) return false;
+      if (!underWay() || stop_.load() || giveUp.load()) return false;
       changed_.wait_for(lock, kGiveUpPoll);
     }
+    owner->engine->StopRequested.store(true);
+    if (helper_) helper_->engine->StopRequested.store(true);
   }
   carried = *found->after;
   hits_.fetch_add(1);
@@ -208,62 +263,123 @@ bool Ponderer::Ready(const BoardPosition& position, int depth) const {
 
 std::optional<BoardPosition> Ponderer::Current() const {
   std::lock_guard lock(resultsMutex_);
-  return current_;
-}
-
-void Ponderer::RestorePriority() {
-  // Lowering a nice value needs the right to; without it the search goes on as it was.
-  if (threadId_ != 0) setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), threadNice_);
-}
-
-void Ponderer::Run(BoardPosition root, std::uint32_t expected, int depth) {
-  {
-    std::lock_guard lock(resultsMutex_);
-    threadId_ = gettid();
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId_));
-    if (errno == 0) {
-      threadNice_ = nice;
-      setpriority(PRIO_PROCESS, static_cast<id_t>(threadId_), std::min(19, nice + kNicer));
-    } else {
-      threadId_ = 0;
-    }
+  for (const auto& s : searchers_) {
+    if (s->current) return s->current;
   }
+  return std::nullopt;
+}
+
+std::vector<BoardPosition> Ponderer::Searched() const {
+  std::lock_guard lock(resultsMutex_);
+  std::vector<BoardPosition> positions;
+  for (const auto& s : searchers_) {
+    if (s->current) positions.push_back(*s->current);
+  }
+  return positions;
+}
+
+namespace {
+
+// The lowest priority there is: the thread runs only on a core nothing else wants, so it
+// never delays the GUI, the game's own search or another program. Where that is refused,
+// the highest nice value.
+void LowerOwnPriority(bool idleClass, int& threadId, int& policy, int& nice) {
+  threadId = static_cast<int>(gettid());
+  policy = sched_getscheduler(threadId);
+  errno = 0;
+  nice = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
+  if (policy < 0 || errno != 0) {
+    threadId = 0;
+    return;
+  }
+  sched_param param{};
+  if (!idleClass || sched_setscheduler(threadId, SCHED_IDLE, &param) != 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), std::min(19, nice + (idleClass ? 19 : 10)));
+}
+
+}  // namespace
+
+bool Ponderer::RestorePriority(Searcher& searcher) {
+  // Raising a priority again needs a right most users lack; then it stays where it is.
+  if (searcher.threadId == 0 || !priorityRestorable_.load()) return false;
+  sched_param param{};
+  if (sched_setscheduler(searcher.threadId, searcher.policy, &param) != 0) return false;
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(searcher.threadId), searcher.nice) == 0;
+}
+
+std::optional<BoardPosition> Ponderer::NextReply(std::unique_lock<std::mutex>& lock, Searcher& searcher) {
   // Every reply at the one depth the answer will have before any deeper: a search the game
   // will not ask for is time taken from the next likely reply. The expected reply goes
-  // first, before the others are even ranked.
-  std::optional<BoardPosition> first;
-  if (expected != 0) first = After(root, expected);
-  if (first) SearchReply(*first, depth);
-  if (!stop_.load() && !lastOne_.load()) {
-    for (const BoardPosition& position : RankReplies(*engine_, root, first)) {
-      if (stop_.load() || lastOne_.load()) break;
-      SearchReply(position, depth);
+  // first, before the others are even ranked; one thread ranks while the others wait.
+  for (;;) {
+    if (stop_.load() || lastOne_.load()) return std::nullopt;
+    if (expected_ && !expectedTaken_) {
+      expectedTaken_ = true;
+      return expected_;
+    }
+    switch (ranking_) {
+      case Ranking::NotYet: {
+        ranking_ = Ranking::Running;
+        lock.unlock();
+        auto ranked = RankReplies(*searcher.engine, root_, expected_);
+        lock.lock();
+        ranked_ = std::move(ranked);
+        ranking_ = Ranking::Done;
+        changed_.notify_all();
+        break;
+      }
+      case Ranking::Running: changed_.wait(lock); break;
+      case Ranking::Done:
+        if (nextRanked_ < ranked_.size()) return ranked_[nextRanked_++];
+        return std::nullopt;
     }
   }
-  {
-    std::lock_guard lock(resultsMutex_);
-    threadId_ = 0;
-  }
-  searching_.store(false);
 }
 
-void Ponderer::SearchReply(const BoardPosition& position, int depth) {
-  {
-    std::lock_guard lock(resultsMutex_);
-    current_ = position;
-  }
-  Search(position, depth);
-  {
-    std::lock_guard lock(resultsMutex_);
-    current_.reset();
-  }
+void Ponderer::Changed() {
   changed_.notify_all();
+  if (OnChange) OnChange();
 }
 
-void Ponderer::Search(const BoardPosition& position, int depth) {
+void Ponderer::Run(Searcher& searcher, int depth) {
+  {
+    std::lock_guard lock(resultsMutex_);
+    LowerOwnPriority(idleClass_.load(), searcher.threadId, searcher.policy, searcher.nice);
+  }
+  for (;;) {
+    std::optional<BoardPosition> next;
+    {
+      std::unique_lock lock(resultsMutex_);
+      next = NextReply(lock, searcher);
+      if (!next) {
+        searcher.threadId = 0;
+        break;
+      }
+      searcher.current = *next;
+    }
+    Changed();
+    Search(*searcher.engine, *next, depth);
+    {
+      std::lock_guard lock(resultsMutex_);
+      searcher.current.reset();
+    }
+    Changed();
+  }
+  runningThreads_.fetch_sub(1);
+  Changed();
+}
+
+void Ponderer::RunHelper(Searcher& helper, BoardPosition position, int depth) {
+  Search(*helper.engine, position, depth);
+  {
+    std::lock_guard lock(resultsMutex_);
+    helper.current.reset();
+  }
+  Changed();
+}
+
+void Ponderer::Search(Engine& e, const BoardPosition& position, int depth) {
   int searchDepth = depth;
-  Engine& e = *engine_;
   e.SetLinks(LinksTo(position, &searchDepth));
   e.RestoreCarried(startState_);
   e.OnIteration = [&](const SearchIteration& it) {
@@ -273,7 +389,7 @@ void Ponderer::Search(const BoardPosition& position, int depth) {
       std::lock_guard lock(resultsMutex_);
       finished_.push_back({position, it.depth, std::move(after)});
     }
-    changed_.notify_all();
+    Changed();
   };
   e.FindBestMove();
   e.OnIteration = nullptr;

@@ -3,6 +3,7 @@
 #include "board/thinking/chess_thread.h"
 #include "board/thinking/ponder.h"
 #include "board/engine/search_depth_rule.h"
+#include "platform/event_wait.h"
 
 #include <algorithm>
 
@@ -28,7 +29,8 @@ ThinkingControl::ThinkingControl(ChessModel& model, bool designMode, QObject* pa
   links.computerPlaysBlack = &computerPlaysBlack_;
   links.performMove = [this](Square origin, Square destination) { DeliveredMove(origin, destination); };
   links.idleStep = [this] { IdleStep(); };
-  ponderer_ = std::make_unique<Ponderer>();
+  ponderer_ = std::make_unique<Ponderer>(PonderThreadCount(0));
+  ponderer_->OnChange = WakeEventWaits;
   links.ponderer = ponderer_.get();
   worker_ = std::make_unique<TChessThread>(std::move(links));
 }
@@ -86,7 +88,14 @@ void ThinkingControl::SetLoading(bool value) { loading_ = value; }
 
 void ThinkingControl::SetPonderingOn(bool value) {
   ponderOn_ = value;
-  if (!value && ponderer_) ponderer_->Stop();
+  if (!value && ponderer_) {
+    ponderer_->Stop();
+    ponderedRoot_.reset();
+  }
+}
+
+void ThinkingControl::SetPonderThreads(int setting) {
+  if (ponderer_) ponderer_->SetThreads(PonderThreadCount(setting));
 }
 
 void ThinkingControl::StartHeartbeat() {

@@ -5,6 +5,7 @@
 
 #include "board/model/board_hooks.h"
 #include "board/model/chess_model.h"
+#include "board/thinking/ponder.h"
 
 #include <QObject>
 #include <QTimer>
@@ -13,10 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tabulim {
 
-class Ponderer;
 class TChessThread;
 
 enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
@@ -54,6 +55,14 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   // How many times the heartbeat has ticked: for tests.
   std::uint64_t HeartbeatTicks() const { return heartbeats_; }
 
+  // How long a stop waits for the worker to unwind (5 s by default). A worker that misses it
+  // is reported and not waited for: it delivers nothing, and StartThinking meanwhile takes
+  // effect once it has parked.
+  void SetParkBound(int ms) { parkBoundMs_ = ms; }
+  // Run for a worker that missed the bound; without it the miss goes to the log.
+  std::function<void()> OnWorkerLate;
+  std::uint64_t LateParks() const { return lateParks_; }
+
   // While set (loading saved settings into the board), StartThinking does nothing.
   void SetLoading(bool value);
 
@@ -64,8 +73,12 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   bool PonderingOn() const { return ponderOn_; }
   void SetPonderingOn(bool value);
   void SetPonderDepth(int depth) { ponderDepth_ = depth; }
+  // How many threads think on the player's time, from the next turn on; 0 or less means
+  // one per core.
+  void SetPonderThreads(int setting);
   // Null without a worker; for tests and measurements.
   const Ponderer* GetPonderer() const { return ponderer_.get(); }
+  Ponderer* GetPonderer() { return ponderer_.get(); }
 
   // The board's first paint: the first StartThinking and the 500 ms heartbeat.
   void StartHeartbeat();
@@ -88,8 +101,10 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   // GUI side of the worker's two hand-backs.
   void DeliveredMove(Square origin, Square destination);
   void IdleStep();
-  // After the computer's move, on the player's turn.
-  void StartPondering();
+  // On the player's turn: after the computer's move, with the reply it expects, or, when the
+  // worker finds the player to move with nothing searched for him, without one (the
+  // first move of a game, a position set up or opened).
+  void StartPondering(bool withExpected);
 
   ChessModel& model_;
   const bool designMode_;
@@ -109,9 +124,16 @@ class ThinkingControl : public QObject, public ThinkingHooks {
   QTimer heartbeat_;
   std::uint64_t heartbeats_ = 0;
   bool ponderOn_ = true;
+  int parkBoundMs_ = 5000;
+  std::uint64_t lateParks_ = 0;
+  // Set while a worker that missed the bound has not parked, and by a StartThinking then.
+  bool workerLate_ = false;
+  bool startWhenParked_ = false;
   // Between the stop before a move on the board and the start after it.
   bool afterMove_ = false;
   int ponderDepth_ = 0;
+  // The position the searches on the player's time began in since the last stop.
+  std::optional<BoardPosition> ponderedRoot_;
   // Before the worker, which asks it at every search, so that it outlives the worker.
   std::unique_ptr<Ponderer> ponderer_;
   // Last, so that it goes first even without the destructor's explicit stop.

@@ -7,6 +7,8 @@
 #include "board/thinking/thinking_control.h"
 #include "platform/event_wait.h"
 
+#include <QtGlobal>
+
 #include <memory>
 #include <utility>
 
@@ -38,6 +40,7 @@ void ThinkingControl::StopThinking() {
   // Whatever changes next (a take back, a new or loaded game), the searches on the
   // player's time end here; what they finished stays for the next search.
   if (ponderer_) ponderer_->Stop();
+  ponderedRoot_.reset();
   Halt();
 }
 
@@ -60,20 +63,36 @@ void ThinkingControl::Halt() {
 void ThinkingControl::ParkWorker() {
   if (!worker_ || delivering_ || worker_->Parked()) return;
   worker_->RequestStop();
-  WaitProcessingEvents([&] {
-    if (worker_->Parked()) return true;
-    // A StartThinking run by an event handled meanwhile must not keep it going.
-    worker_->RequestStop();
-    return false;
-  });
+  const bool parked = WaitProcessingEvents(
+      [&] {
+        if (worker_->Parked()) return true;
+        // A StartThinking run by an event handled meanwhile must not keep it going.
+        worker_->RequestStop();
+        return false;
+      },
+      parkBoundMs_);
+  if (parked) return;
+  ++lateParks_;
+  workerLate_ = true;
+  if (OnWorkerLate) {
+    OnWorkerLate();
+  } else {
+    qWarning("O cálculo do computador não parou em %d ms; o jogo segue sem esperar por ele.", parkBoundMs_);
+  }
 }
 
 void ThinkingControl::StartThinking() {
   // After a move only the worker's next search can use what is searched on the player's time.
-  if (std::exchange(afterMove_, false) && ponderer_ && (!ComputerToMove() || model_.EndEventGuard())) ponderer_->Stop();
+  if (std::exchange(afterMove_, false) && ponderer_ && (!ComputerToMove() || model_.EndEventGuard())) {
+    ponderer_->Stop();
+    ponderedRoot_.reset();
+  }
   if (designMode_ || loading_) return;
   if (!customEngine_) {
-    if (worker_) {
+    if (worker_ && workerLate_) {
+      // Its stop must hold until it parks, or it would deliver the old search's move.
+      startWhenParked_ = true;
+    } else if (worker_) {
       worker_->StopRequested().store(false);
       worker_->Resume();
     }
@@ -102,27 +121,34 @@ void ThinkingControl::CustomEngineCheck() {
 void ThinkingControl::DeliveredMove(Square origin, Square destination) {
   ScopedFlag delivering(delivering_);
   model_.PerformMove(origin, destination);
-  StartPondering();
+  StartPondering(true);
 }
 
-void ThinkingControl::StartPondering() {
+void ThinkingControl::StartPondering(bool withExpected) {
   // The worker waits in its hand-back, so its engine can be read here.
   if (!ponderer_ || !ponderOn_ || customEngine_ || model_.EndEventGuard() || ComputerToMove()) return;
   if (!computerPlaysWhite_.load() && !computerPlaysBlack_.load()) return;
+  const BoardPosition root =
+      BoardPosition::Read(model_.Cells(), model_.WhiteToMove(), model_.CastlingAllowed(), model_.EnPassant());
+  if (!withExpected && ponderedRoot_ == root) return;
   const Engine& engine = worker_->SearchEngine();
   const auto carried = std::make_unique<Engine::CarriedState>();
   engine.SaveCarried(*carried);
-  const std::uint32_t expected = engine.PrincipalLength() > 1 ? engine.PrincipalMove(1) : 0;
+  const std::uint32_t expected = withExpected && engine.PrincipalLength() > 1 ? engine.PrincipalMove(1) : 0;
   const int depth = ClampSearchDepth(ponderDepth_ > 0 ? ponderDepth_ : searchDepth_.load());
-  ponderer_->Start(
-      BoardPosition::Read(model_.Cells(), model_.WhiteToMove(), model_.CastlingAllowed(), model_.EnPassant()), *carried,
-      expected, depth);
+  ponderer_->Start(root, *carried, expected, depth);
+  ponderedRoot_ = root;
 }
 
 void ThinkingControl::IdleStep() {
   worker_->ClearThinkingFlag();
   worker_->Park();
-  if (!worker_->StopRequested().load()) StartThinking();
+  if (std::exchange(workerLate_, false) && std::exchange(startWhenParked_, false)) {
+    worker_->StopRequested().store(false);
+  }
+  if (worker_->StopRequested().load()) return;
+  StartPondering(false);
+  StartThinking();
 }
 
 }  // namespace tabulim

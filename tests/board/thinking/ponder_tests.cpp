@@ -10,6 +10,8 @@
 #include "board/uci/uci_moves.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,25 +57,38 @@ struct PlayedGame {
   std::vector<std::string> moves;  // with the depth of each computer move
   std::vector<LegalMove> playerMoves;
   std::uint64_t hits = 0;
+  std::uint64_t takenOver = 0;
+  std::uint64_t handedOver = 0;
   int readyTurns = 0;  // turns whose move had been searched or was being searched
+};
+
+// How the computer thinks on the player's time in a game.
+struct PonderWay {
+  int threads = 1;
+  // False: as for a user who may not give a thread its priority back.
+  bool restorable = true;
 };
 
 // A game against the computer as the main window plays it: after every move the depths are
 // drawn by the level's rule, one move ahead, from a seeded generator. With pondering the
-// player plays in turn a move already searched, the move being searched, and one by list
-// position; without, he replays `script`, the moves of the game with it.
-PlayedGame PlayGame(bool pondering, unsigned seed, const std::vector<LegalMove>& script = {}) {
+// player plays in turn a move already searched (the first move too, searched before it), the
+// move being searched, and one by list position; without, he replays `script`, the moves of
+// the game with it.
+PlayedGame PlayGame(std::optional<PonderWay> pondering, unsigned seed, const std::vector<LegalMove>& script = {}) {
   constexpr int kLevel = 3;
   constexpr int kTurns = 12;
   ChessModel model;
   ThinkingControl control(model);
-  control.SetPonderingOn(pondering);
+  control.SetPonderingOn(pondering.has_value());
+  control.SetPonderThreads(pondering ? pondering->threads : 1);
   std::mt19937 generator(seed);
   const RandomSource random = [&](int n) {
     return n <= 0 ? 0 : static_cast<int>(generator() % static_cast<unsigned>(n));
   };
   SearchDepthDraws draws;
-  int ponderDepth = 0;
+  // The computer's first replies are at the level.
+  int ponderDepth = kLevel;
+  control.SetPonderDepth(ponderDepth);
   PlayedGame game;
   model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
     const bool computer = m.WhiteToMove();  // the computer plays black; the side has changed
@@ -88,13 +103,15 @@ PlayedGame PlayGame(bool pondering, unsigned seed, const std::vector<LegalMove>&
   control.SetSearchDepth(kLevel);
   control.SetComputerPlaysBlack(true);
   control.StartThinking();
-  const Ponderer& ponderer = *control.GetPonderer();
+  Ponderer& ponderer = *control.GetPonderer();
+  ponderer.SetIdleClass(false);  // the idle class gets no time on a loaded machine
+  if (pondering) ponderer.SetPriorityRestorable(pondering->restorable);
   for (int turn = 0; turn < kTurns && model.HasLegalMove(); ++turn) {
     std::optional<LegalMove> move;
     if (!pondering) {
       if (static_cast<std::size_t>(turn) >= script.size()) break;
       move = script[static_cast<std::size_t>(turn)];
-    } else if (turn > 0 && turn % 3 == 0) {
+    } else if (turn % 3 == 0) {
       EXPECT_TRUE(WaitProcessingEvents(
           [&] {
             return MoveTo(model, [&](const BoardPosition& p) { return ponderer.Ready(p, ponderDepth); }).has_value();
@@ -125,59 +142,84 @@ PlayedGame PlayGame(bool pondering, unsigned seed, const std::vector<LegalMove>&
   }
   control.StopThinking();
   game.hits = ponderer.Hits();
+  game.takenOver = ponderer.TakenOver();
+  game.handedOver = ponderer.HandedOver();
+  EXPECT_EQ(ponderer.RunningThreads(), 0);
   return game;
 }
 
 TEST(Pondering, GivesTheSameRepliesAtTheSameDepthsAsTheGameWithout) {
-  for (unsigned seed : {7u, 2024u}) {
-    const PlayedGame with = PlayGame(true, seed);
-    const PlayedGame without = PlayGame(false, seed, with.playerMoves);
-    EXPECT_EQ(with.moves, without.moves) << "seed " << seed;
+  struct Row {
+    PonderWay way;
+    unsigned seed;
+  };
+  const Row rows[] = {
+      {{1, true}, 7u}, {{1, true}, 2024u}, {{2, true}, 7u}, {{4, true}, 2024u}, {{2, false}, 99u},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.way.threads << " threads, seed " << row.seed
+                                      << (row.way.restorable ? "" : ", priority not given back"));
+    const PlayedGame with = PlayGame(row.way, row.seed);
+    const PlayedGame without = PlayGame(std::nullopt, row.seed, with.playerMoves);
+    EXPECT_EQ(with.moves, without.moves);
     EXPECT_EQ(without.hits, 0u);
     // Each of those turns found its reply ready or waited for its search: no search again.
-    EXPECT_GE(with.hits, static_cast<std::uint64_t>(with.readyTurns)) << "seed " << seed;
+    EXPECT_GE(with.hits, static_cast<std::uint64_t>(with.readyTurns));
     EXPECT_GT(with.readyTurns, 3);
+    if (!row.way.restorable) {
+      EXPECT_EQ(with.handedOver, with.takenOver);
+    }
   }
 }
 
 // The player's move is the one being searched on his time, deep: the game waits for that
-// search rather than starting its own, and plays what its own would have found.
+// search rather than starting its own, and plays what its own would have found. Where the
+// search's priority cannot be given back, the same search runs beside it at the game's.
 TEST(Pondering, TakesOverTheSearchOfThePlayersMoveUnderWay) {
   constexpr int kDepth = 5;
-  std::vector<std::string> replies[2];
-  LegalMove move;
-  for (bool pondering : {true, false}) {
-    ChessModel model;
-    ThinkingControl control(model);
-    control.SetPonderingOn(pondering);
-    std::vector<std::string>& seen = replies[pondering ? 0 : 1];
-    model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
-      if (m.WhiteToMove()) seen.push_back(MoveText(from, to));
-    };
-    control.SetSearchDepth(1);
-    control.SetPonderDepth(kDepth);
-    control.SetComputerPlaysBlack(true);
-    control.StartThinking();
-    ASSERT_TRUE(model.MakeMove(Square::D2, Square::D4));
-    ASSERT_TRUE(WaitProcessingEvents([&] { return seen.size() == 1; }, kLongWaitMs)) << "the first reply";
-    control.SetSearchDepth(kDepth);
-    const Ponderer& ponderer = *control.GetPonderer();
-    if (pondering) {
-      std::optional<BoardPosition> current;
-      ASSERT_TRUE(WaitProcessingEvents([&] { return (current = ponderer.Current()).has_value(); }, kLongWaitMs))
-          << "a reply being searched on the player's time";
-      move = *MoveTo(model, [&](const BoardPosition& p) { return p == *current; });
+  for (bool restorable : {true, false}) {
+    SCOPED_TRACE(restorable ? "priority given back" : "priority not given back");
+    std::vector<std::string> replies[2];
+    LegalMove move;
+    for (bool pondering : {true, false}) {
+      ChessModel model;
+      ThinkingControl control(model);
+      control.SetPonderingOn(pondering);
+      control.SetPonderThreads(2);
+      Ponderer& ponderer = *control.GetPonderer();
+      ponderer.SetPriorityRestorable(restorable);
+      ponderer.SetIdleClass(false);
+      std::vector<std::string>& seen = replies[pondering ? 0 : 1];
+      model.OnLegalMove = [&](ChessModel& m, Square from, Square to) {
+        if (m.WhiteToMove()) seen.push_back(MoveText(from, to));
+      };
+      control.SetSearchDepth(1);
+      control.SetPonderDepth(kDepth);
+      control.SetComputerPlaysBlack(true);
+      control.StartThinking();
+      ASSERT_TRUE(model.MakeMove(Square::D2, Square::D4));
+      ASSERT_TRUE(WaitProcessingEvents([&] { return seen.size() == 1; }, kLongWaitMs)) << "the first reply";
+      control.SetSearchDepth(kDepth);
+      if (pondering) {
+        std::optional<BoardPosition> current;
+        ASSERT_TRUE(WaitProcessingEvents([&] { return (current = ponderer.Current()).has_value(); }, kLongWaitMs))
+            << "a reply being searched on the player's time";
+        move = *MoveTo(model, [&](const BoardPosition& p) { return p == *current; });
+      }
+      ASSERT_TRUE(model.MakeMove(move.from, move.to));
+      ASSERT_TRUE(WaitProcessingEvents([&] { return seen.size() == 2; }, kLongWaitMs)) << "the second reply";
+      // Found ready or waited for, never searched again; a search of that depth nearly always
+      // outlasts the few milliseconds between seeing it under way and the move.
+      if (pondering) {
+        EXPECT_EQ(ponderer.Hits(), 1u);
+        if (!restorable) {
+          EXPECT_EQ(ponderer.HandedOver(), ponderer.TakenOver());
+        }
+      }
+      control.StopThinking();
     }
-    ASSERT_TRUE(model.MakeMove(move.from, move.to));
-    ASSERT_TRUE(WaitProcessingEvents([&] { return seen.size() == 2; }, kLongWaitMs)) << "the second reply";
-    // Found ready or waited for, never searched again; a search of that depth nearly always
-    // outlasts the few milliseconds between seeing it under way and the move.
-    if (pondering) {
-      EXPECT_EQ(ponderer.Hits(), 1u);
-    }
-    control.StopThinking();
+    EXPECT_EQ(replies[0], replies[1]);
   }
-  EXPECT_EQ(replies[0], replies[1]);
 }
 
 // Every reply is searched in its turn: the ranking leaves none out and lists none twice,
@@ -208,13 +250,23 @@ TEST(Pondering, RanksEveryReplyOnceButTheOneSearchedFirst) {
   EXPECT_TRUE(RankReplies(engine, Now(model), std::nullopt).empty());
 }
 
-// While the computer thinks on the player's time, a take back, a new game or the end of
-// the control ends it at once; no reply is delivered afterwards.
-enum class Change { TakeBack, NewGame, Close };
+// The threads of this process now.
+int ProcessThreads() {
+  return static_cast<int>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// While the computer thinks on the player's time on several threads, a take back, a new
+// game, opening a game or the end of the control ends it at once: no thread goes on and no
+// reply is delivered afterwards.
+enum class Change { TakeBack, NewGame, OpenGame, Close };
 
 class PonderStopTest : public ThinkingTest, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
+  constexpr int kThreads = 3;
+  control->SetPonderThreads(kThreads);
+  control->GetPonderer()->SetIdleClass(false);
   control->SetSearchDepth(1);
   control->SetPonderDepth(8);  // far longer than the test
   control->SetComputerPlaysBlack(true);
@@ -222,8 +274,10 @@ TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
   ASSERT_TRUE(model.MakeMove(Square::E2, Square::E4));
   ASSERT_TRUE(WaitFor([&] { return moves.size() == 2; })) << "the computer's reply";
   const Ponderer* ponderer = control->GetPonderer();
-  ASSERT_TRUE(WaitFor([&] { return ponderer->FinishedSearches() >= 1; })) << "thinking on the player's time";
-  ASSERT_TRUE(ponderer->Searching());
+  ASSERT_TRUE(WaitFor([&] { return ponderer->FinishedSearches() >= 1 && ponderer->Searched().size() == kThreads; }))
+      << "thinking on the player's time on every thread";
+  ASSERT_EQ(ponderer->RunningThreads(), kThreads);
+  const int threadsWhilePondering = ProcessThreads();
 
   std::string expected;
   switch (GetParam()) {
@@ -235,6 +289,10 @@ TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
       model.NewGame();
       expected = std::string(kStartPosition);
       break;
+    case Change::OpenGame:
+      SetUpPosition(kBusyMiddlegame, true);
+      expected = kBusyMiddlegame;
+      break;
     case Change::Close:
       expected = model.Position();
       control.reset();
@@ -242,10 +300,14 @@ TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
   }
   if (control) {
     EXPECT_FALSE(ponderer->Searching());
+    EXPECT_EQ(ponderer->RunningThreads(), 0);
+    EXPECT_EQ(ProcessThreads(), threadsWhilePondering - kThreads);
     control->StartThinking();
     const auto cycles = control->WorkerCycles();
     ASSERT_TRUE(WaitFor([&] { return control->WorkerCycles() >= cycles + 3; }));
   } else {
+    // The worker and every pondering thread have ended.
+    EXPECT_EQ(ProcessThreads(), threadsWhilePondering - kThreads - 1);
     // A hand-back posted before the end must not run.
     ASSERT_TRUE(WaitForPostedEvents());
   }
@@ -255,11 +317,12 @@ TEST_P(PonderStopTest, EndsAtOnceAndNothingIsDeliveredLate) {
 }
 
 std::string ChangeName(const ::testing::TestParamInfo<Change>& info) {
-  constexpr const char* kNames[] = {"TakeBack", "NewGame", "Close"};
+  constexpr const char* kNames[] = {"TakeBack", "NewGame", "OpenGame", "Close"};
   return kNames[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, PonderStopTest, ::testing::Values(Change::TakeBack, Change::NewGame, Change::Close),
+INSTANTIATE_TEST_SUITE_P(Changes, PonderStopTest,
+                         ::testing::Values(Change::TakeBack, Change::NewGame, Change::OpenGame, Change::Close),
                          ChangeName);
 
 }  // namespace

@@ -123,6 +123,29 @@ TEST_F(WorkerCycleTest, StopDuringSearchDeliversNothing) {
   EXPECT_FALSE(model.WhiteToMove());
 }
 
+// A worker that does not park within the stop's bound is reported and not waited for; what
+// it was searching is never delivered, and a start asked for meanwhile runs once it parks.
+TEST_F(WorkerCycleTest, AWorkerMissingTheStopsBoundIsReportedAndDeliversNothingLate) {
+  SetUpPosition(kBusyMiddlegame, true);
+  control->SetSearchDepth(8);
+  control->StartThinking();
+  control->SetComputerPlaysWhite(true);
+  ASSERT_TRUE(WaitFor([&] { return control->Thinking(); }));
+  int reports = 0;
+  control->OnWorkerLate = [&] { ++reports; };
+  control->SetParkBound(0);  // it cannot have parked: that takes an event of this thread
+  control->StopThinking();
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(control->LateParks(), 1u);
+
+  control->SetSearchDepth(1);
+  control->StartThinking();
+  ASSERT_TRUE(WaitFor([&] { return !moves.empty(); })) << "the search started once the worker parked";
+  EXPECT_EQ(moves.size(), 1u);
+  EXPECT_FALSE(model.WhiteToMove());
+  EXPECT_EQ(reports, 1);
+}
+
 TEST_F(WorkerCycleTest, ComputerPlaysBlackWrittenWhileBlackToMoveMakesItMove) {
   control->StartHeartbeat();
   ASSERT_TRUE(model.MakeMove(Square::E2, Square::E4));
