@@ -10,14 +10,18 @@
 // partner's nick answers with its own, as the game's handshake does. It reports the time
 // from arrival to the partner's nick and the players still alone after five seconds.
 
+#include "epoll_event_dispatcher.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -76,18 +80,52 @@ struct Arrival {
   qint64 metUs = -1;   // when the partner's nick came
 };
 
+// Players are spread over worker threads, each with its own event loop on epoll: one
+// of Qt's own loops holding every player's sockets would itself be the slowest part, its
+// every turn polling all of them, and would be measured instead of the server.
+class ArrivalWorker {
+ public:
+  ArrivalWorker() {
+    // The server's own loop on epoll: each turn costs what is ready, not what is open.
+    thread_.setEventDispatcher(new tabulim::server::EpollEventDispatcher);
+    context_.moveToThread(&thread_);
+    thread_.start();
+  }
+  ~ArrivalWorker() {
+    thread_.quit();
+    thread_.wait();
+  }
+  // Runs `f` on the worker's thread, later.
+  template <typename F>
+  void Post(F&& f) {
+    QMetaObject::invokeMethod(&context_, std::forward<F>(f), Qt::QueuedConnection);
+  }
+  // Runs `f` on the worker's thread and waits for it.
+  template <typename F>
+  void Run(F&& f) {
+    QMetaObject::invokeMethod(&context_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+  }
+  std::vector<std::unique_ptr<Arrival>> players;  // touched on the worker's thread only
+
+ private:
+  QThread thread_;
+  QObject context_;
+};
+
 int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, int count, double rate) {
   constexpr qint64 kStrandedUs = 5'000'000;
+  constexpr int kWorkers = 4;
   QElapsedTimer clock;
   clock.start();
-  const auto now = [&] { return clock.nsecsElapsed() / 1000; };
-  std::vector<std::unique_ptr<Arrival>> players;
-  players.reserve(size_t(count));
-  int failures = 0;
-  int met = 0;
+  const auto now = [&clock] { return clock.nsecsElapsed() / 1000; };
+  std::atomic<int> failures = 0;
+  std::atomic<int> met = 0;
   QRandomGenerator random(20);
+  std::vector<std::unique_ptr<ArrivalWorker>> workers;
+  for (int i = 0; i < kWorkers; ++i) workers.push_back(std::make_unique<ArrivalWorker>());
 
-  const auto arrive = [&](Arrival& p) {
+  // On the worker's thread.
+  const auto arrive = [&](Arrival& p, quint16 httpPort) {
     p.arrivedUs = now();
     QObject::connect(&p.relay, &QTcpSocket::connected, [&p] { p.relay.write(p.nick); });
     QObject::connect(&p.relay, &QTcpSocket::readyRead, [&, pp = &p] {
@@ -117,7 +155,7 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
       }
       q.relay.connectToHost(QString::fromLatin1(fields[1]), quint16(fields[2].toUInt()));
     });
-    p.http.connectToHost(QHostAddress::LocalHost, httpPorts[random.bounded(int(httpPorts.size()))]);
+    p.http.connectToHost(QHostAddress::LocalHost, httpPort);
   };
 
   // Arrivals at random times at the given mean rate.
@@ -131,9 +169,14 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     while (started < schedule.size() && schedule[started] <= now()) {
-      players.push_back(std::make_unique<Arrival>());
-      players.back()->nick = "Nick:P" + QByteArray::number(qulonglong(started)) + "|||5";
-      arrive(*players.back());
+      ArrivalWorker& w = *workers[started % workers.size()];
+      const QByteArray nick = "Nick:P" + QByteArray::number(qulonglong(started)) + "|||5";
+      const quint16 port = httpPorts[random.bounded(int(httpPorts.size()))];
+      w.Post([&w, &arrive, nick, port] {
+        w.players.push_back(std::make_unique<Arrival>());
+        w.players.back()->nick = nick;
+        arrive(*w.players.back(), port);
+      });
       ++started;
     }
     const bool allMet = met == count;
@@ -145,19 +188,34 @@ int RunArrivals(QCoreApplication& app, const std::vector<quint16>& httpPorts, in
   std::vector<qint64> latencies;
   std::vector<qint64> modeLatencies;
   int stranded = 0;
-  for (const auto& p : players) {
-    if (p->modeUs >= 0) modeLatencies.push_back(p->modeUs - p->arrivedUs);
-    if (p->metUs >= 0) latencies.push_back(p->metUs - p->arrivedUs);
-    if (p->metUs < 0 || p->metUs - p->arrivedUs > kStrandedUs) ++stranded;
+  int arrived = 0;
+  for (const auto& w : workers) {
+    // A player's sockets go on their own thread, cut from their handlers first: none
+    // may report to another already destroyed.
+    w->Run([&] {
+      for (const auto& p : w->players) {
+        p->http.disconnect();
+        p->relay.disconnect();
+        ++arrived;
+        if (p->modeUs >= 0) modeLatencies.push_back(p->modeUs - p->arrivedUs);
+        if (p->metUs >= 0) latencies.push_back(p->metUs - p->arrivedUs);
+        if (p->metUs < 0 || p->metUs - p->arrivedUs > kStrandedUs) ++stranded;
+      }
+      w->players.clear();
+    });
   }
-  std::printf("arrivals: %d at %.0f per second over %d HTTP instances; paired %d, mode failures %d\n", count, rate,
-              int(httpPorts.size()), met, failures);
+  stranded += count - arrived;
+  std::printf(
+      "arrivals: %d at %.0f per second over %d HTTP instances (client: %d threads); paired %d, mode "
+      "failures %d\n",
+      count, rate, int(httpPorts.size()), kWorkers, met.load(), failures.load());
   std::printf("pairing latency ms (arrival to the partner's nick) p50 %.1f p90 %.1f p99 %.1f max %.1f\n",
               Percentile(latencies, 0.5), Percentile(latencies, 0.9), Percentile(latencies, 0.99),
               Percentile(latencies, 1.0));
   std::printf("of which the mode reply ms p50 %.1f p90 %.1f p99 %.1f max %.1f\n", Percentile(modeLatencies, 0.5),
               Percentile(modeLatencies, 0.9), Percentile(modeLatencies, 0.99), Percentile(modeLatencies, 1.0));
   std::printf("players alone after 5 s: %d\n", stranded);
+  std::fflush(stdout);
   return stranded == 0 && failures == 0 ? 0 : 1;
 }
 

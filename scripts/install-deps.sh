@@ -15,6 +15,8 @@ packages=(
 )
 # The fuzz build (clang with libFuzzer) and the check of the Debian packages.
 packages+=(clang libclang-rt-14-dev lintian file)
+# The server's status page is checked in headless Chromium; perf profiles the server's load bench.
+packages+=(chromium chromium-driver linux-perf)
 # The house format, checked by ./test.
 packages+=(clang-format)
 

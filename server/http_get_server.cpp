@@ -18,6 +18,7 @@ QByteArray ReasonPhrase(int status) {
     case 405: return "Method Not Allowed";
     case 414: return "URI Too Long";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return "Error";
   }
 }
@@ -69,33 +70,21 @@ void HttpGetServer::Serve(Connection& c) {
     const HeadParse parse = ParseRequestHead(c.buffer, limits_.head);
     switch (parse.status) {
       case HeadStatus::Incomplete: return;
-      case HeadStatus::Malformed:
-        log_(QStringLiteral("http %1 400 malformed request").arg(c.peer.toString()));
-        Reply(c, 400, "Bad Request", false, true);
-        return;
-      case HeadStatus::TargetTooLong:
-        log_(QStringLiteral("http %1 414 target too long").arg(c.peer.toString()));
-        Reply(c, 414, "URI Too Long", false, true);
-        return;
+      case HeadStatus::Malformed: return Refuse(c, 400, "Bad Request", QStringLiteral("malformed request"));
+      case HeadStatus::TargetTooLong: return Refuse(c, 414, "URI Too Long", QStringLiteral("target too long"));
       case HeadStatus::HeadTooLarge:
-        log_(QStringLiteral("http %1 431 head too large").arg(c.peer.toString()));
-        Reply(c, 431, "Request Header Fields Too Large", false, true);
-        return;
+        return Refuse(c, 431, "Request Header Fields Too Large", QStringLiteral("head too large"));
       case HeadStatus::Complete: break;
     }
     c.buffer.remove(0, parse.consumed);
     const HttpRequestHead& head = parse.head;
     const bool isHead = head.method == "HEAD";
     if (head.method != "GET" && !isHead) {
-      log_(QStringLiteral("http %1 405 %2").arg(c.peer.toString(), QString::fromLatin1(head.method.left(16))));
-      Reply(c, 405, "Method Not Allowed", false, true);
-      return;
+      return Refuse(c, 405, "Method Not Allowed", QString::fromLatin1(head.method.left(16)));
     }
     if (head.hasBody) {
       // Nothing here takes a body, and skipping one unread would desynchronise the stream.
-      log_(QStringLiteral("http %1 400 request with a body").arg(c.peer.toString()));
-      Reply(c, 400, "Bad Request", false, true);
-      return;
+      return Refuse(c, 400, "Bad Request", QStringLiteral("request with a body"));
     }
     c.answering = true;
     c.inHandler = true;
@@ -105,21 +94,27 @@ void HttpGetServer::Serve(Connection& c) {
       auto* found = static_cast<Connection*>(server_.Find(socket));
       if (!found || found->serial != serial || !found->answering) return;
       found->answering = false;
-      Reply(*found, reply.status, reply.body, keepAlive, !isHead);
+      Reply(*found, reply, keepAlive, !isHead);
       if (!found->inHandler) Serve(*found);  // a reply made at once: the loop below goes on
     });
     c.inHandler = false;
   }
 }
 
-void HttpGetServer::Reply(Connection& c, int status, const QByteArray& body, bool keepAlive, bool withBody) {
+void HttpGetServer::Refuse(Connection& c, int status, const char* body, const QString& why) {
+  log_(QStringLiteral("http %1 %2 %3").arg(c.peer.toString()).arg(status).arg(why));
+  Reply(c, HttpReply{status, body}, false, true);
+  if (refused_) refused_(status);
+}
+
+void HttpGetServer::Reply(Connection& c, const HttpReply& reply, bool keepAlive, bool withBody) {
   QByteArray out;
-  out.reserve(160 + body.size());
-  out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) +
-         "\r\nContent-Type: text/plain; charset=ISO-8859-1\r\nCache-Control: no-store\r\nContent-Length: " +
-         QByteArray::number(body.size()) +
+  out.reserve(160 + reply.body.size());
+  out += "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + ReasonPhrase(reply.status) +
+         "\r\nContent-Type: " + reply.contentType +
+         "\r\nCache-Control: no-store\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
          (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
-  if (withBody) out += body;
+  if (withBody) out += reply.body;
   c.socket->write(out);
   c.socket->flush();
   if (keepAlive) {

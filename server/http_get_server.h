@@ -17,6 +17,8 @@ namespace tabulim::server {
 struct HttpReply {
   int status = 200;
   QByteArray body;
+  // The lobby's replies are 8-bit text as the game reads them.
+  QByteArray contentType = "text/plain; charset=ISO-8859-1";
 };
 
 struct HttpServerLimits {
@@ -38,6 +40,8 @@ class HttpGetServer : public QObject {
   // request meanwhile, so replies keep the order of pipelined requests.
   using Handler = std::function<void(const HttpRequestHead& head, const QHostAddress& peer, Respond respond)>;
   using Log = std::function<void(const QString& line)>;
+  // A request refused before it reached the handler, with the status sent.
+  using Refused = std::function<void(int status)>;
 
   HttpGetServer(HttpServerLimits limits, Handler handler, Log log, QObject* parent = nullptr);
 
@@ -46,19 +50,22 @@ class HttpGetServer : public QObject {
   }
   quint16 Port() const { return server_.Port(); }
   int ConnectionCount() const { return server_.Live(); }
+  void OnRefused(Refused refused) { refused_ = std::move(refused); }
 
  private:
   struct Connection;
   std::unique_ptr<TcpConnection> Adopt(QTcpSocket* socket);
   void Serve(Connection& c);
   // Queues the reply; with close, ends the connection once it is sent.
-  void Reply(Connection& c, int status, const QByteArray& body, bool keepAlive, bool withBody);
+  void Reply(Connection& c, const HttpReply& reply, bool keepAlive, bool withBody);
+  void Refuse(Connection& c, int status, const char* body, const QString& why);
   void Drop(Connection& c);
   void Sweep();
 
   HttpServerLimits limits_;
   Handler handler_;
   Log log_;
+  Refused refused_;
   BoundedTcpServer server_;
   std::uint64_t nextSerial_ = 0;
 };

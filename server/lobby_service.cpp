@@ -55,7 +55,27 @@ bool HasIdentity(const LobbyQuery& q) {
          ValidVersion(q.Value(u"versao"));
 }
 
-LobbyAnswer Reply(const char* body, QString summary) { return {QByteArray(body), std::move(summary)}; }
+LobbyAnswer Reply(const char* body, QString summary, RequestStatus status = RequestStatus::Ok) {
+  return {QByteArray(body), std::move(summary), RequestKind::Unknown, status};
+}
+
+LobbyAnswer Refusal(const char* body, QString summary) {
+  return Reply(body, std::move(summary), RequestStatus::Refused);
+}
+
+RequestKind KindOf(const LobbyQuery& query) {
+  if (query.Value(u"getip")) return RequestKind::GetIp;
+  const auto action = query.Value(u"Acao");
+  if (!action) return RequestKind::Unknown;
+  if (*action == QLatin1String(lobby::kCheckIn)) return RequestKind::CheckIn;
+  if (*action == QLatin1String(lobby::kMode)) return RequestKind::Mode;
+  if (action->isEmpty()) return RequestKind::List;
+  if (*action == QLatin1String(lobby::kAdd)) return RequestKind::Add;
+  if (*action == QLatin1String(lobby::kRefresh)) return RequestKind::Refresh;
+  if (*action == QLatin1String(lobby::kLeave)) return RequestKind::Leave;
+  if (*action == QLatin1String(lobby::kPlaying)) return RequestKind::Playing;
+  return RequestKind::Unknown;
+}
 
 }  // namespace
 
@@ -79,24 +99,28 @@ QByteArray LobbyService::CheckInReply() const {
   return reply.Text().toLatin1();
 }
 
-void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, Answered answered) {
+void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, Answered given) {
+  Answered answered = [kind = KindOf(query), given = std::move(given)](LobbyAnswer answer) {
+    answer.kind = kind;
+    given(std::move(answer));
+  };
   if (const auto getip = query.Value(u"getip")) {
-    if (*getip != u"getip") return answered(Reply(kMissingData, QStringLiteral("getip: bad value")));
+    if (*getip != u"getip") return answered(Refusal(kMissingData, QStringLiteral("getip: bad value")));
     return answered({lobby::AddressReply::Text(AddressText(caller)).toLatin1(), QStringLiteral("getip")});
   }
   const auto action = query.Value(u"Acao");
-  if (!action) return answered(Reply(kMissingData, QStringLiteral("no action")));
+  if (!action) return answered(Refusal(kMissingData, QStringLiteral("no action")));
   const QString name = query.Value(u"NomeUsuario").value_or(QString());
 
   if (*action == QLatin1String(lobby::kCheckIn)) {
     if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade"))) {
-      return answered(Reply(kMissingCheckInData, QStringLiteral("check-in: missing data")));
+      return answered(Refusal(kMissingCheckInData, QStringLiteral("check-in: missing data")));
     }
     return answered({CheckInReply(), QStringLiteral("check-in")});
   }
   if (*action == QLatin1String(lobby::kMode)) {
     if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade"))) {
-      return answered(Reply(kMissingData, QStringLiteral("mode: missing data")));
+      return answered(Refusal(kMissingData, QStringLiteral("mode: missing data")));
     }
     if (!settings_.relayMode) return answered(Reply(lobby::kListMode, QStringLiteral("mode: list")));
     return Mode(name, std::move(answered));
@@ -105,7 +129,7 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
     return List(query, *action, name, caller, std::move(answered));
   }
   if (*action == QLatin1String(lobby::kLeave)) {
-    if (!HasIdentity(query)) return answered(Reply(kMissingData, QStringLiteral("leave: missing data")));
+    if (!HasIdentity(query)) return answered(Refusal(kMissingData, QStringLiteral("leave: missing data")));
     // Answered once done, so that no later list names the player.
     return list_.Remove(name,
                         [answered = std::move(answered)](bool) { answered(Reply("OK", QStringLiteral("leave"))); });
@@ -114,7 +138,7 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
     const auto opponent = query.Value(u"wPlayer");
     if (!ValidName(query.Value(u"NomeUsuario")) || query.Value(u"prog").value_or(QString()).isEmpty() || !opponent ||
         (!opponent->isEmpty() && !ValidName(opponent))) {
-      return answered(Reply(kMissingData, QStringLiteral("playing: missing data")));
+      return answered(Refusal(kMissingData, QStringLiteral("playing: missing data")));
     }
     // Both players of a game that has begun leave the list; the accepting side names
     // its caller, who may not have said so itself.
@@ -122,7 +146,7 @@ void LobbyService::Answer(const LobbyQuery& query, const QHostAddress& caller, A
     if (opponent->isEmpty()) return list_.Remove(name, done);
     return list_.Remove(name, [this, opponent = *opponent, done](bool) { list_.Remove(opponent, done); });
   }
-  return answered(Reply(kMissingData, QStringLiteral("unknown action")));
+  return answered(Refusal(kMissingData, QStringLiteral("unknown action")));
 }
 
 void LobbyService::Mode(const QString& name, Answered answered) {
@@ -139,11 +163,12 @@ void LobbyService::Mode(const QString& name, Answered answered) {
     if (settings_.relayPort != 0) {
       LobbyAnswer own = reply({settings_.relayHost, settings_.relayPort}, {});
       own.summary = QStringLiteral("mode: own relay, pool unavailable");
+      own.status = RequestStatus::Unavailable;
       return answered(own);
     }
     // Any other reply sends the game to the waiting list, which meanwhile answers
     // "Tentar Novamente" too.
-    answered(Reply(lobby::kListMode, QStringLiteral("mode: no relay available")));
+    answered(Reply(lobby::kListMode, QStringLiteral("mode: no relay available"), RequestStatus::Unavailable));
   });
 }
 
@@ -154,7 +179,7 @@ void LobbyService::List(const LobbyQuery& query, const QString& action, const QS
   const auto announced = query.Value(u"prt");
   if (!HasIdentity(query) || !ValidNumber(query.Value(u"compatibilidade")) || !port ||
       (announced && !ValidIPv4(announced))) {
-    return answered(Reply(kMissingData, label + QStringLiteral(": missing data")));
+    return answered(Refusal(kMissingData, label + QStringLiteral(": missing data")));
   }
   // The refresh and the list are asked together; the answer waits for both.
   struct Pending {
@@ -166,7 +191,7 @@ void LobbyService::List(const LobbyQuery& query, const QString& action, const QS
     void Finish() {
       if (!refreshed || !others) return;
       if (!refreshOk || !*others) {
-        answered(Reply(kTryAgain, label + QStringLiteral(": store unavailable")));
+        answered(Reply(kTryAgain, label + QStringLiteral(": store unavailable"), RequestStatus::Unavailable));
         return;
       }
       QStringList waiting;

@@ -5,6 +5,7 @@
 
 #include "lobby_query.h"
 #include "protocol/lobby_messages.h"
+#include "server_metrics.h"
 #include "waiting_list.h"
 
 #include <QByteArray>
@@ -57,6 +58,9 @@ class RelayChooser {
 struct LobbyAnswer {
   QByteArray body;  // Latin-1, as the game reads its 8-bit replies
   QString summary;  // for the log: what was asked and answered, without names
+  // For the counts: what was asked and how it went.
+  RequestKind kind = RequestKind::Unknown;
+  RequestStatus status = RequestStatus::Ok;
 };
 
 // The reply texts the game matches exactly.

@@ -1,6 +1,7 @@
 // tabulim-server: the lobby's HTTP script and the relay, in one process or, over one
 // Redis, in as many as wanted.
 
+#include "epoll_event_dispatcher.h"
 #include "http_get_server.h"
 #include "lobby_service.h"
 #include "memory_waiting_list.h"
@@ -9,13 +10,16 @@
 #include "relay_pool.h"
 #include "relay_server.h"
 #include "server_log.h"
+#include "server_metrics.h"
 #include "server_options.h"
+#include "service_notifier.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -30,6 +34,11 @@ namespace {
 
 constexpr int kBadSetup = 2;
 const QByteArray kScriptPath = tabulim::lobby::kScript;
+const QByteArray kHealthPath = "/healthz";
+const QByteArray kMetricsPath = "/metrics";
+const QByteArray kStatusPath = "/status";
+const QByteArray kMetricsType = "text/plain; version=0.0.4; charset=utf-8";
+const QByteArray kPageType = "text/html; charset=utf-8";
 
 int signalPipe[2] = {-1, -1};
 
@@ -59,9 +68,18 @@ QString Where(const QHostAddress& address, quint16 port) {
   return host + ':' + QString::number(port);
 }
 
+std::int64_t MonotonicUs() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before the application: the main thread's loop is set once.
+  if (auto dispatcher = std::make_unique<EpollEventDispatcher>(); dispatcher->Valid()) {
+    QCoreApplication::setEventDispatcher(dispatcher.release());
+  }
   QCoreApplication app(argc, argv);
   const ParsedOptions parsed = ParseServerOptions(app.arguments().mid(1));
   if (!parsed.options) return Fail(parsed.error + QStringLiteral("\n(see --help)"));
@@ -148,24 +166,119 @@ int main(int argc, char* argv[]) {
   settings.noticeBlocking = o.noticeBlocking;
   LobbyService lobby(settings, *list, pool.get());
 
+  ServerMetrics metrics(MonotonicUs);
+  const std::int64_t startedUs = metrics.Now();
+  bool redisAnswered = true;  // at the start it did
+
+  // The health check: the loop answers, and Redis does when there is one. Not counted
+  // among the requests, nor are the figures' own: watching must not move what is watched.
+  const auto health = [&redis, &redisAnswered](const HttpGetServer::Respond& respond) {
+    if (!redis) return respond(HttpReply{200, "ok\n"});
+    redis->Command({"PING"}, [&redisAnswered, respond](std::optional<RedisValue> pong) {
+      redisAnswered = pong.has_value();
+      respond(redisAnswered ? HttpReply{200, "ok\n"} : HttpReply{503, "redis unreachable\n"});
+    });
+  };
+
   std::unique_ptr<HttpGetServer> http;
   if (o.runHttp) {
     http = std::make_unique<HttpGetServer>(
         httpLimits,
-        [&lobby](const HttpRequestHead& head, const QHostAddress& peer, const HttpGetServer::Respond& respond) {
+        [&lobby, &metrics, &health](const HttpRequestHead& head, const QHostAddress& peer,
+                                    const HttpGetServer::Respond& respond) {
+          const std::int64_t started = metrics.Now();
+          if (head.path == kHealthPath) return health(respond);
           if (head.path != kScriptPath) {
             LogLine(QStringLiteral("http %1 404").arg(AddressText(peer)));
+            metrics.CountRequest(RequestKind::Other, RequestStatus::Refused, started);
             return respond(HttpReply{404, "Not Found"});
           }
-          lobby.Answer(LobbyQuery::Parse(head.query), peer, [peer, respond](const LobbyAnswer& answer) {
-            LogLine(QStringLiteral("http %1 %2").arg(AddressText(peer), answer.summary));
-            respond(HttpReply{200, answer.body});
-          });
+          lobby.Answer(LobbyQuery::Parse(head.query), peer,
+                       [peer, respond, &metrics, started](const LobbyAnswer& answer) {
+                         LogLine(QStringLiteral("http %1 %2").arg(AddressText(peer), answer.summary));
+                         metrics.CountRequest(answer.kind, answer.status, started);
+                         respond(HttpReply{200, answer.body});
+                       });
         },
         LogLine);
+    http->OnRefused(
+        [&metrics](int) { metrics.CountRequest(RequestKind::Malformed, RequestStatus::Refused, metrics.Now()); });
     QString error;
     if (!http->Listen(o.listenAddress, o.listenPort, &error)) {
       return Fail(QStringLiteral("cannot listen for HTTP on %1: %2").arg(Where(o.listenAddress, o.listenPort), error));
+    }
+  }
+
+  // The figures: what this process's own parts hold, and from Redis the shared list's
+  // size and whether it answers. Read at the end, so a failed check counts in them.
+  const auto gather = [&](std::function<void(MetricsSnapshot)> then) {
+    auto snapshot = std::make_shared<MetricsSnapshot>();
+    const auto finish = [&, snapshot, then] {
+      MetricsSnapshot& s = *snapshot;
+      if (relay) {
+        const RelayServer::Totals& t = relay->Counted();
+        s.relay = MetricsSnapshot::Relay{relay->WaitingCount(),   relay->PairCount(), t.pairsMade, t.resumes, t.bridges,
+                                         relay->ConnectionCount()};
+      }
+      if (http) {
+        s.httpRunning = true;
+        s.httpConnections = http->ConnectionCount();
+      }
+      if (redis) s.redisErrors = redis->Failures();
+      s.uptimeSeconds = static_cast<double>(metrics.Now() - startedUs) / 1e6;
+      then(s);
+    };
+    const auto count = [&, snapshot, finish] {
+      if (!http) return finish();
+      list->Count([snapshot, finish](std::optional<long long> n) {
+        snapshot->listWaiting = n;
+        finish();
+      });
+    };
+    if (!redis) return count();
+    redis->Command({"PING"}, [&redisAnswered, snapshot, count](std::optional<RedisValue> pong) {
+      redisAnswered = pong.has_value();
+      snapshot->redisReachable = redisAnswered;
+      count();
+    });
+  };
+
+  QString instance;
+  if (http) instance += QStringLiteral("HTTP em %1").arg(Where(o.listenAddress, http->Port()));
+  if (relay) {
+    instance += (instance.isEmpty() ? QString() : QStringLiteral("; ")) +
+                QStringLiteral("relay em %1:%2").arg(relayPublic.host).arg(relayPublic.port);
+  }
+  if (o.redis) {
+    instance += (instance.isEmpty() ? QString() : QStringLiteral("; ")) +
+                QStringLiteral("Redis em %1:%2").arg(o.redis->host).arg(o.redis->port);
+  }
+
+  std::unique_ptr<HttpGetServer> figures;
+  if (o.metricsAddress) {
+    figures = std::make_unique<HttpGetServer>(
+        httpLimits,
+        [&metrics, &health, &gather, &instance](const HttpRequestHead& head, const QHostAddress& peer,
+                                                const HttpGetServer::Respond& respond) {
+          if (head.path == kHealthPath) return health(respond);
+          if (head.path == kMetricsPath) {
+            return gather([&metrics, respond](const MetricsSnapshot& s) {
+              respond(HttpReply{200, metrics.Exposition(s), kMetricsType});
+            });
+          }
+          if (head.path == kStatusPath) {
+            return gather([&metrics, &instance, respond](const MetricsSnapshot& s) {
+              respond(HttpReply{200, metrics.StatusPage(s, instance), kPageType});
+            });
+          }
+          LogLine(QStringLiteral("metrics %1 404").arg(AddressText(peer)));
+          respond(HttpReply{404, "Not Found"});
+        },
+        LogLine);
+    QString error;
+    if (!figures->Listen(*o.metricsAddress, o.metricsPort, &error)) {
+      return Fail(
+          QStringLiteral("cannot listen for metrics on %1: %2").arg(Where(*o.metricsAddress, o.metricsPort), error));
     }
   }
 
@@ -186,6 +299,7 @@ int main(int argc, char* argv[]) {
 
   if (http) LogLine(QStringLiteral("http listening on %1").arg(Where(o.listenAddress, http->Port())));
   if (relay) LogLine(QStringLiteral("relay listening on %1").arg(Where(o.relayAddress, relay->Port())));
+  if (figures) LogLine(QStringLiteral("metrics listening on %1").arg(Where(*o.metricsAddress, figures->Port())));
   if (member) {
     LogLine(QStringLiteral("relay in the pool as %1:%2").arg(relayPublic.host).arg(relayPublic.port));
   }
@@ -196,7 +310,19 @@ int main(int argc, char* argv[]) {
                    o.redis ? QStringLiteral("redis://%1:%2").arg(o.redis->host).arg(o.redis->port)
                            : QStringLiteral("memory"))
               .arg(o.entryTtlSeconds));
+
+  // The service manager learns that the start is done, and, with a watchdog, hears from
+  // the event loop itself: a loop that hangs stops the pings and gets the service restarted.
+  const ServiceNotifier notifier = ServiceNotifier::FromEnvironment(QProcessEnvironment::systemEnvironment(), getpid());
+  QTimer watchdog;
+  if (notifier.WatchdogUs() > 0) {
+    QObject::connect(&watchdog, &QTimer::timeout, [&notifier] { notifier.Send("WATCHDOG=1"); });
+    watchdog.start(std::max(1, notifier.PingIntervalMs()));
+  }
+  notifier.Send("READY=1");
   const int code = app.exec();
+  notifier.Send("STOPPING=1");
+
   if (member) {
     // New players should not be sent here meanwhile; the wait is bounded by the client's.
     relay.reset();

@@ -22,6 +22,7 @@ class MemoryWaitingList : public WaitingList {
   void Remove(const QString& name, Done done = {}) override;
   void Others(const QString& name, int limit, Found found) override;
   void Maintain() override;
+  void Count(Counted counted) override { counted(Size()); }
 
   // Entries held, the expired ones not yet dropped included.
   int Size() const { return static_cast<int>(slots_.size()); }

@@ -166,6 +166,7 @@ void RedisClient::OnReply(redisAsyncContext* c, void* reply, void*) {
   const auto* r = static_cast<redisReply*>(reply);
   std::optional<RedisValue> value;
   if (r && r->type != REDIS_REPLY_ERROR) value = Copy(*r);
+  else ++self->failures_;
   if (!p.done) return;
   // Not from inside hiredis: the caller may well send its next command.
   QMetaObject::invokeMethod(
@@ -218,6 +219,7 @@ void RedisClient::CheckDeadlines() {
 }
 
 void RedisClient::FailLater(Done done) {
+  ++failures_;
   if (!done) return;
   QMetaObject::invokeMethod(
       this, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);

@@ -54,6 +54,9 @@ class RedisClient : public QObject {
   // on the event loop, never from inside this call.
   void Command(const std::vector<QByteArray>& words, Done done = {});
 
+  // Commands that failed, went unanswered in time or were refused, since the start.
+  long long Failures() const { return failures_; }
+
   // A blocking check that Redis answers, for the start of the program only.
   static bool Ping(const QString& host, quint16 port, int timeoutMs, QString* error);
 
@@ -82,6 +85,7 @@ class RedisClient : public QObject {
   std::deque<Pending> pending_;  // in the order sent, which is the order of the replies
   std::int64_t nextConnectAt_ = 0;
   QTimer deadlines_;
+  long long failures_ = 0;
 };
 
 }  // namespace tabulim::server

@@ -91,6 +91,13 @@ void RedisWaitingList::Others(const QString& name, int limit, Found found) {
                  });
 }
 
+void RedisWaitingList::Count(Counted counted) {
+  redis_.Command({"SCARD", kIndexKey}, [counted = std::move(counted)](std::optional<RedisValue> reply) {
+    if (!reply || reply->type != RedisValue::Type::Integer) return counted(std::nullopt);
+    counted(reply->integer);
+  });
+}
+
 void RedisWaitingList::Maintain() {
   if (sweeping_) return;
   sweeping_ = true;

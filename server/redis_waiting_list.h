@@ -21,6 +21,7 @@ class RedisWaitingList : public WaitingList {
   void Remove(const QString& name, Done done = {}) override;
   void Others(const QString& name, int limit, Found found) override;
   void Maintain() override;
+  void Count(Counted counted) override;
   // Redis expires the entries itself; only the index is walked, slowly.
   int MaintainIntervalMs() const override { return 5000; }
 

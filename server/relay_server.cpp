@@ -143,6 +143,7 @@ void RelayServer::AwaitResumePartner(Side& side) {
     } else {
       if (directory_.gone) directory_.gone(side.key);
       Link(*first, side, "resume pair");
+      ++totals_.resumes;
       first->nick.clear();
       side.nick.clear();
       Send(*first, kResumed);
@@ -222,6 +223,7 @@ void RelayServer::Link(Side& a, Side& b, const char* what) {
 
 void RelayServer::MakePair(Side& a, Side& b) {
   Link(a, b, "pair");
+  ++totals_.pairsMade;
   // The earlier player learns who has come; its own nick message has no reader.
   Send(a, b.nick);
   a.nick.clear();
@@ -246,6 +248,7 @@ void RelayServer::OpenBridge(const QString& host, quint16 port, Side& local, con
   // Its first message is kept until the bridge is made, in case it must wait here again.
   local.waitingBefore = local.state;
   Link(bridge, local, "pair");
+  ++totals_.bridges;
   Send(bridge, introduction);
 }
 

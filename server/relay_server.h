@@ -74,6 +74,14 @@ class RelayServer : public QObject {
   quint16 Port() const { return server_.Port(); }
   int ConnectionCount() const { return server_.Live(); }
   int PairCount() const { return pairs_; }
+  // Since the start: players paired here, games taken up again here, players passed to
+  // another relay.
+  struct Totals {
+    long long pairsMade = 0;
+    long long resumes = 0;
+    long long bridges = 0;
+  };
+  const Totals& Counted() const { return totals_; }
   // Players waiting for a partner.
   int WaitingCount() const { return static_cast<int>(waiting_.size()); }
   void OnChange(Changed changed) { changed_ = std::move(changed); }
@@ -120,6 +128,7 @@ class RelayServer : public QObject {
   QHash<QByteArray, Side*> resumeWaiting_;  // by key; at most one waits per key
   quint64 serials_ = 0;
   int pairs_ = 0;
+  Totals totals_;
   qint64 queuedTotal_ = 0;
 };
 

@@ -28,6 +28,8 @@ constexpr OptionSpec kOptions[] = {
     {"request-timeout", "SECONDS", "Time for an HTTP request, a relay nick or a wait answer (default 10)."},
     {"relay-idle", "SECONDS", "A relayed pair silent this long is closed (default 1800)."},
     {"relay-probe", "SECONDS", "Interval of the relay's check of a waiting player, 0 for none (default 30)."},
+    {"metrics-listen", "ADDR:PORT",
+     "Serve /metrics (Prometheus), /status and /healthz on this address and port (default: not served)."},
     {"relay-resume-wait", "SECONDS",
      "How long a game coming back with its resume token waits for the other side (default 120)."},
 };
@@ -98,7 +100,7 @@ ParsedOptions ParseServerOptions(const QStringList& arguments) {
     return ParsedOptions{{}, QStringLiteral("bad value for --%1: %2").arg(QLatin1String(name), text)};
   };
 
-  for (const char* name : {"listen", "relay-listen"}) {
+  for (const char* name : {"listen", "relay-listen", "metrics-listen"}) {
     if (!isSet(name)) continue;
     const auto hp = SplitHostPort(value(name), true);
     QHostAddress address;
@@ -106,6 +108,9 @@ ParsedOptions ParseServerOptions(const QStringList& arguments) {
     if (QLatin1String(name) == QLatin1String("listen")) {
       o.listenAddress = address;
       o.listenPort = hp->port;
+    } else if (QLatin1String(name) == QLatin1String("metrics-listen")) {
+      o.metricsAddress = address;
+      o.metricsPort = hp->port;
     } else {
       o.relayAddress = address;
       o.relayPort = hp->port;

@@ -34,6 +34,9 @@ struct ServerOptions {
   int relayIdleSeconds = 1800;
   int relayProbeSeconds = 30;
   int relayResumeWaitSeconds = 120;
+  // Where /metrics and /status are served, on a listener of their own; none: not served.
+  std::optional<QHostAddress> metricsAddress;
+  quint16 metricsPort = 0;
   bool help = false;
 };
 

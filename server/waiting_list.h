@@ -36,6 +36,10 @@ class WaitingList {
   // Up to `limit` live entries other than `name`'s, from a varying place in the list so
   // that callers spread over the waiting players.
   virtual void Others(const QString& name, int limit, Found found) = 0;
+  // How many players the list holds (expired ones not yet dropped may be counted), or
+  // nullopt when the store could not be reached in time.
+  using Counted = std::function<void(std::optional<long long>)>;
+  virtual void Count(Counted counted) = 0;
   // Housekeeping, called every MaintainIntervalMs: drops what has expired.
   virtual void Maintain() {}
   virtual int MaintainIntervalMs() const { return 1000; }

@@ -20,7 +20,14 @@ quint16 LoggedPort(const QByteArray& log, const char* what) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const QStringList& arguments) {
+ServerProcess::ServerProcess(const QStringList& arguments) : ServerProcess(arguments, {}) {}
+
+ServerProcess::ServerProcess(const QStringList& arguments, const QProcessEnvironment& added) {
+  if (!added.isEmpty()) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(added);
+    process_.setProcessEnvironment(environment);
+  }
   logPath_ = dir_.filePath(QStringLiteral("server.log"));
   // A file and not a pipe: nothing here reads while the server logs, and a full pipe
   // would stall it.
@@ -36,6 +43,7 @@ ServerProcess::ServerProcess(const QStringList& arguments) {
     if (log.contains(" mode ")) {
       httpPort_ = LoggedPort(log, "http");
       relayPort_ = LoggedPort(log, "relay");
+      metricsPort_ = LoggedPort(log, "metrics");
       ready_ = httpPort_ != 0 || relayPort_ != 0;
       return;
     }

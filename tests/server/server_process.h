@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -17,12 +18,15 @@ namespace tabulim::server::testing {
 class ServerProcess {
  public:
   explicit ServerProcess(const QStringList& arguments = {});
+  // With these variables added to the test's own environment.
+  ServerProcess(const QStringList& arguments, const QProcessEnvironment& added);
   ~ServerProcess();
 
   // Started and listening (on HTTP, the relay, or both, as asked).
   bool Running() const { return ready_; }
   quint16 HttpPort() const { return httpPort_; }
   quint16 RelayPort() const { return relayPort_; }
+  quint16 MetricsPort() const { return metricsPort_; }  // with --metrics-listen
   qint64 Pid() const { return process_.processId(); }
   // What the server has written to standard error so far.
   QByteArray Log() const;
@@ -37,6 +41,7 @@ class ServerProcess {
   QProcess process_;
   quint16 httpPort_ = 0;
   quint16 relayPort_ = 0;
+  quint16 metricsPort_ = 0;
   bool ready_ = false;
 };
 

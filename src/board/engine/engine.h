@@ -133,6 +133,7 @@ class Engine {
     int castling;
     int enPassant;
     int fifty;
+    int material[2];
     int pawnTerm;
     bool pawnTermValid;
   };
@@ -145,7 +146,7 @@ class Engine {
   void Generate();
   // These append at `end`, the end of the list being built, kept apart from the
   // per-ply table while generating so that it stays in a register.
-  void AddMove(int& end, int origin, int destination, int flags);
+  [[gnu::always_inline]] void AddMove(int& end, int origin, int destination, int flags);
   // AddMove for a piece other than a pawn, quiet (flags 0) or capturing (flags 1).
   template <int kFlags>
   void AddPieceMove(int& end, int origin, int destination);
@@ -161,9 +162,14 @@ class Engine {
     return ((evasions >> to) & 1) || piece_[engine_move::Origin(move)] == kKing ||
            (engine_move::Flags(move) & engine_move::kEnPassant);
   }
-  // Inlined into DoMove and UndoMove, which call them on every move.
+  // Inlined into DoMove and UndoMove, which call them on every move. Unscored, they
+  // leave the material and the pawn-structure flag alone: UndoMove restores those
+  // from the record.
+  template <bool kScored = true>
   [[gnu::always_inline]] void Put(int square, int colour, int kind);
+  template <bool kScored = true>
   [[gnu::always_inline]] void Remove(int square);
+  template <bool kScored = true>
   [[gnu::always_inline]] void Shift(int from, int to);  // the piece on `from` to the empty square `to`
   int FirstKing(int colour) const;
   int PawnTerm() const;
@@ -184,10 +190,7 @@ class Engine {
   // attack tests need not scan the squares.
   std::uint64_t pieces_[2][6] = {};  // [colour][kind] square sets
   std::uint64_t occupied_[2] = {0, 0};
-  int material_[2] = {0, 0};     // score-table sum of every piece
-  int pawnsOnFile_[2][10] = {};  // files a..h in cells 1..8
-  int pawnScoreOnFile_[2][10] = {};
-  unsigned pawnFiles_[2] = {0, 0};  // bit f set when file f (0 = a) holds a pawn
+  int material_[2] = {0, 0};  // score-table sum of every piece
   // The pawn-structure part of Evaluate (White's minus Black's) only changes
   // when a pawn does; it is worked out again on the first Evaluate after that.
   mutable int pawnTerm_ = 0;
@@ -198,7 +201,9 @@ class Engine {
     std::uint64_t black;
     int term;
   };
-  static constexpr int kPawnBits = 15;
+  // Small enough to stay in the processor's cache: reading a far entry costs more
+  // than working a structure out again.
+  static constexpr int kPawnBits = 12;
   static constexpr int kPawnEntries = 1 << kPawnBits;
   mutable PawnEntry pawnEntries_[kPawnEntries];
 
@@ -227,15 +232,12 @@ class Engine {
 
   // Walks of the mailbox, prepared by LoadTables: for each square and each of
   // the eight line directions (-11, -10, -9, -1, 1, 9, 10, 11) the squares in
-  // order up to the border; knight and king targets in direction order.
+  // order up to the border.
   std::uint8_t rayLength_[64][8];
   std::uint8_t ray_[64][8][7];
-  std::uint8_t knightCount_[64];
-  std::uint8_t knightTargets_[64][8];
-  std::uint8_t kingCount8_[64];
-  std::uint8_t kingTargets_[64][8];
   // Square sets of the same walks: pawns of colour c attacking a square stand on
-  // pawnAttackers_[c][square]; rayMask_ holds each line walk as a set.
+  // pawnAttackers_[c][square]; rayMask_ holds each line walk as a set; knight and
+  // king targets, whose steps run in rising square order.
   std::uint64_t pawnAttackers_[2][64];
   std::uint64_t knightMask_[64];
   std::uint64_t kingMask_[64];

@@ -30,22 +30,20 @@ constexpr int kA1 = 56, kB1 = 57, kC1 = 58, kD1 = 59, kE1 = 60, kF1 = 61, kG1 = 
 
 // --- Board bookkeeping ---
 
+template <bool kScored>
 inline void Engine::Put(int square, int colour, int kind) {
   colour_[square] = static_cast<std::uint8_t>(colour);
   piece_[square] = static_cast<std::uint8_t>(kind);
   const std::uint64_t bit = std::uint64_t{1} << square;
   occupied_[colour] |= bit;
   pieces_[colour][kind] |= bit;
-  material_[colour] += score_[colour][kind][square];
-  if (kind == kPawn) {
-    const int f = square % 8 + 1;
-    ++pawnsOnFile_[colour][f];
-    pawnScoreOnFile_[colour][f] += score_[colour][kPawn][square];
-    pawnFiles_[colour] |= 1u << (f - 1);
-    pawnTermValid_ = false;
+  if (kScored) {
+    material_[colour] += score_[colour][kind][square];
+    if (kind == kPawn) pawnTermValid_ = false;
   }
 }
 
+template <bool kScored>
 inline void Engine::Remove(int square) {
   const int colour = colour_[square];
   const int kind = piece_[square];
@@ -54,23 +52,16 @@ inline void Engine::Remove(int square) {
   const std::uint64_t bit = std::uint64_t{1} << square;
   occupied_[colour] &= ~bit;
   pieces_[colour][kind] &= ~bit;
-  material_[colour] -= score_[colour][kind][square];
-  if (kind == kPawn) {
-    const int f = square % 8 + 1;
-    if (--pawnsOnFile_[colour][f] == 0) pawnFiles_[colour] &= ~(1u << (f - 1));
-    pawnScoreOnFile_[colour][f] -= score_[colour][kPawn][square];
-    pawnTermValid_ = false;
+  if (kScored) {
+    material_[colour] -= score_[colour][kind][square];
+    if (kind == kPawn) pawnTermValid_ = false;
   }
 }
 
+template <bool kScored>
 inline void Engine::Shift(int from, int to) {
   const int colour = colour_[from];
   const int kind = piece_[from];
-  if (kind == kPawn) {
-    Remove(from);
-    Put(to, colour, kPawn);
-    return;
-  }
   colour_[to] = static_cast<std::uint8_t>(colour);
   piece_[to] = static_cast<std::uint8_t>(kind);
   colour_[from] = kEmpty;
@@ -78,7 +69,10 @@ inline void Engine::Shift(int from, int to) {
   const std::uint64_t bits = (std::uint64_t{1} << from) | (std::uint64_t{1} << to);
   occupied_[colour] ^= bits;
   pieces_[colour][kind] ^= bits;
-  material_[colour] += score_[colour][kind][to] - score_[colour][kind][from];
+  if (kScored) {
+    material_[colour] += score_[colour][kind][to] - score_[colour][kind][from];
+    if (kind == kPawn) pawnTermValid_ = false;
+  }
 }
 
 int Engine::FirstKing(int colour) const {
@@ -98,8 +92,6 @@ void Engine::RebuildIncremental() {
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < 6; ++k) pieces_[c][k] = 0;
     material_[c] = 0;
-    pawnFiles_[c] = 0;
-    for (int f = 0; f < 10; ++f) pawnsOnFile_[c][f] = pawnScoreOnFile_[c][f] = 0;
   }
   pawnTermValid_ = false;
   for (int n = 0; n < 64; ++n)
@@ -120,7 +112,7 @@ void Engine::AddPromotions(int& end, int origin, int destination, int flags) {
   }
 }
 
-void Engine::AddMove(int& end, int origin, int destination, int flags) {
+inline void Engine::AddMove(int& end, int origin, int destination, int flags) {
   if ((flags & engine_move::kPawnMove) && (side_ == kWhite ? destination <= 7 : destination >= 56)) {
     AddPromotions(end, origin, destination, flags);
     return;
@@ -197,14 +189,15 @@ void Engine::Generate() {
       continue;
     }
     if (kind == kKnight || kind == kKing) {
-      if (kCapturesOnly && !((kind == kKnight ? knightMask_[n] : kingMask_[n]) & occupied_[opponent])) continue;
-      const std::uint8_t* targets = kind == kKnight ? knightTargets_[n] : kingTargets_[n];
-      const int count = kind == kKnight ? knightCount_[n] : kingCount8_[n];
-      for (int i = 0; i < count; ++i) {
-        const int to = targets[i];
-        const int c = colour_[to];
-        if (c == opponent) AddPieceMove<1>(end, n, to);
-        else if (!kCapturesOnly && c == kEmpty) AddPieceMove<0>(end, n, to);
+      // The steps run in rising square order, so the set's bits are the walk.
+      const std::uint64_t opponents = occupied_[opponent];
+      std::uint64_t targets =
+          (kind == kKnight ? knightMask_[n] : kingMask_[n]) & (kCapturesOnly ? opponents : ~occupied_[side]);
+      while (targets) {
+        const int to = std::countr_zero(targets);
+        targets &= targets - 1;
+        if ((opponents >> to) & 1) AddPieceMove<1>(end, n, to);
+        else AddPieceMove<0>(end, n, to);
       }
       continue;
     }
@@ -345,6 +338,17 @@ bool Engine::DoMove(std::uint32_t move) {
   const int to = engine_move::Destination(move);
   const int flags = engine_move::Flags(move);
   const int side = side_;
+  // Written before the rook of a castling moves, so that it holds the position before the move.
+  UndoRecord& u = undo_[ply_];
+  u.move = move;
+  u.captured = piece_[to];
+  u.castling = castling_;
+  u.enPassant = enPassant_;
+  u.fifty = fifty_;
+  u.material[kWhite] = material_[kWhite];
+  u.material[kBlack] = material_[kBlack];
+  u.pawnTerm = pawnTerm_;
+  u.pawnTermValid = pawnTermValid_;
   if (flags & engine_move::kCastling) {
     if (KingAttacked(side)) return false;
     // Refused as well when the rights do not match the pieces (a position set up
@@ -383,14 +387,6 @@ bool Engine::DoMove(std::uint32_t move) {
     Shift(corner, rookTo);
   }
 
-  UndoRecord& u = undo_[ply_];
-  u.move = move;
-  u.captured = piece_[to];
-  u.castling = castling_;
-  u.enPassant = enPassant_;
-  u.fifty = fifty_;
-  u.pawnTerm = pawnTerm_;
-  u.pawnTermValid = pawnTermValid_;
   ++ply_;
 
   castling_ &= kCastleMask[from] & kCastleMask[to];
@@ -409,13 +405,20 @@ bool Engine::DoMove(std::uint32_t move) {
 
   side_ ^= 1;
   opponent_ ^= 1;
-  // Out of check before, and neither the king nor a piece on one of its lines
-  // moved: no line to the king can have opened, so the full test is not needed.
+  // Out of check before, and neither the king nor a piece on one of its lines with
+  // an opposing slider of that line's kind moved: no line to the king can have
+  // opened, so the full test is not needed.
   const bool wasInCheck = inCheck_[ply_ - 1] != 0;
   inCheck_[ply_] = -1;
   const std::uint64_t king = pieces_[side][kKing];
-  if (wasInCheck || mover == kKing || (flags & engine_move::kEnPassant) || !king ||
-      ((diagonalMask_[std::countr_zero(king)] | straightMask_[std::countr_zero(king)]) >> from) & 1) {
+  bool exposed = wasInCheck || mover == kKing || (flags & engine_move::kEnPassant) || !king;
+  if (!exposed) {
+    const int k = std::countr_zero(king);
+    const std::uint64_t* theirs = pieces_[side ^ 1];
+    if ((diagonalMask_[k] >> from) & 1) exposed = ((theirs[kBishop] | theirs[kQueen]) & diagonalMask_[k]) != 0;
+    else if ((straightMask_[k] >> from) & 1) exposed = ((theirs[kRook] | theirs[kQueen]) & straightMask_[k]) != 0;
+  }
+  if (exposed) {
     if (KingAttacked(side)) {
       UndoMove();
       return false;
@@ -437,22 +440,24 @@ void Engine::UndoMove() {
   const int flags = engine_move::Flags(u.move);
   const int side = side_;
   if (flags & engine_move::kPromotion) {
-    Remove(to);
-    Put(from, side, kPawn);
+    Remove<false>(to);
+    Put<false>(from, side, kPawn);
   } else {
-    Shift(to, from);
+    Shift<false>(to, from);
   }
-  if (u.captured != kEmpty) Put(to, opponent_, u.captured);
+  if (u.captured != kEmpty) Put<false>(to, opponent_, u.captured);
   if (flags & engine_move::kCastling) {
     switch (to) {
-      case kG1: Shift(kF1, kH1); break;
-      case kC1: Shift(kD1, kA1); break;
-      case kG8: Shift(kF8, kH8); break;
-      case kC8: Shift(kD8, kA8); break;
+      case kG1: Shift<false>(kF1, kH1); break;
+      case kC1: Shift<false>(kD1, kA1); break;
+      case kG8: Shift<false>(kF8, kH8); break;
+      case kC8: Shift<false>(kD8, kA8); break;
       default: break;
     }
   }
-  if (flags & engine_move::kEnPassant) Put(side == kWhite ? to + 8 : to - 8, opponent_, kPawn);
+  if (flags & engine_move::kEnPassant) Put<false>(side == kWhite ? to + 8 : to - 8, opponent_, kPawn);
+  material_[kWhite] = u.material[kWhite];
+  material_[kBlack] = u.material[kBlack];
   pawnTerm_ = u.pawnTerm;
   pawnTermValid_ = u.pawnTermValid;
 }

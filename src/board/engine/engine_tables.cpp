@@ -107,6 +107,23 @@ inline int Count(std::uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
+// The same for a set of few bits (a side's rooks).
+inline int Sparse(std::uint64_t x) {
+  int n = 0;
+  for (; x; x &= x - 1) ++n;
+  return n;
+}
+
+constexpr std::uint64_t kFileA = 0x0101010101010101ull;
+
+// Bit f set where file f (0 = a) holds a square of the set.
+inline unsigned Files(std::uint64_t x) {
+  x |= x >> 32;
+  x |= x >> 16;
+  x |= x >> 8;
+  return static_cast<unsigned>(x & 0xFF);
+}
+
 }  // namespace
 
 void Engine::LoadTables() {
@@ -117,15 +134,6 @@ void Engine::LoadTables() {
         ray_[sq][d][n++] = static_cast<std::uint8_t>(kMailbox[cell]);
       rayLength_[sq][d] = static_cast<std::uint8_t>(n);
     }
-    int knights = 0, kings = 0;
-    for (int d = 0; d < 8; ++d) {
-      int to = kMailbox[Cell(sq) + kKnightSteps[d]];
-      if (to != -1) knightTargets_[sq][knights++] = static_cast<std::uint8_t>(to);
-      to = kMailbox[Cell(sq) + kLineSteps[d]];
-      if (to != -1) kingTargets_[sq][kings++] = static_cast<std::uint8_t>(to);
-    }
-    knightCount_[sq] = static_cast<std::uint8_t>(knights);
-    kingCount8_[sq] = static_cast<std::uint8_t>(kings);
   }
   auto bit = [](int sq) { return sq < 0 ? std::uint64_t{0} : std::uint64_t{1} << sq; };
   for (int sq = 0; sq < 64; ++sq) {
@@ -133,8 +141,10 @@ void Engine::LoadTables() {
     pawnAttackers_[kWhite][sq] = bit(kMailbox[Cell(sq) + 11]) | bit(kMailbox[Cell(sq) + 9]);
     pawnAttackers_[kBlack][sq] = bit(kMailbox[Cell(sq) - 9]) | bit(kMailbox[Cell(sq) - 11]);
     knightMask_[sq] = kingMask_[sq] = diagonalMask_[sq] = straightMask_[sq] = 0;
-    for (int i = 0; i < knightCount_[sq]; ++i) knightMask_[sq] |= bit(knightTargets_[sq][i]);
-    for (int i = 0; i < kingCount8_[sq]; ++i) kingMask_[sq] |= bit(kingTargets_[sq][i]);
+    for (int d = 0; d < 8; ++d) {
+      knightMask_[sq] |= bit(kMailbox[Cell(sq) + kKnightSteps[d]]);
+      kingMask_[sq] |= bit(kMailbox[Cell(sq) + kLineSteps[d]]);
+    }
     for (int d = 0; d < 8; ++d) {
       rayMask_[sq][d] = 0;
       for (int i = 0; i < rayLength_[sq][d]; ++i) {
@@ -183,17 +193,20 @@ void Engine::BuildScoreTables() {
 int Engine::PawnTerm() const {
   int sum[2] = {0, 0};
   for (int c = kWhite; c <= kBlack; ++c) {
-    const int* own = pawnsOnFile_[c];
-    const int* opp = pawnsOnFile_[c ^ 1];
-    for (unsigned files = pawnFiles_[c]; files; files &= files - 1) {
-      const int f = std::countr_zero(files) + 1;
-      const int pawns = own[f];
+    const std::uint64_t own = pieces_[c][kPawn];
+    const unsigned ownFiles = Files(own), oppFiles = Files(pieces_[c ^ 1][kPawn]);
+    for (unsigned files = ownFiles; files; files &= files - 1) {
+      const int f = std::countr_zero(files);
+      const std::uint64_t onFile = own & (kFileA << f);
+      const int pawns = Count(onFile);
       if (pawns > 1) sum[c] -= 5 * pawns;
-      if (own[f - 1] == 0 && own[f + 1] == 0) {
+      const unsigned neighbours = (1u << f) >> 1 | (1u << f) << 1;
+      if (!(ownFiles & neighbours)) {
         sum[c] -= 20 * pawns;
-        if (opp[f] == 0) sum[c] -= 10 * pawns;
+        if (!((oppFiles >> f) & 1)) sum[c] -= 10 * pawns;
       }
-      if (opp[f - 1] == 0 && opp[f] == 0 && opp[f + 1] == 0) sum[c] += 2 * pawnScoreOnFile_[c][f];
+      if (!(oppFiles & (neighbours | 1u << f)))
+        for (std::uint64_t p = onFile; p; p &= p - 1) sum[c] += 2 * score_[c][kPawn][std::countr_zero(p)];
     }
   }
   return sum[kWhite] - sum[kBlack];
@@ -213,14 +226,14 @@ int Engine::Evaluate() const {
     pawnTermValid_ = true;
   }
   // Rooks on files without pawns of their own side get 10, and 5 more where the
-  // file has no pawns at all; a set of files times kFiles is those files' squares.
-  constexpr std::uint64_t kFiles = 0x0101010101010101ull;
-  const std::uint64_t noPawns = (~(pawnFiles_[kWhite] | pawnFiles_[kBlack]) & 0xFFu) * kFiles;
+  // file has no pawns at all; a set of files times kFileA is those files' squares.
+  const unsigned whiteFiles = Files(pieces_[kWhite][kPawn]), blackFiles = Files(pieces_[kBlack][kPawn]);
+  const std::uint64_t noPawns = (~(whiteFiles | blackFiles) & 0xFFu) * kFileA;
   int rooks[2];
   for (int c = kWhite; c <= kBlack; ++c) {
     const std::uint64_t r = pieces_[c][kRook];
-    const std::uint64_t noOwnPawns = (~pawnFiles_[c] & 0xFFu) * kFiles;
-    rooks[c] = 10 * Count(r & noOwnPawns) + 5 * Count(r & noPawns);
+    const std::uint64_t noOwnPawns = (~(c == kWhite ? whiteFiles : blackFiles) & 0xFFu) * kFileA;
+    rooks[c] = 10 * Sparse(r & noOwnPawns) + 5 * Sparse(r & noPawns);
   }
   const int white = material_[kWhite] - material_[kBlack] + pawnTerm_ + rooks[kWhite] - rooks[kBlack];
   return side_ == kWhite ? white : -white;
