@@ -1,10 +1,11 @@
 // The program: splash, the windows in their order, the main window's message loop.
 
-#include "app/design_style.h"
+#include "design/design_style.h"
 #include "app/qt_translation.h"
 #include "app/splash_window.h"
 #include "app/tabulim_program.h"
 #include "platform/clock.h"
+#include "platform/wait_ms.h"
 #include "storage/text_helpers.h"
 
 #include <QApplication>

@@ -1,10 +1,24 @@
 #include "game/engine_opponent.h"
 
 #include "board/model/fen.h"
+#include "board/uci/engine_levels.h"
 #include "board/uci/uci_moves.h"
 #include "board/view/chess_brd.h"
 
 namespace tabulim {
+
+OutsideEngineSetup EngineSetupFor(const OpponentRecord& o) {
+  OutsideEngineSetup setup;
+  setup.program = o.program;
+  if (o.HasSteps()) {
+    // The steps play at the move time their strength was measured at.
+    setup.elo = o.elo;
+    setup.moveTimeMs = kEngineStepMoveTimeMs;
+  } else {
+    setup.moveTimeMs = o.moveTimeMs > 0 ? o.moveTimeMs : 1000;
+  }
+  return setup;
+}
 
 EngineOpponent::EngineOpponent(TChessBrd& board, Clock& clock, QObject* parent)
     : QObject(parent), board_(board), engine_(clock) {

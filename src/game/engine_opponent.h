@@ -6,6 +6,7 @@
 // when it fails.
 
 #include "board/thinking/outside_engine.h"
+#include "game/opponent_record.h"
 
 #include <QObject>
 
@@ -18,6 +19,9 @@ namespace tabulim {
 class ChessModel;
 class TChessBrd;
 enum class Square : std::uint8_t;
+
+// How an engine is started at its step or time per move.
+OutsideEngineSetup EngineSetupFor(const OpponentRecord& opponent);
 
 class EngineOpponent : public QObject {
   Q_OBJECT

@@ -12,6 +12,7 @@
 #include "storage/text_helpers.h"
 #include "tabulim_version.h"
 #include "platform/event_wait.h"
+#include "platform/wait_ms.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -74,19 +74,6 @@ void ChooseLevel(GameControlState& state, int index) {
   if (index >= 0 && index < static_cast<int>(times.size())) state.EngineMoveTime = times[index];
 }
 
-OutsideEngineSetup EngineSetupFor(const OpponentRecord& o) {
-  OutsideEngineSetup setup;
-  setup.program = o.program;
-  if (o.HasSteps()) {
-    // The steps play at the move time their strength was measured at.
-    setup.elo = o.elo;
-    setup.moveTimeMs = kEngineStepMoveTimeMs;
-  } else {
-    setup.moveTimeMs = o.moveTimeMs > 0 ? o.moveTimeMs : 1000;
-  }
-  return setup;
-}
-
 int FallbackLevelFor(const OpponentRecord& o) { return FallbackLevel(o.HasSteps() ? o.elo : 0); }
 
 QStringList DefaultEngineFolders() { return {QStringLiteral("/usr/games"), QStringLiteral("/usr/bin")}; }

@@ -3,7 +3,6 @@
 // engine's levels (its strength steps, or its time per move when it has none). The
 // new game dialog's level list and the options dialog read them here.
 
-#include "board/thinking/outside_engine.h"
 #include "game/game_control_state.h"
 #include "game/opponent_record.h"
 
@@ -31,8 +30,6 @@ LevelList LevelListFor(const GameControlState& state);
 void ChooseLevel(GameControlState& state, int index);
 
 bool EngineChosen(const GameControlState& state);
-// How an engine is started at its step or time per move.
-OutsideEngineSetup EngineSetupFor(const OpponentRecord& opponent);
 // The built-in level that takes over from an engine.
 int FallbackLevelFor(const OpponentRecord& opponent);
 

@@ -1,6 +1,6 @@
 #include "game_test_support.h"
 
-#include "app/design_style.h"
+#include "design/design_style.h"
 #include "app/qt_translation.h"
 #include "design/palette.h"
 #include "design/style_sheet.h"

@@ -1,4 +1,4 @@
-#include "app/design_style.h"
+#include "design/design_style.h"
 
 #include "design/style_sheet.h"
 
