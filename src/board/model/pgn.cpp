@@ -280,6 +280,15 @@ std::vector<std::string> GameSan(const PgnGame& game) {
   return sans;
 }
 
+void PgnLineWriter::Put(const std::string& token) {
+  if (!line_.empty() && line_.size() + 1 + token.size() > kLineWidth) {
+    out_ += line_ + '\n';
+    line_.clear();
+  }
+  if (!line_.empty()) line_ += ' ';
+  line_ += token;
+}
+
 std::string WritePgn(const PgnGame& game) {
   std::string out;
   for (std::string_view name : kRoster) {
@@ -295,15 +304,8 @@ std::string WritePgn(const PgnGame& game) {
     if (!IsRoster(name) && name != "SetUp" && name != "FEN") out += "[" + name + " " + Quoted(value) + "]\n";
   out += '\n';
 
-  std::string line;
-  auto put = [&](const std::string& token) {
-    if (!line.empty() && line.size() + 1 + token.size() > kLineWidth) {
-      out += line + '\n';
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += token;
-  };
+  PgnLineWriter writer(out);
+  const auto put = [&](const std::string& token) { writer.Put(token); };
   int number = StartMoveNumber(game);
   bool white = true;
   if (!game.startFen.empty())
@@ -317,7 +319,7 @@ std::string WritePgn(const PgnGame& game) {
     white = !white;
   }
   put(game.result);
-  out += line + '\n';
+  writer.Finish();
   return out;
 }
 

@@ -30,6 +30,19 @@ struct PgnGame {
 // lines of at most 80 characters, ending with the result.
 std::string WritePgn(const PgnGame& game);
 
+// Movetext in lines of at most 80 characters, broken only between tokens, as WritePgn
+// writes it; Finish ends the last line.
+class PgnLineWriter {
+ public:
+  explicit PgnLineWriter(std::string& out) : out_(out) {}
+  void Put(const std::string& token);
+  void Finish() { out_ += line_ + '\n'; }
+
+ private:
+  std::string& out_;
+  std::string line_;
+};
+
 struct PgnError {
   int line = 0;      // 1-based line of the text
   std::string what;  // in Portuguese

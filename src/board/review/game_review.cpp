@@ -10,8 +10,6 @@
 namespace tabulim {
 namespace {
 
-constexpr std::size_t kLineWidth = 80;
-
 // The words of a count in Portuguese: "1 erro grave", "2 erros graves".
 std::string Counted(int count, const char* one, const char* many) {
   return std::to_string(count) + ' ' + (count == 1 ? one : many);
@@ -94,15 +92,8 @@ std::string GameReview::AnnotatedPgn(const std::string& annotator) const {
   std::string out = WritePgn(tagsOnly);
   out.erase(out.find("\n\n") + 2);
 
-  std::string line;
-  auto put = [&](const std::string& token) {
-    if (!line.empty() && line.size() + 1 + token.size() > kLineWidth) {
-      out += line + '\n';
-      line.clear();
-    }
-    if (!line.empty()) line += ' ';
-    line += token;
-  };
+  PgnLineWriter writer(out);
+  const auto put = [&](const std::string& token) { writer.Put(token); };
   // A comment's words, so that a long one wraps like the moves.
   auto comment = [&](const std::string& text) {
     put("{");
@@ -151,7 +142,7 @@ std::string GameReview::AnnotatedPgn(const std::string& annotator) const {
     }
   }
   put(game_.result);
-  out += line + '\n';
+  writer.Finish();
   return out;
 }
 

@@ -3,6 +3,8 @@
 #include "board/model/pgn.h"
 #include "random_games.h"
 
+#include "support/outside_programs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,21 +19,6 @@ namespace tabulim {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FindPgnExtract() {
-  for (const char* dir : {"/usr/bin", "/usr/games", "/usr/local/bin"}) {
-    const fs::path p = fs::path(dir) / "pgn-extract";
-    if (fs::exists(p)) return p.string();
-  }
-  return {};
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The move text of every game, each game's lines joined by blanks.
 std::vector<std::string> MoveTexts(const std::string& pgn) {
@@ -52,7 +39,7 @@ std::vector<std::string> MoveTexts(const std::string& pgn) {
 }
 
 TEST(PgnOutsideReader, PgnExtractAcceptsTwoHundredRandomGames) {
-  const std::string tool = FindPgnExtract();
+  const std::string tool = FindProgram("pgn-extract");
   ASSERT_FALSE(tool.empty()) << "pgn-extract is missing: scripts/install-deps.sh installs it";
 
   const fs::path dir = fs::temp_directory_path() / ("tabulim-pgn-" + std::to_string(::getpid()));

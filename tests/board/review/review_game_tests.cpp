@@ -8,6 +8,8 @@
 #include "board/review/pgn_games.h"
 #include "board/review/review_runner.h"
 
+#include "support/outside_programs.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -31,21 +33,6 @@ constexpr const char* kBlunderGame = "[Event \"Revisão\"]\n\n1. f3 e5 2. g4 Nc6
 constexpr const char* kBlackStartGame =
     "[FEN \"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2\"]\n[SetUp \"1\"]\n\n"
     "2... Nc6 3. d4 Qg5 4. Bxg5 *\n";
-
-std::string FindProgram(const char* name) {
-  for (const char* dir : {"/usr/bin", "/usr/games", "/usr/local/bin"}) {
-    const fs::path p = fs::path(dir) / name;
-    if (fs::exists(p)) return p.string();
-  }
-  return {};
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 GameReview ReviewOf(const char* pgn) {
   const PgnReading reading = ReadPgn(pgn);
